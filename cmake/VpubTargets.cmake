@@ -1,0 +1,61 @@
+# Common settings for every target of the project. Include paths and links are set per target,
+# never for a whole directory, so that a library only sees what it links.
+
+add_library(vpub_options INTERFACE)
+target_compile_options(vpub_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VPUB_WERROR)
+    target_compile_options(vpub_options INTERFACE -Werror)
+endif()
+if(VPUB_SANITIZE)
+    target_compile_options(vpub_options INTERFACE -fsanitize=address,undefined
+                           -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(vpub_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_compile_definitions(vpub_options INTERFACE
+    QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+
+# vpub_add_library(NAME SOURCES ... [DEPS ...] [QT ...])
+# Creates the static library vpub_NAME. DEPS are other vpub libraries (without the prefix),
+# QT are Qt components. Headers are included as "NAME/file.h" from the src folder.
+function(vpub_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT;LIBS" ${ARGN})
+    add_library(vpub_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(vpub_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(vpub_${name} PRIVATE vpub_options)
+    foreach(dep IN LISTS ARG_DEPS)
+        target_link_libraries(vpub_${name} PUBLIC vpub_${dep})
+    endforeach()
+    foreach(component IN LISTS ARG_QT)
+        target_link_libraries(vpub_${name} PUBLIC Qt6::${component})
+    endforeach()
+    if(ARG_LIBS)
+        target_link_libraries(vpub_${name} PRIVATE ${ARG_LIBS})
+    endif()
+endfunction()
+
+# vpub_add_test(NAME SOURCES ... DEPS ... [QT ...] [GUI])
+# One GoogleTest executable per test folder, registered with CTest test by test.
+function(vpub_add_test name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS;QT;LIBS" ${ARGN})
+    add_executable(test_${name} ${ARG_SOURCES})
+    target_link_libraries(test_${name} PRIVATE vpub_options GTest::gtest GTest::gmock)
+    if(ARG_GUI)
+        target_link_libraries(test_${name} PRIVATE vpub_test_support_gui)
+    else()
+        target_link_libraries(test_${name} PRIVATE vpub_test_support)
+    endif()
+    foreach(dep IN LISTS ARG_DEPS)
+        target_link_libraries(test_${name} PRIVATE vpub_${dep})
+    endforeach()
+    foreach(component IN LISTS ARG_QT)
+        target_link_libraries(test_${name} PRIVATE Qt6::${component})
+    endforeach()
+    if(ARG_LIBS)
+        target_link_libraries(test_${name} PRIVATE ${ARG_LIBS})
+    endif()
+    gtest_discover_tests(test_${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_PREFIX "${name}.")
+endfunction()

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+namespace vpub {
+
+// The general settings of "Vpublisher.Ini", named after their keys, in file order.
+struct PublisherSettings {
+    QString SOURCEDB_TYPE;
+    QString SOURCEDB_PROVIDER_STRING;
+    QString SOURCEDB_MAINDB_LOCATION;
+    QString SOURCEDB_TABLE;
+    QString SOURCEDB_DATE_FIELD;
+    QString PUBLISHDB_TYPE;
+    QString PUBLISHDB_PROVIDER_STRING;
+    QString PUBLISHDB_MAINDB_LOCATION;
+    QString PUBLISHDB_TABLE_MAIN;
+    QString PUBLISHDB_EXPORT_FILENAME_FIELD;
+    QString PUBLISHDB_ZIP_FILENAME_FIELD;
+    QString FILE_STORE_PATH;
+    QString FILE_STORE_ZIP;
+    std::int16_t PUBLISH_HOUR = 0;
+    QString DISTILLER_NAME;
+    QString DISTILLER_FILE;
+    std::int32_t RASTER_XSIZE = 0;
+    std::int32_t RASTER_YSIZE = 0;
+    std::int16_t RASTER_BITSPP = 0;
+    QString RASTER_BACKCOLOUR;
+    std::int32_t RASTER_DPI = 0;
+    std::int32_t TIME_OUT = 0;
+    QString BOID_OUTPUTFIELD;
+    bool REDLINES = false;
+    bool TYPEX = false;
+    bool NOMISC = false;
+};
+
+// One row of "VpubMap.Ini".
+struct FieldMap {
+    QString SourceField;
+    QString PublishField;
+    QString DefaultValue;
+};
+
+// One row of "VpubExt.Ini".
+struct FileTypeRule {
+    QString FileExt;        // with its leading dot, e.g. ".DWG"
+    QString ExportUtility;  // "DISTILLER" or "ZUZAVIZAR"
+    QString ExportExt;      // ".PDF", ".TIF" or ".JPG"
+    QString CompressType;   // kept and saved; no step of the run reads it
+};
+
+// A selection criterion: a field name in square brackets and a value in single quotes.
+using SelectionRule = QString;
+
+// Lists keep their rows in file order. Positions in the program's own terms count from 1:
+// position p is element p - 1.
+using FieldMapList = QList<FieldMap>;
+using FileTypeList = QList<FileTypeRule>;
+using SelectionList = QList<SelectionRule>;
+
+// The whole publisher configuration held in memory.
+struct PublisherConfig {
+    PublisherSettings settings;
+    FieldMapList FieldMaps;
+    SelectionList Selections;
+    SelectionList AdditionalSelections;
+    FileTypeList FileTypes;
+};
+
+}  // namespace vpub

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace vpub {
+
+class EventPump;
+class MessageService;
+
+// True when the file's length can be read. The message stays empty on success and when the
+// file simply does not exist; it reads "Unable to access file:<path>" for a path that is not
+// valid, and the system's description for any other failure.
+bool fnFileAccessible(const QString& path, QString& message, EventPump* pump = nullptr);
+bool fnFileAccessible(const QString& path, EventPump* pump = nullptr);
+
+struct FindFileResult {
+    int nameLength = 0;  // length of the first matching name, 0 when nothing matches
+    int errorNumber = 0;
+    QString errorText;
+};
+// Probes a path (its last part may hold * and ?) as a directory listing would: normal files
+// only, no folders and no hidden files.
+FindFileResult fnFindFile(const QString& path);
+
+// Creates every missing folder on the way to the last separator; the part after it is never
+// created, so a file's path creates that file's folder. A network path "\\server\share\..."
+// never tries to create the server or the share. A failure is reported in a message box only.
+void subCreatePath(const QString& path, MessageService& messages);
+
+// Splits at the last separator into folder and file name, both in upper case. A path without
+// a separator leaves both outputs unchanged.
+void subSplitFolderFile(const QString& path, QString& folder, QString& fileName);
+
+// Copies a file. `ok` is set only when a copy was attempted; otherwise it keeps what the
+// caller gave it. A file that cannot be opened asks Retry/Cancel (a batch run answers Cancel).
+void subFileCopy(const QString& source, const QString& destination, bool createFolders,
+                 bool overwrite, bool& ok, MessageService& messages, EventPump* pump = nullptr);
+
+}  // namespace vpub

@@ -1,0 +1,50 @@
+#include "platform/process.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include "platform/event_pump.h"
+
+namespace vpub {
+
+ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
+    ProcessOutcome out;
+    QProcess proc;
+    proc.setProgram(request.program);
+    proc.setArguments(request.arguments);
+    if (!request.workingFolder.isEmpty()) proc.setWorkingDirectory(request.workingFolder);
+    if (request.environment) proc.setProcessEnvironment(*request.environment);
+    proc.start(QIODevice::ReadOnly);
+    if (!proc.waitForStarted(30000)) {
+        out.errorText = proc.errorString();
+        return out;
+    }
+    out.started = true;
+    out.pid = proc.processId();
+    if (request.onStarted) request.onStarted(out.pid);
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!proc.waitForFinished(50)) {
+        if (proc.state() == QProcess::NotRunning) break;
+        if (pump) pump->processEvents();
+        if (request.timeoutMs > 0 && clock.elapsed() > request.timeoutMs) {
+            proc.kill();
+            proc.waitForFinished(5000);
+            out.timedOut = true;
+            out.errorText = QStringLiteral("Timed Out");
+            out.stdOut = proc.readAllStandardOutput();
+            out.stdErr = proc.readAllStandardError();
+            return out;
+        }
+    }
+    out.finished = true;
+    out.crashed = proc.exitStatus() == QProcess::CrashExit;
+    out.exitCode = proc.exitCode();
+    if (out.crashed) out.errorText = proc.errorString();
+    out.stdOut = proc.readAllStandardOutput();
+    out.stdErr = proc.readAllStandardError();
+    return out;
+}
+
+}  // namespace vpub

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace vpub {
+
+class EventPump;
+
+struct ProcessOutcome {
+    bool started = false;
+    bool finished = false;  // ended by itself (normally or by a crash)
+    bool timedOut = false;  // stopped by us because the time ran out
+    bool crashed = false;   // ended by a signal
+    int exitCode = -1;
+    qint64 pid = 0;
+    QString errorText;      // why it could not start, or how it ended badly
+    QByteArray stdOut;
+    QByteArray stdErr;
+    bool ok() const { return finished && !crashed && exitCode == 0; }
+};
+
+struct ProcessRequest {
+    QString program;  // run directly, never through a shell
+    QStringList arguments;
+    QString workingFolder;
+    int timeoutMs = 0;  // 0 or less: wait as long as it takes
+    std::optional<QProcessEnvironment> environment;
+    std::function<void(qint64 pid)> onStarted;  // told the process id once it runs
+};
+
+// Starts a program and waits for it in a polling loop that lets pending events run, so that
+// a window stays responsive. A process that outlives its time is killed and reaped.
+ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump);
+
+}  // namespace vpub

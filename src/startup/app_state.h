@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "config/records.h"
+#include "config/workstation.h"
+#include "platform/event_pump.h"
+#include "platform/message_service.h"
+#include "platform/system_env.h"
+#include "reporting/reporter.h"
+
+namespace vpub {
+
+// The process-wide values: made by main(), handed down; a test makes its own.
+struct AppState {
+    AppState(std::unique_ptr<MessageService> messageService, std::unique_ptr<SystemEnv> systemEnv)
+        : messages(std::move(messageService)), system(std::move(systemEnv)), reporter(system.get()) {}
+
+    std::unique_ptr<MessageService> messages;
+    std::unique_ptr<SystemEnv> system;
+    EventPump pump;
+    Reporter reporter;
+
+    WorkstationConfig workstation;
+    PublisherConfig config;
+
+    bool blnMatchAny = false;
+    bool blnDeleteAfterPublish = false;
+
+    QString strSettingsFile;
+    QString strMapFile;
+    QString strSelectFile;
+    QString strSelectPlusFile;
+    QString strExtFile;
+};
+
+}  // namespace vpub

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+#include "startup/app_state.h"
+#include "startup/command_line.h"
+
+namespace vpub {
+
+// Exit statuses of a batch run, for schedulers.
+enum ExitStatus : int { kExitSuccess = 0, kExitSomeFailed = 1, kExitStartupEnded = 2 };
+
+// Thrown by start-up steps that end the program; Main turns it into kExitStartupEnded.
+struct StartupEnded {
+    QString reason;
+};
+
+// The editor is shown through this hook so that the core links no window code.
+using ShowEditorFn = std::function<bool(AppState&)>;
+
+// Main's sequence. Returns the exit status of a batch run; for the editor, returns 0 after
+// showing the window (the caller then runs the event loop).
+int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor);
+
+// Closes the data set's connections; errors are ignored.
+void subCloseDown(AppState& state);
+
+}  // namespace vpub

@@ -15,30 +15,43 @@ target_compile_definitions(vpub_options INTERFACE
     QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
-# vpub_add_library(NAME SOURCES ... [DEPS ...] [QT ...])
-# Creates the static library vpub_NAME. DEPS are other vpub libraries (without the prefix),
-# QT are Qt components. Headers are included as "NAME/file.h" from the src folder.
+# vpub_add_library(NAME [DEPS ...] [QT ...] [LIBS ...])
+# Creates the static library vpub_NAME from the .cpp files of the calling folder. DEPS are other
+# vpub libraries (without the prefix), QT are Qt components. Headers are included as
+# "NAME/file.h" from the src folder. A folder without sources yet gives an interface library.
 function(vpub_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT;LIBS" ${ARGN})
-    add_library(vpub_${name} STATIC ${ARG_SOURCES})
-    target_include_directories(vpub_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(vpub_${name} PRIVATE vpub_options)
+    cmake_parse_arguments(ARG "" "" "DEPS;QT;LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        add_library(vpub_${name} STATIC ${sources})
+        set(scope PUBLIC)
+        target_link_libraries(vpub_${name} PRIVATE vpub_options)
+        if(ARG_LIBS)
+            target_link_libraries(vpub_${name} PRIVATE ${ARG_LIBS})
+        endif()
+    else()
+        add_library(vpub_${name} INTERFACE)
+        set(scope INTERFACE)
+    endif()
+    target_include_directories(vpub_${name} ${scope} ${PROJECT_SOURCE_DIR}/src)
     foreach(dep IN LISTS ARG_DEPS)
-        target_link_libraries(vpub_${name} PUBLIC vpub_${dep})
+        target_link_libraries(vpub_${name} ${scope} vpub_${dep})
     endforeach()
     foreach(component IN LISTS ARG_QT)
-        target_link_libraries(vpub_${name} PUBLIC Qt6::${component})
+        target_link_libraries(vpub_${name} ${scope} Qt6::${component})
     endforeach()
-    if(ARG_LIBS)
-        target_link_libraries(vpub_${name} PRIVATE ${ARG_LIBS})
-    endif()
 endfunction()
 
-# vpub_add_test(NAME SOURCES ... DEPS ... [QT ...] [GUI])
-# One GoogleTest executable per test folder, registered with CTest test by test.
+# vpub_add_test(NAME [DEPS ...] [QT ...] [LIBS ...] [GUI])
+# One GoogleTest executable from the *_test.cpp files of the calling folder, registered with
+# CTest test by test.
 function(vpub_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS;QT;LIBS" ${ARGN})
-    add_executable(test_${name} ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "GUI" "" "DEPS;QT;LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE vpub_options GTest::gtest GTest::gmock)
     if(ARG_GUI)
         target_link_libraries(test_${name} PRIVATE vpub_test_support_gui)

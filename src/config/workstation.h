@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 
 namespace vpub {
@@ -16,9 +15,14 @@ struct WorkstationConfig {
     QString DatabaseType;
 };
 
-// The dialog centre point read from "SCREEN.DAT".
+// Window geometry in twips read from "SCREEN.DAT"; dialogs centre on (CentreX, CentreY).
 struct ScreenLayout {
-    QPoint centre;
+    int Left = 0;
+    int Width = 15000;
+    int Top = 0;
+    int Height = 11500;
+    int CentreX = 0;
+    int CentreY = 0;
 };
 
 }  // namespace vpub

@@ -9,6 +9,7 @@
 #include "platform/message_service.h"
 #include "platform/system_env.h"
 #include "reporting/reporter.h"
+#include "reporting/services.h"
 
 namespace vpub {
 
@@ -21,6 +22,8 @@ struct AppState {
     std::unique_ptr<SystemEnv> system;
     EventPump pump;
     Reporter reporter;
+
+    Services services() { return {messages.get(), &pump, system.get(), &reporter}; }
 
     WorkstationConfig workstation;
     PublisherConfig config;

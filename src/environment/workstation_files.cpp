@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QStringList>
-#include <cmath>
 #include <limits>
 
 #include "config/field_reader.h"
@@ -39,6 +38,34 @@ bool writeValueLines(const QString& path, const QStringList& values) {
         lines << *text;
     }
     return writeTextLines(path, lines);
+}
+
+// Left, width, top and height as whole numbers, or std::nullopt when the file is missing, has
+// fewer than four values or holds values outside the accepted ranges.
+std::optional<ScreenLayout> readScreenFile(const QString& path) {
+    if (!fnFileAccessible(path)) return std::nullopt;
+    const auto text = readTextFile(path);
+    if (!text) return std::nullopt;
+    FieldReader reader(*text);
+    double v[4];
+    for (double& value : v) {
+        const auto field = reader.next();
+        if (!field) return std::nullopt;
+        value = roundHalfEven(leadingNumber(*field).value);  // text that is no number is 0
+    }
+    const double left = v[0], width = v[1], top = v[2], height = v[3];
+    // Positions far beyond any screen are refused too, so that the centre stays a whole int.
+    const double far = std::numeric_limits<int>::max() / 2.0;
+    if (!(left >= -60 && left <= far && top >= -60 && top <= far)) return std::nullopt;
+    if (!(width >= 500 && width <= 50000 && height >= 500 && height <= 40000)) return std::nullopt;
+    ScreenLayout layout;
+    layout.Left = static_cast<int>(left);
+    layout.Width = static_cast<int>(width);
+    layout.Top = static_cast<int>(top);
+    layout.Height = static_cast<int>(height);
+    layout.CentreX = static_cast<int>(roundHalfEven(width / 2 + left));
+    layout.CentreY = static_cast<int>(roundHalfEven(height / 2 + top));
+    return layout;
 }
 
 }  // namespace
@@ -84,38 +111,6 @@ bool subSaveWorkstationConfig(const QString& path, const WorkstationConfig& v) {
     return writeValueLines(path, {v.LocalPath, v.CentralPath, v.DataPath, v.ProductType, v.TempPath,
                                   v.RemovableDrive, v.DatabaseType});
 }
-
-namespace {
-
-// Left, width, top and height as whole numbers, or std::nullopt when the file is missing, has
-// fewer than four values or holds values outside the accepted ranges.
-std::optional<ScreenLayout> readScreenFile(const QString& path) {
-    if (!fnFileAccessible(path)) return std::nullopt;
-    const auto text = readTextFile(path);
-    if (!text) return std::nullopt;
-    FieldReader reader(*text);
-    double v[4];
-    for (double& value : v) {
-        const auto field = reader.next();
-        if (!field) return std::nullopt;
-        value = roundHalfEven(leadingNumber(*field).value);  // text that is no number is 0
-    }
-    const double left = v[0], width = v[1], top = v[2], height = v[3];
-    // Positions far beyond any screen are refused too, so that the centre stays a whole int.
-    const double far = std::numeric_limits<int>::max() / 2.0;
-    if (!(left >= -60 && left <= far && top >= -60 && top <= far)) return std::nullopt;
-    if (!(width >= 500 && width <= 50000 && height >= 500 && height <= 40000)) return std::nullopt;
-    ScreenLayout layout;
-    layout.Left = static_cast<int>(left);
-    layout.Width = static_cast<int>(width);
-    layout.Top = static_cast<int>(top);
-    layout.Height = static_cast<int>(height);
-    layout.CentreX = static_cast<int>(roundHalfEven(width / 2 + left));
-    layout.CentreY = static_cast<int>(roundHalfEven(height / 2 + top));
-    return layout;
-}
-
-}  // namespace
 
 ScreenLayout subReadScreenLayout(const QString& localPath, const SystemEnv& system) {
     const QString path = joinPath(trimBlanks(localPath), QStringLiteral("SCREEN.DAT"));

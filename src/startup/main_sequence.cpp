@@ -1,5 +1,7 @@
 #include "startup/main_sequence.h"
 
+#include "config/list_files.h"
+#include "config/settings_file.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 
@@ -20,6 +22,20 @@ void buildConfigPaths(AppState& s) {
     s.strExtFile = iniPath(s, "VpubExt.Ini");
 }
 
+// A file that stops with an error shows it and the next file is still read.
+void report(AppState& s, const ReadResult& r) {
+    if (!r.error.isEmpty()) s.messages->show(QString(), r.error, MsgIcon::None, MsgButtons::Ok);
+}
+
+void loadConfiguration(AppState& s) {
+    PublisherConfig& c = s.config;
+    report(s, subReadPublisherSettings(s.strSettingsFile, c.settings));
+    report(s, subReadFieldMaps(s.strMapFile, c.FieldMaps));
+    report(s, subReadSelections(s.strSelectFile, c.Selections));
+    report(s, subReadSelections(s.strSelectPlusFile, c.AdditionalSelections));
+    report(s, subReadFileTypes(s.strExtFile, c.FileTypes));
+}
+
 }  // namespace
 
 int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor) {
@@ -30,6 +46,7 @@ int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& sh
     state.blnMatchAny = values.blnMatchAny;
     state.blnDeleteAfterPublish = true;
     buildConfigPaths(state);
+    loadConfiguration(state);
 
     if (values.editor) {
         if (showEditor && showEditor(state)) return kExitSuccess;

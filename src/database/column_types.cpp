@@ -110,13 +110,24 @@ QVariant asInteger(const QVariant& value, int type) {
 
 }  // namespace
 
+namespace {
+
+// Text as stored: an empty text stays an empty text, never a Null.
+QString nonNullText(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+}  // namespace
+
 QVariant coerceForColumn(const QVariant& value, int type) {
-    if (!value.isValid() || value.isNull())
+    const bool text = value.typeId() == QMetaType::QString;
+    // Only a value that holds nothing is a Null; an empty QString is empty text.
+    if (!value.isValid() || (value.isNull() && !text))
         return type < 0 ? QVariant(QMetaType::fromType<QString>()) : QVariant(metaTypeFor(type));
     if (type < 0) {
         if (isBool(value)) return qlonglong(value.toBool() ? -1 : 0);
         if (value.typeId() == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
-        return value;
+        return text ? QVariant(nonNullText(value.toString())) : value;
     }
     if (type == adotype::kDate) return asDate(value, type);
     if (isIntegerType(type)) return asInteger(value, type);
@@ -129,7 +140,7 @@ QVariant coerceForColumn(const QVariant& value, int type) {
     if (type == adotype::kBinary) return value.toByteArray();
     if (value.typeId() == QMetaType::QDateTime) return dateTimeText(value.toDateTime());
     if (isBool(value)) return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    return value.toString();
+    return nonNullText(value.toString());
 }
 
 bool isTextType(int type) {

@@ -112,11 +112,12 @@ TEST(CreateDataSet, ServerDataSetPutsItsTablesOnTheServerAndItsPasswordInAPrivat
     ServerSchema schema;
     TempDir dir;
     QString withSecret = schema.odbc();
-    withSecret.replace(QRegularExpression(QStringLiteral("PWD=[^;]*")), QStringLiteral("PWD={Opal-2291}"));
+    withSecret.replace(QRegularExpression(QStringLiteral("PWD=[^;]*")),
+                       QStringLiteral("PWD={Opal-2291}"));
     const CreatedDataSet d = makeDataSet(dir, QStringLiteral("srv"), withSecret);
     EXPECT_FALSE(d.providerString.contains(QLatin1String("Opal-2291")));
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(d.passwordFile) & others, QFile::Permissions());
     EXPECT_EQ(TempDir::read(d.passwordFile).trimmed(), QByteArray("Opal-2291"));
     EXPECT_FALSE(

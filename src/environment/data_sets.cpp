@@ -3,6 +3,7 @@
 #include "config/number_text.h"
 #include "config/text_file.h"
 #include "database/record_set.h"
+#include "database/schema_checks.h"
 #include "environment/provider_file.h"
 #include "environment/workstation_files.h"
 #include "platform/message_service.h"
@@ -108,17 +109,44 @@ DataSetRow readRow(EnvironmentState& env, const QString& name, bool local, const
 
 }  // namespace
 
+namespace {
+
+// Older desktop databases lack the three newer columns of DATASET2K: add them (text 5, 5 and
+// 10, empty text allowed).
+void repairDataSetTable(EnvironmentState& env, const Services& s) {
+    const QString desktop = QStringLiteral("DESKTOP");
+    const QString table = QStringLiteral("DATASET2K");
+    const std::pair<const char*, int> columns[] = {
+        {"WILDCARD", 5}, {"NUMWILDCARD", 5}, {"DATEFORMAT", 10}};
+    for (const auto& [column, size] : columns) {
+        fnDoesFieldExist(env.connections, desktop, table, QLatin1String(column),
+                         QStringLiteral("STRING"), size, true, 3, s);
+        subSetFieldProperty(env.connections, desktop, table, QLatin1String(column),
+                            QStringLiteral("Jet OLEDB:Allow Zero Length"), true, s);
+    }
+}
+
+}  // namespace
+
 DataSetRow subLoadDataSet(EnvironmentState& env, const QString& name, bool local,
                           const Services& services) {
     DataSetRow row;
-    try {
-        row = readRow(env, name, local, services);
-    } catch (const DbError& e) {
-        // Without the row nothing may be written from it: the error text stops the caller.
-        showLoadError(services, e.description());
-        row = DataSetRow{};
-        row.ErrorText = QStringLiteral("Data Set ") + name +
-                        QStringLiteral(" could not be read: ") + e.description();
+    for (bool repaired = false;; repaired = true) {
+        try {
+            row = readRow(env, name, local, services);
+            break;
+        } catch (const DbError& e) {
+            if (e.kind() == DbErrorKind::ColumnNotFound && !repaired) {
+                repairDataSetTable(env, services);  // once, then the row is read again
+                continue;
+            }
+            // Without the row nothing may be written from it: the error text stops the caller.
+            showLoadError(services, e.description());
+            row = DataSetRow{};
+            row.ErrorText = QStringLiteral("Data Set ") + name +
+                            QStringLiteral(" could not be read: ") + e.description();
+            break;
+        }
     }
     applyDefaults(row);
     return row;

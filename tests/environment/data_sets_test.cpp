@@ -1,0 +1,162 @@
+// Switching data sets through the desktop table DATASET2K.
+#include <QFile>
+
+#include "database/record_set.h"
+#include "environment/data_sets.h"
+#include "environment/dataset_schema.h"
+#include "environment/provider_file.h"
+#include "environment/startup_sequence.h"
+#include "environment/workstation_files.h"
+#include "startup_fixture.h"
+
+using namespace vpub;
+using namespace vpub::test;
+
+namespace {
+
+class DataSets : public StartupTest {
+protected:
+    void SetUp() override {
+        site_ = makeSite();
+        ASSERT_FALSE(subStartup(env_, services_).ended)
+            << messageTexts().join(QLatin1Char('|')).toStdString();
+    }
+    Connection& desktop() { return *env_.connections.DesktopConnection; }
+    void addRow(const schema::DataSetEntry& e) { schema::addDataSetEntry(desktop(), e); }
+    schema::DataSetEntry entry(const QString& name, const QString& database) const {
+        return {name,
+                QStringLiteral("Prov"),
+                database,
+                QStringLiteral("/d"),
+                QStringLiteral("/c"),
+                QStringLiteral("/t"),
+                QStringLiteral("E:"),
+                QStringLiteral("PX"),
+                QString(),
+                QString(),
+                QString()};
+    }
+    DataSetRow load(const QString& name, bool local = false) {
+        return subLoadDataSet(env_, name, local, services_);
+    }
+
+    CreatedDataSet site_;
+};
+
+}  // namespace
+
+TEST_F(DataSets, SwitchRewritesBothFilesAndTheNextStartUpOpensTheNewDataSet) {
+    const CreatedDataSet other =
+        makeDataSet(dir_, QStringLiteral("other"), QString(), QStringLiteral("South"));
+    addRow({QStringLiteral("South"), other.providerString, other.workstation.DatabaseType,
+            other.workstation.DataPath, other.workstation.CentralPath, other.workstation.TempPath,
+            QStringLiteral("F:"), QStringLiteral("PX"), QStringLiteral("42"), QStringLiteral("35"),
+            QStringLiteral("YYYY-MM-DD")});
+    EXPECT_TRUE(fnChangeDataSet(env_, QStringLiteral("South"), services_));
+    const auto cfg = readWorkstationFile(site_.workstationConfig);
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->values[0], site_.workstation.LocalPath)
+        << "the workstation's local folder stays";
+    EXPECT_EQ(cfg->values[2], other.workstation.DataPath);
+    EXPECT_EQ(cfg->values[5], QStringLiteral("F:"));
+    EXPECT_EQ(TempDir::read(providerFilePath(site_.workstation.LocalPath)),
+              QByteArray("Microsoft.Jet.OLEDB.4.0\r\n*\r\n#\r\nYYYY-MM-DD\r\n"));
+    EXPECT_EQ(env_.Wildcard, QStringLiteral("*"));
+
+    ASSERT_FALSE(subStartup(env_, services_).ended);
+    EXPECT_EQ(env_.workstation.DataPath, other.workstation.DataPath);
+    EXPECT_EQ(env_.connections.MainConnection->spec().target,
+              other.workstation.DataPath + QStringLiteral("/KORDB.MDB"));
+    EXPECT_EQ(env_.Wildcard, QStringLiteral("*"));
+    EXPECT_TRUE(messages_.shown.isEmpty());
+}
+
+TEST_F(DataSets, UnknownOrHostileNamesChangeNothing) {
+    const QByteArray cfgBefore = TempDir::read(site_.workstationConfig);
+    const QByteArray providerBefore = TempDir::read(providerFilePath(site_.workstation.LocalPath));
+    addRow(entry(QStringLiteral("O'Brien"), QStringLiteral("ADO-ACCESS")));
+    for (const QString& name :
+         {QStringLiteral("Nowhere"), QStringLiteral("x' OR '1'='1"),
+          QStringLiteral("Main'; DELETE FROM DATASET2K; --"), QStringLiteral("%")}) {
+        messages_.shown.clear();
+        EXPECT_FALSE(fnChangeDataSet(env_, name, services_));
+        ASSERT_EQ(messages_.shown.size(), 1);
+        EXPECT_EQ(messages_.shown[0].text, QStringLiteral("Error Changing Data Sets\r\nData Set ") +
+                                               name + QStringLiteral(" does not exist"));
+        EXPECT_EQ(messages_.shown[0].icon, MsgIcon::Exclamation);
+    }
+    EXPECT_EQ(TempDir::read(site_.workstationConfig), cfgBefore);
+    EXPECT_EQ(TempDir::read(providerFilePath(site_.workstation.LocalPath)), providerBefore);
+    EXPECT_EQ(desktop().scalar(QStringLiteral("SELECT COUNT(*) FROM [DATASET2K]")).toInt(), 2);
+    EXPECT_EQ(load(QStringLiteral("O'Brien")).DATAPATH, QStringLiteral("/d"))
+        << "an apostrophe is a name like any other";
+}
+
+TEST_F(DataSets, WildcardsComeFromCharacterCodesWithDefaultsByDatabaseType) {
+    struct Case {
+        const char* database;
+        const char* wildcard;
+        const char* numWildcard;
+        const char* dateFormat;
+        const char* expectWildcard;
+        const char* expectNum;
+        const char* expectDate;
+    };
+    const Case cases[] = {
+        {"ADO-ACCESS", "42", "", "", "*", "#", "DD/MM/YYYY"},
+        {"ADO-ACCESS", "0", "63.4", " YY ", "%", "?", "YY"},
+        {"ADO-SQL", "", "", "", "%", "'", "MM/DD/YYYY"},
+        {"ADOSQL", "abc", "95", "", "%", "_", "MM/DD/YYYY"},
+        {"ado-access", "", "", "", "%", "'", "MM/DD/YYYY"},  // "ACCESS" is looked for in capitals
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("Row%1").arg(++n);
+        schema::DataSetEntry e = entry(name, QLatin1String(c.database));
+        e.WILDCARD = QLatin1String(c.wildcard);
+        e.NUMWILDCARD = QLatin1String(c.numWildcard);
+        e.DATEFORMAT = QLatin1String(c.dateFormat);
+        addRow(e);
+        const DataSetRow row = load(name);
+        EXPECT_EQ(row.WILDCARD, QLatin1String(c.expectWildcard)) << name.toStdString();
+        EXPECT_EQ(row.NUMWILDCARD, QLatin1String(c.expectNum)) << name.toStdString();
+        EXPECT_EQ(row.DATEFORMAT, QLatin1String(c.expectDate)) << name.toStdString();
+    }
+    EXPECT_TRUE(messages_.shown.isEmpty());
+}
+
+TEST_F(DataSets, OlderDesktopTableIsRepairedAndReadAgain) {
+    desktop().execute(QStringLiteral("ALTER TABLE [DATASET2K] DROP COLUMN [DATEFORMAT]"));
+    desktop().execute(QStringLiteral("ALTER TABLE [DATASET2K] DROP COLUMN [WILDCARD]"));
+    desktop().execute(QStringLiteral("ALTER TABLE [DATASET2K] ADD COLUMN [WILDCARD] VARCHAR(50)"));
+    desktop().execute(QStringLiteral("UPDATE [DATASET2K] SET [WILDCARD] = '42'"));
+    const DataSetRow row = load(QStringLiteral("Main"));
+    EXPECT_TRUE(row.ErrorText.isEmpty()) << row.ErrorText.toStdString();
+    EXPECT_EQ(row.WILDCARD, QStringLiteral("*"));
+    EXPECT_EQ(row.DATEFORMAT, QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(
+        desktop().findColumn(QStringLiteral("DATASET2K"), QStringLiteral("WILDCARD"))->definedSize,
+        5);
+    EXPECT_EQ(desktop()
+                  .findColumn(QStringLiteral("DATASET2K"), QStringLiteral("DATEFORMAT"))
+                  ->definedSize,
+              10);
+    EXPECT_TRUE(messages_.shown.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DataSets, LocalSearchTakesTheFirstLocalRowAndNullsAreReported) {
+    addRow(entry(QStringLiteral("first LOCAL"), QStringLiteral("ADO-ACCESS")));
+    schema::DataSetEntry second = entry(QStringLiteral("LOCAL two"), QStringLiteral("ADO-ACCESS"));
+    second.DATAPATH = QStringLiteral("/second");
+    addRow(second);
+    EXPECT_EQ(load(QString(), true).DATAPATH, QStringLiteral("/d"));
+
+    desktop().execute(QStringLiteral("UPDATE [DATASET2K] SET [PROVIDER] = NULL WHERE [NAME] = ?"),
+                      {QStringLiteral("LOCAL two")});
+    const DataSetRow row = load(QStringLiteral("LOCAL two"));
+    EXPECT_TRUE(row.PROVIDER.isEmpty());
+    EXPECT_EQ(row.DATAPATH, QStringLiteral("/second")) << "reading goes on after the failed value";
+    ASSERT_EQ(messages_.shown.size(), 1);
+    EXPECT_EQ(messages_.shown[0].text, QStringLiteral("Error Loading Dataset Invalid use of Null"));
+    EXPECT_EQ(messages_.shown[0].title, QStringLiteral("Plexora Publisher"));
+}

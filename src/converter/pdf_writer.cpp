@@ -1,10 +1,12 @@
 #include "pdf_writer.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QImageWriter>
+#include <cstring>
+#include <memory>
 
 #include "conversion_error.h"
 
@@ -24,25 +26,30 @@ QByteArray ref(int object) {
     return QByteArray::number(object) + " 0 R";
 }
 
-// Deflates the image rows without their padding, one row at a time.
+// Deflates the image rows without their padding in one call (libdeflate is several times faster
+// than zlib's streaming interface; the packed copy costs one more image in memory only when
+// the rows are padded).
 QByteArray deflateRows(const QImage& image) {
-    const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
-    z_stream z{};
-    deflateInit(&z, 6);
-    QByteArray out;
-    QByteArray chunk(256 * 1024, '\0');
-    for (int y = 0; y <= image.height(); ++y) {
-        const bool last = y == image.height();
-        z.next_in = last ? nullptr : const_cast<Bytef*>(image.constScanLine(y));
-        z.avail_in = last ? 0 : uInt(rowBytes);
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            z.avail_out = uInt(chunk.size());
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            out.append(chunk.constData(), chunk.size() - qsizetype(z.avail_out));
-        } while (z.avail_out == 0);
+    const size_t rowBytes = (size_t(image.width()) * size_t(image.depth()) + 7) / 8;
+    const size_t total = rowBytes * size_t(image.height());
+    QByteArray packed;
+    const uchar* data = image.constBits();
+    if (size_t(image.bytesPerLine()) != rowBytes) {
+        packed.resize(qsizetype(total));
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(packed.data() + size_t(y) * rowBytes, image.constScanLine(y), rowBytes);
+        data = reinterpret_cast<const uchar*>(packed.constData());
     }
-    deflateEnd(&z);
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    if (!compressor) throw ConversionError(QStringLiteral("Not enough memory to compress a page"));
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), total)),
+                   Qt::Uninitialized);
+    const size_t size =
+        libdeflate_zlib_compress(compressor.get(), data, total, out.data(), size_t(out.size()));
+    if (size == 0) throw ConversionError(QStringLiteral("Cannot compress a page"));
+    out.resize(qsizetype(size));
+    out.squeeze();
     return out;
 }
 

@@ -74,11 +74,18 @@ bool differs(double a, double b) {
     return std::abs(a - b) > b * 0.005;
 }
 
-// Stored G4 data goes into a PDF unchanged unless the pixels must change.
+// True when the requested bits per pixel give the stored data's own kind (1-bit, grey, colour).
+bool keepsDepth(const EncodedImage& image, int bitsPerPixel) {
+    if (bitsPerPixel == 0) return true;
+    if (image.codec == EncodedImage::Codec::CcittG4) return bitsPerPixel == 1;
+    if (image.components == 3) return bitsPerPixel > 8;
+    return bitsPerPixel > 1 && bitsPerPixel <= 8;
+}
+
+// Stored G4 or JPEG data goes into a PDF unchanged unless the pixels must change.
 std::optional<EncodedImage> passThrough(PageSource& source, int index, const Job& job) {
-    if (job.bitsPerPixel > 1) return std::nullopt;
     std::optional<EncodedImage> image = source.encodedPage(index);
-    if (!image) return std::nullopt;
+    if (!image || !keepsDepth(*image, job.bitsPerPixel)) return std::nullopt;
     if (image->dpiX <= 0 || image->dpiY <= 0) {
         image->dpiX = image->dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
     } else if (job.dpi > 0 && (differs(image->dpiX, job.dpi) || differs(image->dpiY, job.dpi))) {

@@ -2,6 +2,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,44 @@ QByteArray qtFormatName(InputFormat format) {
     }
 }
 
+int bigEndian16(const QByteArray& b, qsizetype at) {
+    return (uchar(b[at]) << 8) | uchar(b[at + 1]);
+}
+
+// Reads the frame header and the JFIF density of a JPEG file without decoding it. Only 8-bit
+// grey or colour (3 components) frames qualify; CMYK and 12-bit data do not.
+std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
+    EncodedImage out;
+    out.codec = EncodedImage::Codec::Jpeg;
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size() && uchar(bytes[at]) == 0xFF) {
+        const uchar marker = uchar(bytes[at + 1]);
+        const int length = bigEndian16(bytes, at + 2);
+        const qsizetype body = at + 4;
+        if (length < 2 || body + length - 2 > bytes.size()) return std::nullopt;
+        if (marker == 0xE0 && length >= 14 && bytes.mid(body, 5) == QByteArray("JFIF\0", 5)) {
+            const int units = uchar(bytes[body + 7]);
+            const double perInch = units == 1 ? 1.0 : units == 2 ? 2.54 : 0.0;
+            out.dpiX = bigEndian16(bytes, body + 8) * perInch;
+            out.dpiY = bigEndian16(bytes, body + 10) * perInch;
+        } else if (marker >= 0xC0 && marker <= 0xC2 && length >= 8) {
+            out.height = bigEndian16(bytes, body + 1);
+            out.width = bigEndian16(bytes, body + 3);
+            out.components = uchar(bytes[body + 5]);
+            const bool usable = uchar(bytes[body]) == 8 && out.width > 0 && out.height > 0 &&
+                                (out.components == 1 || out.components == 3);
+            if (!usable) return std::nullopt;
+            out.data = bytes;
+            return out;
+        } else if (marker == 0xDA || (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 &&
+                                      marker != 0xC8 && marker != 0xCC)) {
+            return std::nullopt;  // scan data before a frame header, or another coding
+        }
+        at = body + length - 2;
+    }
+    return std::nullopt;
+}
+
 // PNG, JPEG, BMP and GIF: one page (the first image of an animated GIF).
 class QtImageSource : public PageSource {
 public:
@@ -68,6 +107,16 @@ public:
         if (out.dpiX <= 0 || out.dpiY <= 0) out.dpiX = out.dpiY = 0;
         out.lossy = format_ == InputFormat::Jpeg;
         return out;
+    }
+
+    // A JPEG goes into a PDF as it is, unless its orientation tag asks for a turn.
+    std::optional<EncodedImage> encodedPage(int) override {
+        if (format_ != InputFormat::Jpeg) return std::nullopt;
+        if (QImageReader(path_, "jpeg").transformation() != QImageIOHandler::TransformationNone)
+            return std::nullopt;
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return jpegFrame(file.readAll());
     }
 
 private:

@@ -199,3 +199,23 @@ TEST_F(ConverterTest, PostScriptAndEpsGoThroughGhostscript) {
     ASSERT_EQ(convert(eps, epsPdf).exitCode, 0);
     EXPECT_EQ(readPdfInfo(epsPdf).pageSize.toSize(), QSize(200, 100));
 }
+
+TEST_F(ConverterTest, JpegGoesIntoPdfUnchangedUnlessItsDepthChanges) {
+    QImage image = markedImage(240, 160, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3937);  // 100 dpi
+    image.setDotsPerMeterY(3937);
+    const QString jpg = dir.file(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(image.save(jpg, "jpeg", 80));
+
+    const QString pdf = dir.file(QStringLiteral("photo.pdf"));
+    ASSERT_EQ(convert(jpg, pdf, values({{QStringLiteral("BPP"), QStringLiteral("24")}})).exitCode,
+              0);
+    EXPECT_TRUE(TempDir::read(pdf).contains(TempDir::read(jpg)));
+    EXPECT_EQ(readPdfInfo(pdf).pageSize.toSize(), QSize(173, 115));  // 240 x 160 at 100 dpi
+    EXPECT_TRUE(isTopLeft(darkCentre(renderPdfPage(pdf, 0, 50))));
+
+    const QString bw = dir.file(QStringLiteral("photo bw.pdf"));
+    ASSERT_EQ(convert(jpg, bw, values({{QStringLiteral("BPP"), QStringLiteral("1")}})).exitCode, 0);
+    EXPECT_FALSE(TempDir::read(bw).contains(TempDir::read(jpg)));
+    EXPECT_TRUE(TempDir::read(bw).contains("/BitsPerComponent 1"));
+}

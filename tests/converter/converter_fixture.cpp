@@ -53,6 +53,22 @@ void writeTiffPage(TIFF* tif, const TiffPage& page, int compression, int rowsPer
     TIFFWriteDirectory(tif);
 }
 
+// Under the leak checker: fontconfig keeps its cache when poppler looks a font up, on purpose
+// and outside our code. Other leaks still fail the run.
+QProcessEnvironment converterEnvironment() {
+    const QString suppressions = programDir->file(QStringLiteral("lsan.supp"));
+    if (!QFile::exists(suppressions)) {
+        QFile f(suppressions);
+        if (f.open(QIODevice::WriteOnly)) f.write("leak:libfontconfig.so\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) +
+                   QStringLiteral("suppressions=") + suppressions);
+    return env;
+}
+
 }  // namespace
 
 void ConverterTest::SetUpTestSuite() {
@@ -73,6 +89,7 @@ QString ConverterTest::programFolder() {
 
 RunResult ConverterTest::runArguments(const QStringList& arguments) {
     QProcess process;
+    process.setProcessEnvironment(converterEnvironment());
     process.start(programDir->file(QStringLiteral("zuzavizar")), arguments);
     RunResult result;
     if (!process.waitForFinished(120000)) {

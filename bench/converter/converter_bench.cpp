@@ -170,6 +170,22 @@ void benchPdf(const QDir& work, const char* name, const Sheet& sheet, int pages)
                 QFile(ours).size() / 1024, QFile(theirs).size() / 1024);
 }
 
+// What every run pays before any page: starting the process and converting a tiny page.
+void benchStart(const QDir& work) {
+    const QString in = work.filePath(QStringLiteral("tiny.tif"));
+    writeTiff(in, {64, 64, 100, false, 0}, 1);
+    const QString tiff2pdf = QStandardPaths::findExecutable(QStringLiteral("tiff2pdf"));
+    const QString ours = work.filePath(QStringLiteral("tiny-ours.pdf"));
+    const QString theirs = work.filePath(QStringLiteral("tiny-theirs.pdf"));
+    const double a =
+        bestOf(5, [&] { return timed(zuzavizar(), jobArguments(in, ours), "zuzavizar"); });
+    const double b = bestOf(5, [&] {
+        return timed(tiff2pdf, {QStringLiteral("-o"), theirs, in}, "tiff2pdf");
+    });
+    std::printf("%-34s zuzavizar %8.1f ms/run    %-16s %8.1f ms/run    (fixed cost of a run)\n",
+                "process start, 64 x 64 page", a * 1000, "tiff2pdf", b * 1000);
+}
+
 // One page per run: a JPEG holds the first page only.
 void benchJpeg(const QDir& work, const char* name, const Sheet& sheet) {
     const QString in = work.filePath(QStringLiteral("jpeg-in.tif"));
@@ -249,6 +265,7 @@ int main(int argc, char** argv) {
     constexpr Sheet a3ScanStrips{3508, 4961, 300, false, 64};
     constexpr Sheet a4Colour{1654, 2339, 200, true, 16};
     std::printf("TIFF -> PDF (best of 3 runs, 10 pages each)\n");
+    benchStart(work);
     benchPdf(work, "A3 300 dpi 1-bit G4, one strip", a3Scan, 10);
     benchPdf(work, "A3 300 dpi 1-bit G4, 64-row strips", a3ScanStrips, 10);
     benchPdf(work, "A4 200 dpi 24-bit LZW", a4Colour, 10);

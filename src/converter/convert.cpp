@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <cmath>
 #include <filesystem>
 
 #include "conversion_error.h"

@@ -61,6 +61,24 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
     return v;
 }
 
+void Connection::beginTransaction() {
+    session_->requireOpen();
+    QSqlDatabase db = session_->database();
+    if (!db.transaction()) throw session_->fail(db.lastError(), QStringLiteral("BEGIN"));
+}
+
+void Connection::commit() {
+    session_->requireOpen();
+    QSqlDatabase db = session_->database();
+    if (!db.commit()) throw session_->fail(db.lastError(), QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback() {
+    session_->requireOpen();
+    QSqlDatabase db = session_->database();
+    if (!db.rollback()) throw session_->fail(db.lastError(), QStringLiteral("ROLLBACK"));
+}
+
 QStringList Connection::tables() {
     return session_->tables();
 }

@@ -43,6 +43,11 @@ public:
     // The first column of the first row of a query (a null QVariant when there is no row).
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
+    // Groups statements into one commit (many rows written at once).
+    void beginTransaction();
+    void commit();
+    void rollback();
+
     // Catalogue. Names match without regard to letter case; results spell them as stored.
     QStringList tables();
     std::optional<QString> findTable(const QString& name);

@@ -36,13 +36,40 @@ QString sqlIdent(const QString& name) {
     return QLatin1Char('[') + checkedIdentifier(name) + QLatin1Char(']');
 }
 
-QString maskConnectionString(const QString& connectionString) {
-    // key=value up to the next ";" or a {braced value}.
-    static const QRegularExpression secret(
+namespace {
+
+// key=value up to the next ";" or a {braced value}.
+const QRegularExpression& secretEntry() {
+    static const QRegularExpression re(
         QStringLiteral(R"(((?:^|;)\s*(?:PWD|PASSWORD)\s*=\s*)(\{(?:[^}]|\}\})*\}|[^;]*))"),
         QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+}  // namespace
+
+QString maskConnectionString(const QString& connectionString) {
     QString out = connectionString;
-    out.replace(secret, QStringLiteral("\\1****"));
+    out.replace(secretEntry(), QStringLiteral("\\1****"));
+    return out;
+}
+
+QString withoutConnectionSecret(const QString& connectionString, QString* secret) {
+    QString out = connectionString;
+    bool first = true;
+    // Every secret entry goes; the first one is the one that is kept aside.
+    for (auto m = secretEntry().match(out); m.hasMatch(); m = secretEntry().match(out)) {
+        QString value = m.captured(2);
+        if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) {
+            value = value.mid(1, value.size() - 2);
+            value.replace(QLatin1String("}}"), QLatin1String("}"));
+        }
+        if (secret && first) *secret = value;
+        first = false;
+        const bool leading = m.captured(1).startsWith(QLatin1Char(';'));
+        out.remove(m.capturedStart(), m.capturedLength());
+        if (!leading && out.startsWith(QLatin1Char(';'))) out.remove(0, 1);
+    }
     return out;
 }
 

@@ -20,6 +20,10 @@ QString sqlIdent(const QString& name);
 // safe to show or log.
 QString maskConnectionString(const QString& connectionString);
 
+// The connection string without its PWD / Password entry, and that entry's value (braces
+// removed) in `secret`.
+QString withoutConnectionSecret(const QString& connectionString, QString* secret);
+
 // The text with every occurrence of the secret replaced by "****" (secrets shorter than four
 // characters are left alone: masking them would garble ordinary words).
 QString maskSecret(const QString& text, const QString& secret);

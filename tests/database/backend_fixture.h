@@ -11,14 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "database/connection.h"
+#include "support/server_env.h"
 #include "support/temp_dir.h"
 
 namespace vpub::test {
-
-QString testOdbcString();
-// Skips, or fails when CI=true, when the server's connection string is missing. Returns false
-// when the test must stop.
-bool requireServer();
 
 ConnectionSpec specFor(BackendKind kind, const TempDir& dir,
                        const QString& file = QStringLiteral("contract.db"));

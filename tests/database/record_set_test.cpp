@@ -229,8 +229,7 @@ TEST_P(BackendTest, WalkDeletesAndUpdatesOnlyTheCurrentRowAcrossPages) {
         const QString table = uniqueName(QStringLiteral("Walk"));
         db().createTable(table, requestColumns(withKey));
         const int rows = 1203;
-        const bool sqlite = GetParam() == BackendKind::Sqlite;
-        if (sqlite) db().execute(QStringLiteral("BEGIN"));  // one commit for the fixture's rows
+        db().beginTransaction();  // one commit for the fixture's rows
         {
             RecordSet add;
             add.openTable(db(), table);
@@ -244,7 +243,7 @@ TEST_P(BackendTest, WalkDeletesAndUpdatesOnlyTheCurrentRowAcrossPages) {
                 add.update();
             }
         }
-        if (sqlite) db().execute(QStringLiteral("COMMIT"));
+        db().commit();
         RecordSet rs;
         rs.open(db(), QStringLiteral("SELECT * FROM [%1] WHERE [FAILED] = -1 ").arg(table), {},
                 CursorType::Dynamic, LockType::Optimistic);

@@ -7,9 +7,9 @@
 #include "config/records.h"
 #include "export/converter.h"
 #include "export/export_context.h"
-#include "fake_tools.h"
 #include "platform/event_pump.h"
 #include "support/temp_dir.h"
+#include "test_tools.h"
 
 using namespace vpub;
 using vpub::test::TempDir;

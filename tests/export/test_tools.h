@@ -18,4 +18,20 @@ QString writeFakeConverter(const TempDir& dir, const QByteArray& body);
 // Whether a process whose id is written in the file still runs (a zombie does not count).
 bool processRunning(const QString& pidFile);
 
+// A small PostScript document that follows the structuring conventions, one line of text on
+// each page.
+QByteArray postScriptPages(int pages);
+
+// What pdfinfo reports about a PDF: its page count (-1 when it cannot read the file) and its
+// PDF version ("1.4").
+struct PdfInfo {
+    int pages = -1;
+    QString version;
+    QString text;  // pdftotext's reading of the pages
+};
+PdfInfo pdfInfo(const QString& path);
+
+// The names of the files in a folder, hidden ones included.
+QStringList filesIn(const QString& folder);
+
 }  // namespace vpub::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 #include "reporting/services.h"
@@ -26,8 +27,8 @@ struct ExportContext {
     QString centralPath;
     ExportTools tools;
     ExportRoutes* routes = nullptr;  // null: the real routes
-    // The office suite's version ("7.4.7.2"), learnt on the first Office document.
-    QString officeVersion;
+    // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
+    QMap<QString, QString> officeVersions;
 };
 
 // The converter program the tools name.

@@ -31,6 +31,18 @@ struct PdfInfo {
 };
 PdfInfo pdfInfo(const QString& path);
 
+// Sample documents written by hand: RTF with one line of text per page, and a flat OpenDocument
+// spreadsheet with a small table.
+QByteArray rtfPages(int pages);
+QByteArray flatSpreadsheet();
+
+// Converts a document with the office suite (`format` as its --convert-to takes it, e.g. "doc")
+// and returns the new file's path, or "" when that failed.
+QString convertWithOffice(const QString& source, const QString& format, const QString& outFolder);
+
+// Whether any running process has `text` on its command line.
+bool processWithArgument(const QString& text);
+
 // The names of the files in a folder, hidden ones included.
 QStringList filesIn(const QString& folder);
 

@@ -123,10 +123,10 @@ QString convertWithOffice(const QString& source, const QString& format, const QS
     static QTemporaryDir profileFolder;
     static const QString profile = seededProfile(profileFolder.path());
     QProcess p;
-    p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=") + profile,
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-             QStringLiteral("--outdir"), outFolder, source});
+    p.start(
+        QStringLiteral("soffice"),
+        {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+         QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outFolder, source});
     p.waitForFinished(120000);
     const QString made = outFolder + QLatin1Char('/') + QFileInfo(source).completeBaseName() +
                          QLatin1Char('.') + format.section(QLatin1Char(':'), 0, 0);

@@ -55,11 +55,11 @@ struct EndToEnd {
 
 TEST(ExportEndToEnd, WordDocumentBecomesAPdfInTheStore) {
     EndToEnd e;
-    e.exportFile(e.dir.write(QStringLiteral("docs/Pump, spec: 'B'.rtf"), test::rtfPages(2)));
+    e.exportFile(e.dir.write(QStringLiteral("docs/Pump, data: 'B'.rtf"), test::rtfPages(2)));
     EXPECT_TRUE(e.ok) << e.error.toStdString();
-    EXPECT_EQ(e.output, e.dir.file(QStringLiteral("store/PUMP- SPEC- -B-.PDF")));
+    EXPECT_EQ(e.output, e.dir.file(QStringLiteral("store/PUMP- DATA- -B-.PDF")));
     EXPECT_EQ(test::pdfInfo(e.output).pages, 2);
-    EXPECT_EQ(e.store(), QStringList{QStringLiteral("PUMP- SPEC- -B-.PDF")});
+    EXPECT_EQ(e.store(), QStringList{QStringLiteral("PUMP- DATA- -B-.PDF")});
     EXPECT_TRUE(e.postScriptLeft().isEmpty());
 }
 

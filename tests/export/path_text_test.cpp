@@ -19,7 +19,7 @@ TEST(SplitPath, ExtensionFromTheLastDotNamesInUpperCase) {
     const QList<Case> cases = {
         {"C:\\Data\\Plan.v2.dwg", "C:\\DATA", "PLAN.V2.DWG", "PLAN.V2", ".dwg"},
         {"/srv/drawings.2024/README", "/SRV/DRAWINGS.2024", "README", "README", ""},
-        {"/srv/docs/Spec.", "/SRV/DOCS", "SPEC.", "SPEC", "."},
+        {"/srv/docs/Notes.", "/SRV/DOCS", "NOTES.", "NOTES", "."},
         {"C:/mixed\\Zürich Plan.Tif", "C:/MIXED", "ZÜRICH PLAN.TIF", "ZÜRICH PLAN", ".Tif"},
         {"/srv/.hidden", "/SRV", ".HIDDEN", "", ".hidden"},
     };

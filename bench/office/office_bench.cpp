@@ -96,6 +96,9 @@ struct Bench {
     PublisherSettings settings;
     QString profileUrl;
 
+    double printMs = 0;  // the two stages of the last route run
+    double distilMs = 0;
+
     // The publisher's route; milliseconds, or -1 when it failed.
     double route(const Document& d) {
         const QString ps = root.filePath(QStringLiteral("work/DOC.ps"));
@@ -107,9 +110,11 @@ struct Bench {
             fnPrintExcelToPostScript(context, d.path, ps, settings, ok);
         else
             ok = fnPrintWordToPostScript(context, d.path, ps, settings, nullptr);
+        printMs = clock.nsecsElapsed() / 1e6;
         QString error;
         if (ok) fnCreatePDF(context, settings, ps, pdf, ok, error);
         const double ms = clock.nsecsElapsed() / 1e6;
+        distilMs = ms - printMs;
         return ok && isPdf(pdf) ? ms : -1;
     }
     // The office suite's own PDF export.
@@ -177,13 +182,16 @@ int main(int argc, char** argv) {
             std::printf("%-24s failed\n", qPrintable(d.name));
             continue;
         }
-        QList<double> route, direct;
+        QList<double> route, print, distil, direct;
         for (int i = 0; i < runs; ++i) {  // interleaved, so both sides share the machine's mood
             route << b.route(d);
+            print << b.printMs;
+            distil << b.distilMs;
             direct << b.direct(d);
         }
         const double r = median(route), p = median(direct);
-        std::printf("%-24s %14.0f %16.0f %7.2fx\n", qPrintable(d.name), r, p, r / p);
+        std::printf("%-24s %14.0f %16.0f %7.2fx   (print %.0f + distil %.0f)\n", qPrintable(d.name),
+                    r, p, r / p, median(print), median(distil));
         logSum += std::log(r / p);
         ++counted;
     }

@@ -174,6 +174,8 @@ void fillServerSettings(Connection& db) {
     rs.addNew();
     for (const ColumnDef& c : serverSettings())
         rs.setValue(c.name, c.type == adotype::kBoolean ? QVariant(false) : QVariant(QString()));
+    rs.setValue(QStringLiteral("NamedPlots"),
+                QStringLiteral("False"));  // read as text, then as true/false
     rs.update();
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "config/records.h"
 #include "publish/document_record.h"
@@ -12,7 +13,9 @@
 namespace vpub {
 
 class Connection;
+class DataSetConnections;
 class DocumentStore;
+struct ExportContext;
 class ProgressTarget;
 class RecordSet;
 
@@ -34,6 +37,13 @@ struct RunContext {
     bool blnDeleteAfterPublish = true;
     QString localPath;
     DocumentStore* documents = nullptr;
+    // The request table lives in the data set's main database.
+    DataSetConnections* connections = nullptr;
+    // The installation's database password, for a server publish database.
+    QString databasePassword;
+    // How documents are exported: the export dispatcher over `exportContext` unless a test
+    // gives its own function.
+    ExportContext* exportContext = nullptr;
     ExportFn exportDocument;
 };
 
@@ -89,6 +99,15 @@ private:
     QDateTime lastDate_;
     QString lastBy_;
 };
+
+// One pass over the pending publish requests (only the failed ones for a retry run). Every
+// progress line goes to `target` (none in a batch run).
+RunCounts subRunPublish(RunContext& context, bool retry, ProgressTarget* target);
+
+// The publish database's connection as the settings describe it; null (after reporting why)
+// when it cannot be opened.
+std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& settings,
+                                                  const QString& password, const Services& services);
 
 // "ddmmyy-" + description: how a failing step is reported during a run.
 QString runErrorLine(const QString& description);

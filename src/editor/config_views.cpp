@@ -1,5 +1,7 @@
 #include "editor/config_views.h"
 
+#include <QHeaderView>
+
 #include "editor/grid_view.h"
 #include "editor/settings_rows.h"
 
@@ -10,7 +12,8 @@ void subDisplaySettings(GridView& view, const PublisherSettings& settings) {
     grid.subReset(QStringLiteral("|<Setting|<Value"));
     for (const SettingRow& row : settingRows())
         grid.addRow({row.key, row.caption, settingText(settings, row)});
-    view.autoSizeColumns(0, 0);
+    // The key column keeps the grid's default width, so the value column stays in view.
+    view.setColumnWidth(0, view.horizontalHeader()->defaultSectionSize());
     view.setColumnWidthTwips(1, 5000);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "editor/dialog_messages.h"
+#include "editor/editor_entry.h"
 #include "platform/message_service.h"
 #include "startup/main_sequence.h"
 
@@ -14,12 +16,47 @@ QStringList argumentsAfterProgram(int argc, char** argv) {
     return args;
 }
 
+// Deciding the run mode must not show anything: Main reads the values again and reports.
+class SilentMessages final : public vpub::MessageService {
+public:
+    vpub::MsgAnswer show(const QString&, const QString&, vpub::MsgIcon,
+                         vpub::MsgButtons buttons) override {
+        return vpub::defaultAnswer(buttons);
+    }
+};
+
+bool editorChosen(const vpub::CommandLine& cl) {
+    SilentMessages silent;
+    return vpub::readRunValues(cl.argumentText, silent).editor;
+}
+
+int runEditor(int argc, char** argv, const vpub::CommandLine& cl, vpub::EditorOptions options) {
+    QApplication app(argc, argv);
+    app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
+    vpub::AppState state(std::make_unique<vpub::DialogMessageService>(),
+                         std::make_unique<vpub::SystemEnv>());
+    vpub::EditorLauncher editor(std::move(options));
+    const int status = vpub::Main(state, cl, editor.showEditorFn());
+    return editor.window() ? app.exec() : status;
+}
+
+int runBatch(int argc, char** argv, const vpub::CommandLine& cl) {
+    QCoreApplication app(argc, argv);
+    app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
+    vpub::AppState state(std::make_unique<vpub::BatchMessageService>(),
+                         std::make_unique<vpub::SystemEnv>());
+    state.reporter.echoToStdout = cl.verbose;
+    return vpub::Main(state, cl, {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const vpub::CommandLine cl = vpub::parseCommandLine(argumentsAfterProgram(argc, argv));
+    QStringList args = argumentsAfterProgram(argc, argv);
+    vpub::EditorOptions editorOptions = vpub::takeEditorOptions(args);
+    const vpub::CommandLine cl = vpub::parseCommandLine(args);
     if (cl.help) {
-        std::fputs(vpub::helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(qPrintable(vpub::helpText() + vpub::editorHelpText()), stdout);
         return 0;
     }
     if (cl.version) {
@@ -28,10 +65,6 @@ int main(int argc, char** argv) {
     }
     for (const QString& o : cl.unknownOptions)
         std::fprintf(stderr, "vpublisher: unknown option %s (see --help)\n", qPrintable(o));
-
-    QCoreApplication app(argc, argv);
-    vpub::AppState state(std::make_unique<vpub::BatchMessageService>(),
-                         std::make_unique<vpub::SystemEnv>());
-    state.reporter.echoToStdout = cl.verbose;
-    return vpub::Main(state, cl, {});
+    if (editorChosen(cl)) return runEditor(argc, argv, cl, std::move(editorOptions));
+    return runBatch(argc, argv, cl);
 }

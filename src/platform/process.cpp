@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <csignal>
+#include <unistd.h>
 
 #include "platform/event_pump.h"
 
@@ -14,6 +16,7 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
     proc.setArguments(request.arguments);
     if (!request.workingFolder.isEmpty()) proc.setWorkingDirectory(request.workingFolder);
     if (request.environment) proc.setProcessEnvironment(*request.environment);
+    if (request.ownProcessGroup) proc.setChildProcessModifier([] { ::setpgid(0, 0); });
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000)) {
         out.errorText = proc.errorString();
@@ -29,6 +32,7 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
         if (proc.state() == QProcess::NotRunning) break;
         if (pump) pump->processEvents();
         if (request.timeoutMs > 0 && clock.elapsed() > request.timeoutMs) {
+            if (request.ownProcessGroup) ::kill(-static_cast<pid_t>(out.pid), SIGKILL);
             proc.kill();
             proc.waitForFinished(5000);
             out.timedOut = true;

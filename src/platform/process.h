@@ -28,6 +28,9 @@ struct ProcessRequest {
     QStringList arguments;
     QString workingFolder;
     int timeoutMs = 0;  // 0 or less: wait as long as it takes
+    // Starts the program in a process group of its own, so that a time-out also stops the
+    // children it started (a launcher that runs the real program as its child).
+    bool ownProcessGroup = false;
     std::optional<QProcessEnvironment> environment;
     std::function<void(qint64 pid)> onStarted;  // told the process id once it runs
 };

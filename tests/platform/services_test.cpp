@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLockFile>
 #include <QProcess>
 
@@ -99,6 +101,31 @@ TEST(Process, TimeOutKillsAndPumpsEvents) {
     EXPECT_GT(pump.calls, 0);
     // The process is gone, not left running.
     EXPECT_FALSE(QDir(QStringLiteral("/proc/%1").arg(pid)).exists());
+}
+
+// A launcher that runs the real program as its child: the time-out must stop both.
+TEST(Process, TimeOutStopsTheWholeOwnProcessGroup) {
+    test::TempDir dir;
+    const QString pidFile = dir.file(QStringLiteral("child.pid"));
+    ProcessRequest r;
+    r.program = QStringLiteral("sh");
+    r.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $! > \"$1\"; wait"),
+                   QStringLiteral("sh"), pidFile};
+    r.timeoutMs = 500;
+    r.ownProcessGroup = true;
+    EXPECT_TRUE(runAndWait(r, nullptr).timedOut);
+    const QString child = QString::fromLatin1(test::TempDir::read(pidFile)).trimmed();
+    ASSERT_FALSE(child.isEmpty());
+    // Gone, or a zombie waiting for init to reap it: in either case no longer running.
+    auto running = [&] {
+        const QByteArray stat = test::TempDir::read(QStringLiteral("/proc/%1/stat").arg(child));
+        const qsizetype close = stat.lastIndexOf(')');
+        return close > 0 && stat.size() > close + 2 && stat[close + 2] != 'Z';
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (running() && clock.elapsed() < 3000) QThread::msleep(20);
+    EXPECT_FALSE(running());
 }
 
 TEST(Process, ArgumentsAreNeverSeenByAShell) {

@@ -1,0 +1,279 @@
+// Times zuzavizar per page beside a standard tool doing the same job on the same file, and
+// measures its peak memory on a 1-bit A0 scan at 400 dpi. Prints every figure and the ratios.
+//   TIFF -> PDF:  zuzavizar vs tiff2pdf -z (G4 pages pass through, others Flate compressed)
+//   TIFF -> JPEG: zuzavizar vs tiffcp (page to a plain TIFF) + Qt's JPEG writer, quality 90
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    int status = -1;
+};
+
+// Starts the program directly (no shell) and waits for it.
+Run runProgram(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString& a : arguments) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Best of a few rounds: the figure least disturbed by other work on the machine.
+double bestOf(int rounds, const std::function<double()>& once) {
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) best = std::min(best, once());
+    return best;
+}
+
+quint32 hash(quint32 x) {
+    x ^= x >> 16;
+    x *= 0x7feb352d;
+    x ^= x >> 15;
+    x *= 0x846ca68b;
+    return x ^ (x >> 16);
+}
+
+// A drawing-like 1-bit row: a frame grid, and blocks of text-like marks between the lines.
+void drawingRow(uchar* row, int width, int y, int page) {
+    const bool gridRow = y % 400 < 3;
+    for (int x = 0; x < width; ++x) {
+        bool black = gridRow || x % 400 < 3;
+        const int cellX = x / 400, cellY = y / 400;
+        if (!black && (cellX + cellY + page) % 3 == 0 && y % 14 < 10 && x % 9 < 7)
+            black = hash(quint32((y / 2) * 7919 + (x / 2) + page * 104729)) % 5 == 0;
+        if (black)
+            row[x >> 3] |= uchar(1 << (7 - (x & 7)));
+        else
+            row[x >> 3] &= uchar(~(1 << (7 - (x & 7))));
+    }
+}
+
+// A scanned-photo-like colour row: gradients, with a little noise in every fourth pixel.
+void colourRow(uchar* row, int width, int y, int height, int page) {
+    for (int x = 0; x < width; ++x) {
+        const quint32 h = hash(quint32(y * 131071 + x + page));
+        const int noise = h % 4 == 0 ? int(h >> 8) % 5 - 2 : 0;
+        row[3 * x] = uchar(std::clamp(x * 255 / width + noise, 0, 255));
+        row[3 * x + 1] = uchar(std::clamp(y * 255 / height + noise, 0, 255));
+        row[3 * x + 2] = uchar(std::clamp(128 + (x + y + page * 50) % 97 + noise, 0, 255));
+    }
+}
+
+struct Sheet {
+    int width, height, dpi;
+    bool colour;
+    int rowsPerStrip;  // 0: one strip per page
+};
+
+void writeTiff(const QString& path, const Sheet& s, int pages) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    for (int p = 0; p < pages; ++p) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(s.width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(s.height));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(s.colour ? 8 : 1));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(s.colour ? 3 : 1));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, s.colour ? COMPRESSION_LZW : COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                     uint32_t(s.rowsPerStrip > 0 ? s.rowsPerStrip : s.height));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(s.dpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(s.dpi));
+        if (pages > 1) {
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(p), uint16_t(pages));
+        }
+        QByteArray row(s.colour ? s.width * 3 : (s.width + 7) / 8, '\0');
+        auto* data = reinterpret_cast<uchar*>(row.data());
+        for (int y = 0; y < s.height; ++y) {
+            if (s.colour)
+                colourRow(data, s.width, y, s.height, p);
+            else
+                drawingRow(data, s.width, y, p);
+            TIFFWriteScanline(tif, data, uint32_t(y), 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+}
+
+QString zuzavizar() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zuzavizar"));
+}
+
+QStringList jobArguments(const QString& in, const QString& out) {
+    return {QStringLiteral("[BACKCOLOUR=16777215][BPP=0][DOCTYPE=Auto][DPI=0][FILEIN=%1]"
+                           "[FILEOUT=%2][PID=bench][ROTATION=0][REDLINES=False][TYPEX=False]")
+                .arg(in, out)};
+}
+
+double timed(const QString& program, const QStringList& arguments, const char* what) {
+    const Run r = runProgram(program, arguments);
+    if (r.status != 0) std::printf("  ! %s exited with %d\n", what, r.status);
+    return r.seconds;
+}
+
+void printRow(const char* name, int pages, double ours, double theirs, const char* tool) {
+    std::printf(
+        "%-34s zuzavizar %8.1f ms/page   %-16s %8.1f ms/page   ratio %5.2fx (goal <= 1.5x)\n", name,
+        ours * 1000 / pages, tool, theirs * 1000 / pages, ours / theirs);
+}
+
+void benchPdf(const QDir& work, const char* name, const Sheet& sheet, int pages) {
+    const QString in = work.filePath(QStringLiteral("pdf-in.tif"));
+    writeTiff(in, sheet, pages);
+    const QString tiff2pdf = QStandardPaths::findExecutable(QStringLiteral("tiff2pdf"));
+    const QString ours = work.filePath(QStringLiteral("ours.pdf"));
+    const QString theirs = work.filePath(QStringLiteral("theirs.pdf"));
+    const double a =
+        bestOf(3, [&] { return timed(zuzavizar(), jobArguments(in, ours), "zuzavizar"); });
+    const double b = bestOf(3, [&] {
+        return timed(tiff2pdf, {QStringLiteral("-z"), QStringLiteral("-o"), theirs, in},
+                     "tiff2pdf");
+    });
+    printRow(name, pages, a, b, "tiff2pdf -z");
+    std::printf("%-34s output sizes: zuzavizar %lld KB, tiff2pdf %lld KB\n", "",
+                QFile(ours).size() / 1024, QFile(theirs).size() / 1024);
+}
+
+// What every run pays before any page: starting the process and converting a tiny page.
+void benchStart(const QDir& work) {
+    const QString in = work.filePath(QStringLiteral("tiny.tif"));
+    writeTiff(in, {64, 64, 100, false, 0}, 1);
+    const QString tiff2pdf = QStandardPaths::findExecutable(QStringLiteral("tiff2pdf"));
+    const QString ours = work.filePath(QStringLiteral("tiny-ours.pdf"));
+    const QString theirs = work.filePath(QStringLiteral("tiny-theirs.pdf"));
+    const double a =
+        bestOf(5, [&] { return timed(zuzavizar(), jobArguments(in, ours), "zuzavizar"); });
+    const double b = bestOf(5, [&] {
+        return timed(tiff2pdf, {QStringLiteral("-o"), theirs, in}, "tiff2pdf");
+    });
+    std::printf("%-34s zuzavizar %8.1f ms/run    %-16s %8.1f ms/run    (fixed cost of a run)\n",
+                "process start, 64 x 64 page", a * 1000, "tiff2pdf", b * 1000);
+}
+
+// One page per run: a JPEG holds the first page only.
+void benchJpeg(const QDir& work, const char* name, const Sheet& sheet) {
+    const QString in = work.filePath(QStringLiteral("jpeg-in.tif"));
+    writeTiff(in, sheet, 1);
+    const QString tiffcp = QStandardPaths::findExecutable(QStringLiteral("tiffcp"));
+    const QString ours = work.filePath(QStringLiteral("ours.jpg"));
+    const QString plain = work.filePath(QStringLiteral("plain.tif"));
+    const QString theirs = work.filePath(QStringLiteral("theirs.jpg"));
+    const double a =
+        bestOf(3, [&] { return timed(zuzavizar(), jobArguments(in, ours), "zuzavizar"); });
+    const double b = bestOf(3, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        timed(tiffcp,
+              {QStringLiteral("-c"), QStringLiteral("none"), in + QStringLiteral(",0"), plain},
+              "tiffcp");
+        QImage image = QImageReader(plain).read();
+        if (image.format() == QImage::Format_Mono)
+            image = image.convertToFormat(QImage::Format_Grayscale8);
+        QImageWriter writer(theirs, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(image)) std::printf("  ! Qt's JPEG writer failed\n");
+        return clock.nsecsElapsed() / 1e9;
+    });
+    printRow(name, 1, a, b, "tiffcp + Qt");
+}
+
+// A child's peak memory as the kernel counts it starts from the memory of the process it was
+// forked from. So this program runs itself afresh as a small go-between ("--peak-of"), which
+// forks and starts zuzavizar and prints the peak that wait4 reports for it.
+int peakOf(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+void benchMemory(const QDir& work, const char* name, const Sheet& sheet) {
+    const QString in = work.filePath(QStringLiteral("a0.tif"));
+    writeTiff(in, sheet, 1);
+    const QString out = work.filePath(QStringLiteral("a0.pdf"));
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QStringLiteral("--peak-of"), zuzavizar()} + jobArguments(in, out));
+    process.waitForFinished(-1);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const long peakKb = process.readAllStandardOutput().trimmed().toLong();
+    std::printf("%-34s peak memory %6.1f MB (goal < 300 MB), %.2f s, exit %d, PDF %lld KB\n", name,
+                peakKb / 1024.0, seconds, process.exitCode(), QFile(out).size() / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return peakOf(argv + 2);
+    QCoreApplication app(argc, argv);
+    if (!QFile::exists(zuzavizar())) {
+        std::fprintf(stderr, "zuzavizar not found beside this program\n");
+        return 1;
+    }
+    for (const char* tool : {"tiff2pdf", "tiffcp"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "%s is not installed (Debian package libtiff-tools)\n", tool);
+            return 1;
+        }
+    QTemporaryDir tmp;
+    const QDir work(tmp.path());
+    constexpr Sheet a3Scan{3508, 4961, 300, false, 0};
+    constexpr Sheet a3ScanStrips{3508, 4961, 300, false, 64};
+    constexpr Sheet a4Colour{1654, 2339, 200, true, 16};
+    std::printf("TIFF -> PDF (best of 3 runs, 10 pages each)\n");
+    benchStart(work);
+    benchPdf(work, "A3 300 dpi 1-bit G4, one strip", a3Scan, 10);
+    benchPdf(work, "A3 300 dpi 1-bit G4, 64-row strips", a3ScanStrips, 10);
+    benchPdf(work, "A4 200 dpi 24-bit LZW", a4Colour, 10);
+    std::printf("\nTIFF -> JPEG (best of 3 runs, one page each)\n");
+    benchJpeg(work, "A3 300 dpi 1-bit G4", a3Scan);
+    benchJpeg(work, "A4 200 dpi 24-bit LZW", a4Colour);
+    std::printf("\nA0 400 dpi 1-bit scan (13244 x 18724) -> PDF, one run\n");
+    benchMemory(work, "G4, 64-row strips (decoded)", {13244, 18724, 400, false, 64});
+    benchMemory(work, "G4, one strip (taken over)", {13244, 18724, 400, false, 0});
+    return 0;
+}

@@ -1,0 +1,203 @@
+// Office documents to PDF: the publisher's route (print to PostScript with the office suite,
+// then distil with Ghostscript) against the office suite's own PDF export, on the same documents,
+// measured side by side in one run.
+//
+//   bench_office [--runs N]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "config/records.h"
+#include "export/distiller.h"
+#include "export/export_context.h"
+#include "export/office_print.h"
+#include "export/office_suite.h"
+#include "platform/message_service.h"
+
+using namespace vpub;
+
+namespace {
+
+QByteArray rtf(int pages) {
+    QByteArray text = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs22\n";
+    for (int p = 1; p <= pages; ++p) {
+        if (p > 1) text += "\\page ";
+        text += "{\\b Page " + QByteArray::number(p) + "}\\par\n";
+        for (int line = 0; line < 30; ++line)
+            text += "The quick brown fox jumps over the lazy dog. 0123456789\\par\n";
+    }
+    return text + "}\n";
+}
+
+QByteArray csv(int rows) {
+    QByteArray text = "Item,Quantity,Cost\n";
+    for (int r = 1; r <= rows; ++r)
+        text += "Part " + QByteArray::number(r) + "," + QByteArray::number(r % 17) + "," +
+                QByteArray::number(r * 1.25) + "\n";
+    return text;
+}
+
+QString write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+// A profile for the office suite's own runs, seeded like the publisher's so that neither side
+// pays for a first start.
+QString seededProfileUrl(const QString& folder, const QString& version) {
+    QDir().mkpath(folder + QStringLiteral("/user"));
+    write(folder + QStringLiteral("/user/registrymodifications.xcu"),
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+          "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+          "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n<item "
+          "oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+          "oor:op=\"fuse\"><value>" +
+              version.section(QLatin1Char('.'), 0, 1).toUtf8() +
+              "</value></prop></item>\n</oor:items>\n");
+    return QUrl::fromLocalFile(folder).toString();
+}
+
+bool officeRun(const QString& profileUrl, const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("soffice"),
+            QStringList{QStringLiteral("-env:UserInstallation=") + profileUrl,
+                        QStringLiteral("--headless")} +
+                args);
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit;
+}
+
+bool isPdf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+}
+
+struct Document {
+    QString name;
+    QString path;
+    bool workbook;
+};
+
+struct Bench {
+    QTemporaryDir root;
+    BatchMessageService messages;
+    ExportContext context;
+    PublisherSettings settings;
+    QString profileUrl;
+
+    double printMs = 0;  // the two stages of the last route run
+    double distilMs = 0;
+
+    // The publisher's route; milliseconds, or -1 when it failed.
+    double route(const Document& d) {
+        const QString ps = root.filePath(QStringLiteral("work/DOC.ps"));
+        QString pdf = root.filePath(QStringLiteral("store/DOC.PDF"));
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = false;
+        if (d.workbook)
+            fnPrintExcelToPostScript(context, d.path, ps, settings, ok);
+        else
+            ok = fnPrintWordToPostScript(context, d.path, ps, settings, nullptr);
+        printMs = clock.nsecsElapsed() / 1e6;
+        QString error;
+        if (ok) fnCreatePDF(context, settings, ps, pdf, ok, error);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        distilMs = ms - printMs;
+        return ok && isPdf(pdf) ? ms : -1;
+    }
+    // The office suite's own PDF export.
+    double direct(const Document& d) {
+        const QString out = root.filePath(QStringLiteral("direct"));
+        const QString pdf =
+            out + QLatin1Char('/') + QFileInfo(d.path).completeBaseName() + QStringLiteral(".pdf");
+        QFile::remove(pdf);
+        QElapsedTimer clock;
+        clock.start();
+        officeRun(profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                               QStringLiteral("--outdir"), out, d.path});
+        const double ms = clock.nsecsElapsed() / 1e6;
+        return isPdf(pdf) ? ms : -1;
+    }
+};
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? -1 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--runs"));
+    if (at > 0 && at + 1 < args.size()) runs = std::max(1, args[at + 1].toInt());
+
+    Bench b;
+    b.context.services.messages = &b.messages;
+    b.settings.FILE_STORE_PATH = b.root.filePath(QStringLiteral("store"));
+    QString why;
+    const QString version = fnOfficeVersion(b.context, why);
+    if (version.isEmpty()) {
+        std::fprintf(stderr, "office suite not usable: %s\n", qPrintable(why));
+        return 2;
+    }
+    b.profileUrl = seededProfileUrl(b.root.filePath(QStringLiteral("direct-profile")), version);
+
+    const QString made = b.root.filePath(QStringLiteral("docs"));
+    QDir().mkpath(made);
+    const QString text2 = write(made + QStringLiteral("/letter.rtf"), rtf(2));
+    const QString text10 = write(made + QStringLiteral("/report.rtf"), rtf(10));
+    const QString table = write(made + QStringLiteral("/parts.csv"), csv(300));
+    officeRun(b.profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("doc"),
+                             QStringLiteral("--outdir"), made, text10});
+    officeRun(b.profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                             QStringLiteral("--outdir"), made, table});
+    const QList<Document> documents = {
+        {QStringLiteral("letter.rtf (2 pages)"), text2, false},
+        {QStringLiteral("report.doc (10 pages)"), made + QStringLiteral("/report.doc"), false},
+        {QStringLiteral("parts.xls (300 rows)"), made + QStringLiteral("/parts.xls"), true},
+    };
+
+    std::printf("office suite %s, %d timed runs per document after one warm-up each\n",
+                qPrintable(version), runs);
+    std::printf("%-24s %14s %16s %8s\n", "document", "route ms", "direct PDF ms", "ratio");
+    double logSum = 0;
+    int counted = 0;
+    for (const Document& d : documents) {
+        if (b.route(d) < 0 || b.direct(d) < 0) {  // warm-up; also proves both sides work
+            std::printf("%-24s failed\n", qPrintable(d.name));
+            continue;
+        }
+        QList<double> route, print, distil, direct;
+        for (int i = 0; i < runs; ++i) {  // interleaved, so both sides share the machine's mood
+            route << b.route(d);
+            print << b.printMs;
+            distil << b.distilMs;
+            direct << b.direct(d);
+        }
+        const double r = median(route), p = median(direct);
+        std::printf("%-24s %14.0f %16.0f %7.2fx   (print %.0f + distil %.0f)\n", qPrintable(d.name),
+                    r, p, r / p, median(print), median(distil));
+        logSum += std::log(r / p);
+        ++counted;
+    }
+    if (counted == 0) return 1;
+    const double overall = std::exp(logSum / counted);
+    std::printf("geometric mean ratio %.2fx (goal: at most 1.50x) %s\n", overall,
+                overall <= 1.5 ? "met" : "NOT met");
+    return 0;
+}

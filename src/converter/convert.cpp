@@ -1,0 +1,211 @@
+#include "convert.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cmath>
+#include <filesystem>
+
+#include "conversion_error.h"
+#include "formats.h"
+#include "ghostscript.h"
+#include "pdf_writer.h"
+#include "readers.h"
+#include "tiff_io.h"
+
+namespace vpub::converter {
+
+namespace {
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// A temporary file beside the output that becomes the output on commit.
+class StagedOutput {
+public:
+    explicit StagedOutput(const QString& finalPath) : final_(finalPath) {
+        const QFileInfo info(finalPath);
+        if (info.isDir())
+            throw ConversionError(
+                QStringLiteral("Cannot write output file %1: it is a folder").arg(finalPath));
+        if (!QDir().mkpath(info.absolutePath()))
+            throw ConversionError(
+                QStringLiteral("Cannot create output folder %1").arg(info.absolutePath()));
+        QTemporaryFile file(
+            QDir(info.absolutePath()).filePath(QStringLiteral(".zuzavizar-XXXXXX.part")));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
+                                      .arg(finalPath, file.errorString()));
+        temp_ = file.fileName();
+    }
+    ~StagedOutput() {
+        if (!committed_) QFile::remove(temp_);
+    }
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+
+    const QString& path() const { return temp_; }
+
+    void commit() {
+        // The temporary file was created private; the output gets the usual permissions.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+        std::error_code error;
+        std::filesystem::rename(fsPath(temp_), fsPath(final_), error);
+        if (error)
+            throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
+                                      .arg(final_, QString::fromStdString(error.message())));
+        committed_ = true;
+    }
+
+private:
+    QString final_;
+    QString temp_;
+    bool committed_ = false;
+};
+
+bool differs(double a, double b) {
+    return std::abs(a - b) > b * 0.005;
+}
+
+// True when the requested bits per pixel give the stored data's own kind (1-bit, grey, colour).
+bool keepsDepth(const EncodedImage& image, int bitsPerPixel) {
+    if (bitsPerPixel == 0) return true;
+    if (image.codec == EncodedImage::Codec::CcittG4) return bitsPerPixel == 1;
+    if (image.components == 3) return bitsPerPixel > 8;
+    return bitsPerPixel > 1 && bitsPerPixel <= 8;
+}
+
+// Stored G4 or JPEG data goes into a PDF unchanged unless the pixels must change.
+std::optional<EncodedImage> passThrough(PageSource& source, int index, const Job& job) {
+    std::optional<EncodedImage> image = source.encodedPage(index);
+    if (!image || !keepsDepth(*image, job.bitsPerPixel)) return std::nullopt;
+    if (image->dpiX <= 0 || image->dpiY <= 0) {
+        image->dpiX = image->dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
+    } else if (job.dpi > 0 && (differs(image->dpiX, job.dpi) || differs(image->dpiY, job.dpi))) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat output) {
+    SourcePage page = preparePage(source.page(index), job, output);
+    if (output != OutputFormat::Pdf && !source.appliesRotation())
+        page = rotatedPage(page, job.rotation);
+    if (page.image.isNull())
+        throw ConversionError(
+            QStringLiteral("Not enough memory for page %1 of %2").arg(index + 1).arg(job.fileIn));
+    return page;
+}
+
+void writePdf(PageSource& source, const Job& job, const QString& path) {
+    PdfImageWriter writer(path);
+    const int rotate = source.appliesRotation() ? 0 : job.rotation;
+    for (int i = 0; i < source.pageCount(); ++i) {
+        if (const auto encoded = passThrough(source, i, job))
+            writer.addPage(*encoded, rotate);
+        else
+            writer.addPage(readyPage(source, i, job, OutputFormat::Pdf), rotate);
+    }
+    writer.finish();
+}
+
+void writeTiff(PageSource& source, const Job& job, const QString& path) {
+    TiffWriter writer(path);
+    const int pages = source.pageCount();
+    for (int i = 0; i < pages; ++i)
+        writer.addPage(readyPage(source, i, job, OutputFormat::Tiff), i, pages);
+    writer.close();
+}
+
+// A JPEG holds one picture: the first page.
+void writeJpeg(PageSource& source, const Job& job, const QString& path) {
+    SourcePage page = readyPage(source, 0, job, OutputFormat::Jpeg);
+    page.image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
+    page.image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(page.image))
+        throw ConversionError(
+            QStringLiteral("Cannot write output file %1: %2").arg(path, writer.errorString()));
+}
+
+void writeRaster(PageSource& source, const Job& job, OutputFormat output, const QString& path) {
+    if (source.pageCount() < 1)
+        throw ConversionError(
+            QStringLiteral("Cannot read input file %1: it has no pages").arg(job.fileIn));
+    switch (output) {
+        case OutputFormat::Pdf:
+            return writePdf(source, job, path);
+        case OutputFormat::Tiff:
+            return writeTiff(source, job, path);
+        case OutputFormat::Jpeg:
+            return writeJpeg(source, job, path);
+    }
+}
+
+// A PDF stays vector: copied as it is, or rewritten by Ghostscript with its pages turned.
+void writeVectorPdf(const QString& pdf, const Job& job, const QString& path) {
+    pdfPageCount(pdf, job.fileIn);
+    if (job.rotation != 0) return rotatePdf(pdf, path, job.rotation);
+    std::error_code error;
+    std::filesystem::copy_file(fsPath(pdf), fsPath(path),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
+                                  .arg(path, QString::fromStdString(error.message())));
+}
+
+bool isEps(const QString& path) {
+    const QString ext = upperExtension(path);
+    if (ext == QLatin1String(".EPS") || ext == QLatin1String(".EPSF")) return true;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readLine(256).contains("EPSF");
+}
+
+void convertDocument(const Job& job, InputFormat input, OutputFormat output,
+                     const QString& target) {
+    const QString inputPath = QFileInfo(job.fileIn).absoluteFilePath();
+    QString pdf = inputPath;
+    QTemporaryDir work;
+    if (input == InputFormat::PostScript) {
+        if (!work.isValid())
+            throw ConversionError(
+                QStringLiteral("Cannot create a temporary folder: %1").arg(work.errorString()));
+        pdf = work.filePath(QStringLiteral("input.pdf"));
+        postScriptToPdf(inputPath, pdf, isEps(inputPath));
+    }
+    if (output == OutputFormat::Pdf)
+        writeVectorPdf(pdf, job, target);
+    else
+        writeRaster(*openPdfSource(pdf, job.fileIn, job), job, output, target);
+}
+
+}  // namespace
+
+void convert(const Job& job) {
+    const InputFormat input = detectInputFormat(job);
+    const OutputFormat output = detectOutputFormat(job);
+    StagedOutput staged(job.fileOut);
+    try {
+        if (input == InputFormat::Pdf || input == InputFormat::PostScript)
+            convertDocument(job, input, output, staged.path());
+        else
+            writeRaster(*openRasterSource(QFileInfo(job.fileIn).absoluteFilePath(), input), job,
+                        output, staged.path());
+    } catch (const ConversionError& e) {
+        // Name the output file, not its temporary stand-in.
+        QString reason = e.reason();
+        throw ConversionError(reason.replace(staged.path(), job.fileOut));
+    }
+    staged.commit();
+}
+
+}  // namespace vpub::converter

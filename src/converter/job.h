@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMap>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+namespace vpub::converter {
+
+// One conversion as the command line describes it.
+struct Job {
+    QString fileIn;
+    QString fileOut;
+    QString processId;  // names the error report
+    QString extIn;      // overrides the input's format when given
+    QString extOut;     // overrides the output's format when given
+    QString docType = QStringLiteral("Auto");
+    QRgb background = qRgb(255, 255, 255);
+    int bitsPerPixel = 0;  // 0: as the input
+    int dpi = 0;           // 0: not given
+    int rotation = 0;      // clockwise: 0, 90, 180 or 270
+    bool redlines = false;
+    bool typex = false;
+};
+
+// The "--" options taken out of the arguments and the bracketed text that is left.
+struct Arguments {
+    bool help = false;
+    bool version = false;
+    QString text;  // the other arguments joined by blanks
+};
+Arguments splitArguments(const QStringList& argumentsAfterProgram);
+
+// Splits "[KEY=value][KEY=value]..." into upper-case keys and their values. A "[KEY=" starts a
+// new value only at the start or right after a "]", so paths may hold brackets and blanks.
+// Throws ConversionError for text outside the brackets or a value without its "]".
+QMap<QString, QString> splitBracketedValues(const QString& text);
+
+// Keys that this program does not know (they are ignored).
+QStringList unknownKeys(const QMap<QString, QString>& values);
+
+// Checks and converts the values; throws ConversionError naming the bad value.
+Job jobFromValues(const QMap<QString, QString>& values);
+
+}  // namespace vpub::converter

@@ -1,0 +1,132 @@
+// zuzavizar: converts one drawing or document file to PDF, TIFF or JPEG for the publisher.
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdio>
+
+#include "conversion_error.h"
+#include "convert.h"
+#include "error_report.h"
+#include "job.h"
+#include "platform/paths.h"
+
+namespace {
+
+const char* const kHelp = R"(Usage: zuzavizar [KEY=value][KEY=value]...
+       zuzavizar --help | --version
+
+Converts one file to PDF, TIFF or JPEG. The bracketed values may come as one argument or
+spread over several arguments; these are joined with blanks, so a path with blanks survives
+being split. A "[KEY=" starts a new value only at the start or right after a "]".
+
+Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
+  [FILEIN=path]      the file to convert
+  [FILEOUT=path]     the file to write; its extension picks the format: .PDF, .TIF/.TIFF or
+                     .JPG/.JPEG (letter case ignored). A missing output folder is created
+  [PID=id]           job id; names the error report (see below)
+  [DPI=n]            resolution, 10 to 4800 (0 or absent: not given). PDF and PostScript
+                     pages are rendered at n dpi (200 when not given). Raster pages with a
+                     stored resolution are resampled to n dpi; raster pages without one are
+                     taken to be at n dpi (200 when not given)
+  [BPP=n]            bits per pixel of the output: 1 black and white, 2 to 8 greyscale
+                     (8 bit), 9 to 32 colour (24 bit), 0 or absent as the input (PDF and
+                     PostScript pages: colour). JPEG cannot hold 1 bit: it gets 8-bit grey
+  [BACKCOLOUR=n]     colour as a decimal value with red in the low byte and blue in the
+                     high byte (16777215 white, 0 black, 255 red). It fills transparent parts
+                     of images and the paper of PDF and PostScript pages rendered to raster
+  [ROTATION=n]       clockwise turn of the output: 0, 90, 180, 270 or -90, -180, -270.
+                     TIFF and JPEG pixels are turned; PDF pages from images are shown turned;
+                     PDF pages from PDF or PostScript are turned and stay vector
+  [REDLINES=b]       True or False. Accepted; the supported formats carry no redline layers,
+  [TYPEX=b]          so neither redlines nor the digital mask (layer 199) can be added
+  [DOCTYPE=Auto]     accepted; the input's format is found from its content and extension
+  [EXTIN=.ext]       treat the input as this format instead of finding it out
+  [EXTOUT=.ext]      write this format instead of the one FILEOUT's extension names
+  [IMAGEX=n] [IMAGEY=n]  accepted and ignored: the page size comes from the input
+
+Input formats: TIFF (every page; also CCITT G3/G4 black and white, LZW, JPEG, tiles), PNG,
+JPEG, BMP, GIF (first image), PDF, PostScript and EPS (through Ghostscript, gs).
+Output: PDF and TIFF get every page; JPEG gets the first page. A PDF or PostScript input gives
+a vector PDF (a PDF without rotation is copied as it is). TIFF output is CCITT G4 for black
+and white pages and LZW otherwise, with the resolution tags set. PDF output from images holds
+each page at its resolution; black and white pages stay 1 bit (G4 data from a TIFF is taken
+over unchanged) and pages from JPEG data stay JPEG.
+
+Failure: no output file is left behind (the output is written under a temporary name in the
+output folder and renamed when complete; an older file of the same name stays untouched), the
+exit status is not 0, and the error report "PxCvrtErr<PID>.txt" is written in the folder that
+holds zuzavizar (a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
+  line 1: "Conversion failed" and the date and time (dd/mm/yy hh:nn:ss)
+  line 2: the reason, for example "Unsupported input format .DWG" or
+          "Cannot read input file /data/a.tif: no such file"
+  line 3: "Input: " and the input path
+  line 4: "Output: " and the output path
+A report left by an earlier job with the same id is removed when a job starts.
+
+Exit status: 0 converted, 1 conversion failed (report written), 2 no arguments.
+)";
+
+void printLine(FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+// The id as far as it can be found in text that does not parse.
+QString looseProcessId(const QString& text) {
+    static const QRegularExpression pid(QStringLiteral(R"(\[PID=([^\]]*)\])"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return pid.match(text).captured(1);
+}
+
+struct Context {
+    QString processId, fileIn, fileOut;
+};
+
+int fail(const QString& reason, const Context& context) {
+    const QString report =
+        vpub::converter::errorReportPath(vpub::programFolder(), context.processId);
+    printLine(stderr, QStringLiteral("zuzavizar: ") + reason);
+    if (!vpub::converter::writeErrorReport(report, reason, context.fileIn, context.fileOut))
+        printLine(stderr, QStringLiteral("zuzavizar: cannot write the error report ") + report);
+    return 1;
+}
+
+int run(const QString& text) {
+    using namespace vpub::converter;
+    Context context{looseProcessId(text), {}, {}};
+    try {
+        const QMap<QString, QString> values = splitBracketedValues(text);
+        context = {values.value(QStringLiteral("PID")), values.value(QStringLiteral("FILEIN")),
+                   values.value(QStringLiteral("FILEOUT"))};
+        QFile::remove(errorReportPath(vpub::programFolder(), context.processId));
+        for (const QString& key : unknownKeys(values))
+            printLine(stderr, QStringLiteral("zuzavizar: ignoring unknown value [%1=]").arg(key));
+        convert(jobFromValues(values));
+        return 0;
+    } catch (const ConversionError& e) {
+        return fail(e.reason(), context);
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("Conversion failed: %1").arg(QString::fromLocal8Bit(e.what())),
+                    context);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const vpub::converter::Arguments args = vpub::converter::splitArguments(arguments);
+    if (args.help) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("zuzavizar %s\n", VPUB_VERSION);
+        return 0;
+    }
+    if (arguments.isEmpty()) {
+        std::fputs("Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n", stderr);
+        return 2;
+    }
+    return run(args.text);
+}

@@ -1,0 +1,182 @@
+#include "pdf_writer.h"
+
+#include <libdeflate.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImageWriter>
+#include <cstring>
+#include <memory>
+
+#include "conversion_error.h"
+
+namespace vpub::converter {
+
+namespace {
+
+constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kFirstFree = 4;
+
+QByteArray num(double v) {
+    QByteArray s = QByteArray::number(v, 'f', 3);
+    while (s.contains('.') && (s.endsWith('0') || s.endsWith('.'))) s.chop(1);
+    return s;
+}
+
+QByteArray ref(int object) {
+    return QByteArray::number(object) + " 0 R";
+}
+
+// Deflates the image rows without their padding in one call (libdeflate is several times faster
+// than zlib's streaming interface; the packed copy costs one more image in memory only when
+// the rows are padded).
+QByteArray deflateRows(const QImage& image) {
+    const size_t rowBytes = (size_t(image.width()) * size_t(image.depth()) + 7) / 8;
+    const size_t total = rowBytes * size_t(image.height());
+    QByteArray packed;
+    const uchar* data = image.constBits();
+    if (size_t(image.bytesPerLine()) != rowBytes) {
+        packed.resize(qsizetype(total));
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(packed.data() + size_t(y) * rowBytes, image.constScanLine(y), rowBytes);
+        data = reinterpret_cast<const uchar*>(packed.constData());
+    }
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    if (!compressor) throw ConversionError(QStringLiteral("Not enough memory to compress a page"));
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), total)),
+                   Qt::Uninitialized);
+    const size_t size =
+        libdeflate_zlib_compress(compressor.get(), data, total, out.data(), size_t(out.size()));
+    if (size == 0) throw ConversionError(QStringLiteral("Cannot compress a page"));
+    out.resize(qsizetype(size));
+    out.squeeze();
+    return out;
+}
+
+QByteArray jpegBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92);
+    if (!writer.write(image))
+        throw ConversionError(
+            QStringLiteral("Cannot encode a page as JPEG: %1").arg(writer.errorString()));
+    return bytes;
+}
+
+QByteArray imageBase(int width, int height, const QByteArray& colourSpace, int bits) {
+    return "/Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " +
+           QByteArray::number(height) + " /ColorSpace " + colourSpace + " /BitsPerComponent " +
+           QByteArray::number(bits);
+}
+
+}  // namespace
+
+PdfImageWriter::PdfImageWriter(const QString& path) : path_(path), file_(path) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail();
+    offsets_.resize(kFirstFree);
+    write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
+    const QImage image = toWriterFormat(page.image, 0);
+    const bool mono = image.format() == QImage::Format_Mono;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    ImageObject object{imageBase(image.width(), image.height(),
+                                 grey || mono ? "/DeviceGray" : "/DeviceRGB", mono ? 1 : 8),
+                       {},
+                       image.width(),
+                       image.height(),
+                       page.dpiX,
+                       page.dpiY};
+    if (mono && !monoZeroIsBlack(image)) object.dictionary += " /Decode [1 0]";
+    if (page.lossy && !mono) {
+        object.dictionary += " /Filter /DCTDecode";
+        object.data = jpegBytes(image);
+    } else {
+        object.dictionary += " /Filter /FlateDecode";
+        object.data = deflateRows(image);
+    }
+    writePage(object, rotate);
+}
+
+void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
+    const bool fax = image.codec == EncodedImage::Codec::CcittG4;
+    ImageObject object{imageBase(image.width, image.height,
+                                 image.components == 3 ? "/DeviceRGB" : "/DeviceGray", fax ? 1 : 8),
+                       image.data,
+                       image.width,
+                       image.height,
+                       image.dpiX,
+                       image.dpiY};
+    if (fax)
+        object.dictionary += " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " +
+                             QByteArray::number(image.width) + " /Rows " +
+                             QByteArray::number(image.height) + " /BlackIs1 false >>";
+    else
+        object.dictionary += " /Filter /DCTDecode";
+    if (image.invert) object.dictionary += " /Decode [1 0]";
+    writePage(object, rotate);
+}
+
+void PdfImageWriter::writePage(const ImageObject& image, int rotate) {
+    const double width = image.width * 72.0 / image.dpiX;
+    const double height = image.height * 72.0 / image.dpiY;
+    const int imageObject = beginObject();
+    writeStreamObject(image.dictionary, image.data);
+    const int contentObject = beginObject();
+    writeStreamObject({}, "q " + num(width) + " 0 0 " + num(height) + " 0 0 cm /Im0 Do Q\n");
+    pages_.append(beginObject());
+    write("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + num(width) + ' ' +
+          num(height) + "] /Rotate " + QByteArray::number(rotate) +
+          " /Resources << /XObject << /Im0 " + ref(imageObject) + " >> >> /Contents " +
+          ref(contentObject) + " >>\nendobj\n");
+}
+
+int PdfImageWriter::beginObject() {
+    offsets_.append(file_.pos());
+    const int number = int(offsets_.size() - 1);
+    write(QByteArray::number(number) + " 0 obj\n");
+    return number;
+}
+
+void PdfImageWriter::writeStreamObject(const QByteArray& dictionary, const QByteArray& data) {
+    write("<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n");
+    write(data);
+    write("\nendstream\nendobj\n");
+}
+
+void PdfImageWriter::finish() {
+    QByteArray kids;
+    for (int page : pages_) kids += ref(page) + ' ';
+    offsets_[kPages] = file_.pos();
+    write("2 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count " +
+          QByteArray::number(pages_.size()) + " >>\nendobj\n");
+    offsets_[kCatalog] = file_.pos();
+    write("1 0 obj\n<< /Type /Catalog /Pages " + ref(kPages) + " >>\nendobj\n");
+    offsets_[kInfo] = file_.pos();
+    const QByteArray now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
+    write("3 0 obj\n<< /Producer (zuzavizar) /CreationDate (D:" + now + ") >>\nendobj\n");
+    const qint64 xref = file_.pos();
+    QByteArray table = "xref\n0 " + QByteArray::number(offsets_.size()) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 1; i < offsets_.size(); ++i)
+        table += QByteArray::number(offsets_[i]).rightJustified(10, '0') + " 00000 n \n";
+    write(table + "trailer\n<< /Size " + QByteArray::number(offsets_.size()) + " /Root " +
+          ref(kCatalog) + " /Info " + ref(kInfo) + " >>\nstartxref\n" + QByteArray::number(xref) +
+          "\n%%EOF\n");
+    if (!file_.flush()) fail();
+    file_.close();
+}
+
+void PdfImageWriter::write(const QByteArray& bytes) {
+    if (file_.write(bytes) != bytes.size()) fail();
+}
+
+void PdfImageWriter::fail() const {
+    throw ConversionError(
+        QStringLiteral("Cannot write output file %1: %2").arg(path_, file_.errorString()));
+}
+
+}  // namespace vpub::converter

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include "raster.h"
+
+namespace vpub::converter {
+
+// Writes a PDF of image pages, one image filling each page at its resolution. Pages are written
+// as they come, so only one page is in memory. 1-bit pages stay 1-bit; CCITT G4 data from a
+// TIFF goes in unchanged; pages that came from JPEG data are stored as JPEG, all others
+// losslessly (Flate).
+class PdfImageWriter {
+public:
+    explicit PdfImageWriter(const QString& path);
+
+    // `rotate` is the clockwise turn the page gets when shown (0, 90, 180, 270).
+    void addPage(const SourcePage& page, int rotate);
+    void addPage(const EncodedImage& image, int rotate);
+    void finish();
+
+private:
+    struct ImageObject {
+        QByteArray dictionary;  // entries besides /Length
+        QByteArray data;
+        int width = 0;
+        int height = 0;
+        double dpiX = 0;
+        double dpiY = 0;
+    };
+    void writePage(const ImageObject& image, int rotate);
+    int beginObject();
+    void writeStreamObject(const QByteArray& dictionary, const QByteArray& data);
+    void write(const QByteArray& bytes);
+    [[noreturn]] void fail() const;
+
+    QString path_;
+    QFile file_;
+    QList<qint64> offsets_;  // by object number; 0 is unused
+    QList<int> pages_;
+};
+
+}  // namespace vpub::converter

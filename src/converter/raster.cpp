@@ -1,0 +1,149 @@
+#include "raster.h"
+
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+namespace vpub::converter {
+
+namespace {
+
+enum class Kind { Mono, Grey, Rgb };
+
+bool isGrey(QRgb c) {
+    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+}
+
+bool isBlackAndWhite(const QImage& mono) {
+    if (mono.colorCount() < 2) return true;  // Qt's own table
+    const QRgb a = mono.color(0) | 0xFF000000, b = mono.color(1) | 0xFF000000;
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    return (a == black && b == white) || (a == white && b == black);
+}
+
+Kind naturalKind(const QImage& image) {
+    switch (image.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+            return isBlackAndWhite(image) ? Kind::Mono : Kind::Rgb;
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16:
+            return Kind::Grey;
+        case QImage::Format_Indexed8: {
+            const auto table = image.colorTable();
+            return std::all_of(table.begin(), table.end(), isGrey) ? Kind::Grey : Kind::Rgb;
+        }
+        default:
+            return Kind::Rgb;
+    }
+}
+
+QImage toMono(const QImage& image) {
+    if (image.format() == QImage::Format_Mono && isBlackAndWhite(image)) return image;
+    QImage grey = image.format() == QImage::Format_Grayscale8
+                      ? image
+                      : image.convertToFormat(QImage::Format_Grayscale8);
+    return grey.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+}
+
+QImage flatten(const QImage& image, QRgb background) {
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    out.fill(background);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, image);
+    return out;
+}
+
+void setMonoPixel(uchar* line, int x, bool white) {
+    const uchar bit = uchar(0x80 >> (x & 7));
+    if (white)
+        line[x >> 3] |= bit;
+    else
+        line[x >> 3] &= uchar(~bit);
+}
+
+// Scales a 1-bit image in bands through 8-bit grey, so that memory stays near the size of the
+// 1-bit images. When shrinking, a pixel turns black already at a quarter coverage: thin lines
+// of a drawing survive.
+QImage resampleMono(const QImage& source, QSize target, bool shrinking) {
+    constexpr int kBand = 512;
+    const int threshold = shrinking ? 192 : 128;
+    QImage out(target, QImage::Format_Mono);
+    if (out.isNull()) return out;
+    out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const double ratio = double(source.height()) / target.height();
+    for (int ty0 = 0; ty0 < target.height(); ty0 += kBand) {
+        const int ty1 = std::min(ty0 + kBand, target.height());
+        const int sy0 = int(std::floor(ty0 * ratio));
+        const int sy1 = std::max(sy0 + 1, std::min(source.height(), int(std::ceil(ty1 * ratio))));
+        const QImage grey =
+            source.copy(0, sy0, source.width(), sy1 - sy0)
+                .convertToFormat(QImage::Format_Grayscale8)
+                .scaled(target.width(), ty1 - ty0, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y) {
+            const uchar* in = grey.constScanLine(y);
+            uchar* line = out.scanLine(ty0 + y);
+            for (int x = 0; x < target.width(); ++x) setMonoPixel(line, x, in[x] >= threshold);
+        }
+    }
+    return out;
+}
+
+bool differs(double a, double b) {
+    return std::abs(a - b) > b * 0.005;
+}
+
+QImage resample(const QImage& image, double scaleX, double scaleY) {
+    const QSize target(std::max(1, int(std::lround(image.width() * scaleX))),
+                       std::max(1, int(std::lround(image.height() * scaleY))));
+    if (image.format() == QImage::Format_Mono)
+        return resampleMono(image, target, scaleX < 1 || scaleY < 1);
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+bool monoZeroIsBlack(const QImage& image) {
+    if (image.colorCount() < 2) return true;
+    return qGray(image.color(0)) < qGray(image.color(1));
+}
+
+QImage toWriterFormat(const QImage& image, int bitsPerPixel) {
+    const Kind kind = bitsPerPixel == 0   ? naturalKind(image)
+                      : bitsPerPixel == 1 ? Kind::Mono
+                      : bitsPerPixel <= 8 ? Kind::Grey
+                                          : Kind::Rgb;
+    const QImage::Format format = kind == Kind::Mono   ? QImage::Format_Mono
+                                  : kind == Kind::Grey ? QImage::Format_Grayscale8
+                                                       : QImage::Format_RGB888;
+    if (kind == Kind::Mono) return toMono(image);
+    return image.format() == format ? image : image.convertToFormat(format);
+}
+
+SourcePage preparePage(SourcePage page, const Job& job, OutputFormat output) {
+    if (page.image.hasAlphaChannel()) page.image = flatten(page.image, job.background);
+    if (page.dpiX <= 0 || page.dpiY <= 0) {
+        page.dpiX = page.dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
+    } else if (job.dpi > 0 && (differs(page.dpiX, job.dpi) || differs(page.dpiY, job.dpi))) {
+        page.image = resample(page.image, job.dpi / page.dpiX, job.dpi / page.dpiY);
+        page.dpiX = page.dpiY = job.dpi;
+    }
+    page.image = toWriterFormat(page.image, job.bitsPerPixel);
+    if (output == OutputFormat::Jpeg && page.image.format() == QImage::Format_Mono)
+        page.image = page.image.convertToFormat(QImage::Format_Grayscale8);
+    return page;
+}
+
+SourcePage rotatedPage(const SourcePage& page, int degrees) {
+    if (degrees == 0) return page;
+    SourcePage out = page;
+    out.image = toWriterFormat(page.image.transformed(QTransform().rotate(degrees)), 0);
+    if (degrees != 180) std::swap(out.dpiX, out.dpiY);
+    return out;
+}
+
+}  // namespace vpub::converter

@@ -1,0 +1,287 @@
+#include "tiff_io.h"
+
+#include <tiffio.h>
+
+#include <QFile>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "conversion_error.h"
+#include "readers.h"
+
+namespace vpub::converter {
+
+namespace {
+
+thread_local QString tiffMessage;
+
+void keepTiffError(const char* module, const char* format, va_list args) {
+    char buffer[512];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    tiffMessage = QString::fromLocal8Bit(buffer);
+    if (module) tiffMessage = QString::fromLocal8Bit(module) + QStringLiteral(": ") + tiffMessage;
+}
+
+void ignoreTiffWarning(const char*, const char*, va_list) {}
+
+void installTiffHandlers() {
+    TIFFSetErrorHandler(keepTiffError);
+    TIFFSetWarningHandler(ignoreTiffWarning);
+}
+
+TIFF* openTiff(const QString& path, const char* mode) {
+    installTiffHandlers();
+    tiffMessage.clear();
+    return TIFFOpen(QFile::encodeName(path).constData(), mode);
+}
+
+template <typename T>
+T field(TIFF* tif, ttag_t tag, T fallback) {
+    T value = fallback;
+    return TIFFGetField(tif, tag, &value) ? value : fallback;
+}
+
+struct PageInfo {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+    uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    bool tiled = false;
+    double dpiX = 0, dpiY = 0;
+};
+
+PageInfo readInfo(TIFF* tif) {
+    PageInfo p;
+    p.width = field<uint32_t>(tif, TIFFTAG_IMAGEWIDTH, 0);
+    p.height = field<uint32_t>(tif, TIFFTAG_IMAGELENGTH, 0);
+    p.bits = field<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    p.samples = field<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    p.photometric = field<uint16_t>(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    p.planar = field<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    p.compression = field<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    p.fillOrder = field<uint16_t>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    p.tiled = TIFFIsTiled(tif);
+    const uint16_t unit = field<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
+    const float xres = field<float>(tif, TIFFTAG_XRESOLUTION, 0.0f);
+    const float yres = field<float>(tif, TIFFTAG_YRESOLUTION, xres);
+    p.dpiX = xres * perInch;
+    p.dpiY = yres * perInch;
+    return p;
+}
+
+bool isBilevel(const PageInfo& p) {
+    return p.bits == 1 && p.samples == 1 &&
+           (p.photometric == PHOTOMETRIC_MINISWHITE || p.photometric == PHOTOMETRIC_MINISBLACK);
+}
+
+// The layouts that scanlines can fill directly; anything else goes through libtiff's RGBA
+// reader, which knows every photometric kind and tiles.
+QImage::Format scanlineFormat(const PageInfo& p) {
+    if (p.tiled || (p.samples > 1 && p.planar != PLANARCONFIG_CONTIG))
+        return QImage::Format_Invalid;
+    if (isBilevel(p)) return QImage::Format_Mono;
+    if (p.bits != 8) return QImage::Format_Invalid;
+    if (p.samples == 1 &&
+        (p.photometric == PHOTOMETRIC_MINISBLACK || p.photometric == PHOTOMETRIC_MINISWHITE))
+        return QImage::Format_Grayscale8;
+    if (p.samples == 1 && p.photometric == PHOTOMETRIC_PALETTE) return QImage::Format_Indexed8;
+    if (p.samples == 3 && p.photometric == PHOTOMETRIC_RGB) return QImage::Format_RGB888;
+    return QImage::Format_Invalid;
+}
+
+void setColourTable(TIFF* tif, const PageInfo& p, QImage& image) {
+    if (image.format() == QImage::Format_Mono) {
+        const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+        image.setColorTable(p.photometric == PHOTOMETRIC_MINISWHITE ? QList<QRgb>{white, black}
+                                                                    : QList<QRgb>{black, white});
+    } else if (image.format() == QImage::Format_Indexed8) {
+        uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+        QList<QRgb> table(256, qRgb(0, 0, 0));
+        if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b))
+            for (int i = 0; i < 256; ++i) table[i] = qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8);
+        image.setColorTable(table);
+    }
+}
+
+class TiffSource : public PageSource {
+public:
+    explicit TiffSource(const QString& path) : path_(path), tif_(openTiff(path, "r")) {
+        if (!tif_)
+            throw ConversionError(
+                QStringLiteral("Cannot read input file %1: %2").arg(path, lastTiffMessage()));
+        pages_ = TIFFNumberOfDirectories(tif_);
+    }
+    ~TiffSource() override { TIFFClose(tif_); }
+
+    int pageCount() const override { return pages_; }
+
+    SourcePage page(int index) override {
+        select(index);
+        const PageInfo info = readInfo(tif_);
+        SourcePage out;
+        out.dpiX = info.dpiX;
+        out.dpiY = info.dpiY;
+        out.lossy = info.compression == COMPRESSION_JPEG || info.compression == COMPRESSION_OJPEG;
+        const QImage::Format format = scanlineFormat(info);
+        out.image = format == QImage::Format_Invalid ? readRgba(info, index)
+                                                     : readScanlines(info, format, index);
+        return out;
+    }
+
+    std::optional<EncodedImage> encodedPage(int index) override {
+        select(index);
+        const PageInfo info = readInfo(tif_);
+        if (info.compression != COMPRESSION_CCITTFAX4 || !isBilevel(info) || info.tiled ||
+            info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1)
+            return std::nullopt;
+        uint64_t* counts = nullptr;
+        if (!TIFFGetField(tif_, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return std::nullopt;
+        EncodedImage out;
+        out.data.resize(qsizetype(counts[0]));
+        if (TIFFReadRawStrip(tif_, 0, out.data.data(), tmsize_t(counts[0])) < 0)
+            throw pageError(index);
+        out.width = int(info.width);
+        out.height = int(info.height);
+        out.invert = info.photometric == PHOTOMETRIC_MINISBLACK;
+        out.dpiX = info.dpiX;
+        out.dpiY = info.dpiY;
+        return out;
+    }
+
+private:
+    ConversionError pageError(int index) const {
+        return ConversionError(QStringLiteral("Cannot read page %1 of input file %2: %3")
+                                   .arg(index + 1)
+                                   .arg(path_, lastTiffMessage()));
+    }
+
+    void select(int index) {
+        if (!TIFFSetDirectory(tif_, tdir_t(index))) throw pageError(index);
+    }
+
+    QImage newImage(const PageInfo& info, QImage::Format format, int index) const {
+        if (info.width == 0 || info.height == 0 || info.width > 0x7FFFFFF ||
+            info.height > 0x7FFFFFF)
+            throw pageError(index);
+        QImage image(int(info.width), int(info.height), format);
+        if (image.isNull())
+            throw ConversionError(QStringLiteral("Not enough memory for page %1 of %2 (%3 x %4)")
+                                      .arg(index + 1)
+                                      .arg(path_)
+                                      .arg(info.width)
+                                      .arg(info.height));
+        return image;
+    }
+
+    QImage readScanlines(const PageInfo& info, QImage::Format format, int index) {
+        QImage image = newImage(info, format, index);
+        setColourTable(tif_, info, image);
+        for (uint32_t y = 0; y < info.height; ++y)
+            if (TIFFReadScanline(tif_, image.scanLine(int(y)), y, 0) < 0) throw pageError(index);
+        if (format == QImage::Format_Grayscale8 && info.photometric == PHOTOMETRIC_MINISWHITE)
+            image.invertPixels();
+        return image;
+    }
+
+    QImage readRgba(const PageInfo& info, int index) {
+        char reason[1024] = "";
+        if (!TIFFRGBAImageOK(tif_, reason))
+            throw ConversionError(QStringLiteral("Cannot read page %1 of input file %2: %3")
+                                      .arg(index + 1)
+                                      .arg(path_, QString::fromLocal8Bit(reason)));
+        // libtiff's packed pixels have red in the low byte: in memory that is RGBA8888.
+        QImage image = newImage(info, QImage::Format_RGBA8888, index);
+        if (!TIFFReadRGBAImageOriented(tif_, info.width, info.height,
+                                       reinterpret_cast<uint32_t*>(image.bits()),
+                                       ORIENTATION_TOPLEFT, 0))
+            throw pageError(index);
+        return image;
+    }
+
+    QString path_;
+    TIFF* tif_ = nullptr;
+    int pages_ = 0;
+};
+
+void setPageTags(TIFF* tif, const SourcePage& page, int pageNumber, int pageCount) {
+    const QImage& image = page.image;
+    const bool mono = image.format() == QImage::Format_Mono;
+    const bool rgb = image.format() == QImage::Format_RGB888;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(mono ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(rgb ? 3 : 1));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 mono  ? PHOTOMETRIC_MINISWHITE
+                 : rgb ? PHOTOMETRIC_RGB
+                       : PHOTOMETRIC_MINISBLACK);
+    if (mono) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(image.height()));
+    } else {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    }
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(page.dpiX));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(page.dpiY));
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, "zuzavizar");
+    if (pageCount > 1) {
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(pageNumber), uint16_t(pageCount));
+    }
+}
+
+}  // namespace
+
+QString lastTiffMessage() {
+    return tiffMessage.isEmpty() ? QStringLiteral("not a readable TIFF file") : tiffMessage;
+}
+
+std::unique_ptr<PageSource> openTiffSource(const QString& path) {
+    return std::make_unique<TiffSource>(path);
+}
+
+TiffWriter::TiffWriter(const QString& path) : path_(path), tif_(openTiff(path, "w")) {
+    if (!tif_)
+        throw ConversionError(
+            QStringLiteral("Cannot write output file %1: %2").arg(path, lastTiffMessage()));
+}
+
+TiffWriter::~TiffWriter() {
+    if (tif_) TIFFClose(tif_);
+}
+
+void TiffWriter::addPage(const SourcePage& page, int pageNumber, int pageCount) {
+    const QImage image = toWriterFormat(page.image, 0);
+    setPageTags(tif_, {image, page.dpiX, page.dpiY, page.lossy}, pageNumber, pageCount);
+    // G4 pages are written with 0 as white; a copy of each row keeps the image untouched by
+    // libtiff, which may change the buffer it is given.
+    const bool invert = image.format() == QImage::Format_Mono && monoZeroIsBlack(image);
+    const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
+    QByteArray row(rowBytes, '\0');
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
+        if (invert)
+            for (char& c : row) c = char(~c);
+        if (TIFFWriteScanline(tif_, row.data(), uint32_t(y), 0) < 0)
+            throw ConversionError(
+                QStringLiteral("Cannot write output file %1: %2").arg(path_, lastTiffMessage()));
+    }
+    if (!TIFFWriteDirectory(tif_))
+        throw ConversionError(
+            QStringLiteral("Cannot write output file %1: %2").arg(path_, lastTiffMessage()));
+}
+
+void TiffWriter::close() {
+    TIFF* tif = tif_;
+    tif_ = nullptr;
+    TIFFClose(tif);
+}
+
+}  // namespace vpub::converter

@@ -1,0 +1,153 @@
+#include "editor/cell_editing.h"
+
+#include "editor/database_views.h"
+#include "editor/editor_dialogs.h"
+#include "editor/settings_rows.h"
+#include "editor/view_keys.h"
+#include "platform/message_service.h"
+
+namespace vpub {
+
+namespace {
+
+constexpr int kValueColumn = 2;
+
+DatabaseLocation sourceDatabase(const PublisherSettings& s) {
+    return {s.SOURCEDB_TYPE, s.SOURCEDB_PROVIDER_STRING, s.SOURCEDB_MAINDB_LOCATION};
+}
+
+DatabaseLocation publishDatabase(const PublisherSettings& s) {
+    return {s.PUBLISHDB_TYPE, s.PUBLISHDB_PROVIDER_STRING, s.PUBLISHDB_MAINDB_LOCATION};
+}
+
+bool isListView(const QString& key) {
+    return key == view::MAPPING || key == view::FILETYPES || key == view::SELECTION ||
+           key == view::SELECTIONPLUS || key == view::PUBLISHLOG;
+}
+
+}  // namespace
+
+CellEditing::CellEditing(GridView& view, PublisherSettings& settings, EditorDialogs& dialogs,
+                         MessageService& messages, DatabaseLists* lists,
+                         std::function<QString()> currentViewKey)
+    : view_(view),
+      settings_(settings),
+      dialogs_(dialogs),
+      messages_(messages),
+      lists_(lists),
+      currentViewKey_(std::move(currentViewKey)) {}
+
+EditorChoice CellEditing::editBegins(int row, int column) {
+    if (row < 1) return {};
+    const QString key = currentViewKey_();
+    if (key == view::GENERALSETTINGS) {
+        if (column < kValueColumn) return {true, {}};
+        return settingEditor(row);
+    }
+    if (key == view::MAPPING) return mappingEditor(column);
+    if (key == view::FILETYPES) return fileTypeEditor(row, column);
+    if (!isListView(key)) notSet(key);
+    return {};
+}
+
+EditorChoice CellEditing::settingEditor(int row) {
+    GridModel& grid = view_.grid();
+    const SettingRow* setting = findSettingRow(grid.textMatrix(row, 0));
+    if (!setting) return {};
+    switch (setting->editor) {
+        case SettingEditor::ReadOnly:
+            return {true, {}};
+        case SettingEditor::DatabaseFile: {
+            const auto answer = dialogs_.subShowOpenDialog(
+                settings_.PUBLISHDB_MAINDB_LOCATION, QStringLiteral(".MDB"),
+                QStringLiteral("Ms-Access Files (*.MDB)|*.MDB"),
+                QStringLiteral("Publish Database Location"));
+            grid.setTextMatrix(row, kValueColumn, answer.file);
+            return {};
+        }
+        case SettingEditor::Folder: {
+            QString folder = grid.textMatrix(row, kValueColumn);
+            dialogs_.subReturnFolder(folder, setting->extra);
+            grid.setTextMatrix(row, kValueColumn, folder);
+            return {};
+        }
+        case SettingEditor::SourceTables:
+            return {false, subListTables(sourceDatabase(settings_))};
+        case SettingEditor::PublishTables:
+            return {false, subListTables(publishDatabase(settings_))};
+        case SettingEditor::SourceColumns:
+            return {false, subListTableFields(sourceDatabase(settings_), settings_.SOURCEDB_TABLE)};
+        case SettingEditor::PublishColumns:
+            return {false,
+                    subListTableFields(publishDatabase(settings_), settings_.PUBLISHDB_TABLE_MAIN)};
+        case SettingEditor::ValueList:
+            return {false, setting->extra};
+        case SettingEditor::Text:
+            return {};
+    }
+    return {};
+}
+
+EditorChoice CellEditing::mappingEditor(int column) {
+    if (column == 0)
+        return {false, subLoadFields(QString()) + QLatin1String("|SHORTDWGNO|REVREASON")};
+    if (column == 1)
+        return {false,
+                subListTableFields(publishDatabase(settings_), settings_.PUBLISHDB_TABLE_MAIN)};
+    return {};
+}
+
+EditorChoice CellEditing::fileTypeEditor(int row, int column) const {
+    if (column == 1) return {false, QStringLiteral("DISTILLER|ZUZAVIZAR")};
+    if (column == 3) return {false, QStringLiteral("ORIGINAL|CONVERTED|ZIP|CONVERTEDZIP|NONE")};
+    if (column != 2) return {};
+    // The export formats follow the row's export utility as it stands now.
+    const QString utility = view_.grid().textMatrix(row, 1);
+    if (utility == QLatin1String("DISTILLER")) return {false, QStringLiteral(".PDF")};
+    if (utility == QLatin1String("ZUZAVIZAR")) return {false, QStringLiteral(".PDF|.TIF|.JPG")};
+    return {};
+}
+
+void CellEditing::editFinished(int row, int column) {
+    if (row <= 0) return;
+    const QString key = currentViewKey_();
+    if (key == view::GENERALSETTINGS) {
+        if (column >= kValueColumn) commitSetting(row);
+    } else if (!isListView(key)) {
+        notSet(key);
+    }
+}
+
+void CellEditing::commitSetting(int row) {
+    GridModel& grid = view_.grid();
+    const SettingRow* setting = findSettingRow(grid.textMatrix(row, 0));
+    if (!setting || setting->editor == SettingEditor::ReadOnly) return;
+    // The cell keeps the typed text ("12abc" stores 12). A value the setting cannot hold is
+    // refused with a message, and the cell shows the value that stays in force.
+    if (const auto refusal =
+            storeSettingText(settings_, *setting, grid.textMatrix(row, kValueColumn))) {
+        messages_.show(QString(), *refusal, MsgIcon::Exclamation, MsgButtons::Ok);
+        grid.setTextMatrix(row, kValueColumn, settingText(settings_, *setting));
+    }
+}
+
+QString CellEditing::subListTables(const DatabaseLocation& database) {
+    return lists_ ? lists_->tableNames(database).join(QLatin1Char('|')) : QString();
+}
+
+QString CellEditing::subListTableFields(const DatabaseLocation& database, const QString& table) {
+    return lists_ ? lists_->columnNames(database, table).join(QLatin1Char('|')) : QString();
+}
+
+QString CellEditing::subLoadFields(QString list) {
+    if (!lists_) return list;
+    for (const QString& field : lists_->documentFields())
+        list += (list.isEmpty() ? QString() : QStringLiteral("|")) + field.trimmed();
+    return list;
+}
+
+void CellEditing::notSet(const QString& viewKey) {
+    messages_.show(QString(), viewKey + QLatin1String(" not set"), MsgIcon::None, MsgButtons::Ok);
+}
+
+}  // namespace vpub

@@ -1,0 +1,90 @@
+#include "editor/dialog_messages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+namespace vpub {
+
+namespace {
+
+QMessageBox::Icon boxIcon(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::None:
+            return QMessageBox::NoIcon;
+        case MsgIcon::Information:
+            return QMessageBox::Information;
+        case MsgIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MsgIcon::Critical:
+            return QMessageBox::Critical;
+        case MsgIcon::Question:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons boxButtons(MsgButtons buttons) {
+    switch (buttons) {
+        case MsgButtons::Ok:
+            return QMessageBox::Ok;
+        case MsgButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MsgButtons::RetryCancel:
+            return QMessageBox::Retry | QMessageBox::Cancel;
+        case MsgButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MsgButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MsgButtons::AbortRetryIgnore:
+            return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+// Texts carry CR LF line ends; a label wants plain line feeds.
+QString displayText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& title, const QString& text, MsgIcon icon,
+                                            MsgButtons buttons, QWidget* parent) {
+    auto box =
+        std::make_unique<QMessageBox>(boxIcon(icon), title.isEmpty() ? applicationTitle() : title,
+                                      displayText(text), boxButtons(buttons), parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+MsgAnswer answerFor(QMessageBox::StandardButton pressed, MsgButtons buttons) {
+    switch (pressed) {
+        case QMessageBox::Ok:
+            return MsgAnswer::Ok;
+        case QMessageBox::Cancel:
+            return MsgAnswer::Cancel;
+        case QMessageBox::Retry:
+            return MsgAnswer::Retry;
+        case QMessageBox::Yes:
+            return MsgAnswer::Yes;
+        case QMessageBox::No:
+            return MsgAnswer::No;
+        case QMessageBox::Abort:
+            return MsgAnswer::Abort;
+        case QMessageBox::Ignore:
+            return MsgAnswer::Ignore;
+        default:
+            return defaultAnswer(buttons);
+    }
+}
+
+MsgAnswer DialogMessageService::show(const QString& title, const QString& text, MsgIcon icon,
+                                     MsgButtons buttons) {
+    const auto box = makeMessageBox(title, text, icon, buttons, QApplication::activeWindow());
+    box->exec();
+    return answerFor(box->standardButton(box->clickedButton()), buttons);
+}
+
+}  // namespace vpub

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+#include "startup/main_sequence.h"
+
+namespace vpub {
+
+class frmPublisher;
+
+// Options only the editor reads. They are taken out of the arguments before the command-line
+// rules see them, so "/SHOW" still has to be the whole remaining argument text.
+struct EditorOptions {
+    QString screenshotFile;  // --screenshot=FILE: save a PNG picture of the window, then end
+    QString screenshotView;  // --screenshot-view=KEY: choose this tree node first
+};
+EditorOptions takeEditorOptions(QStringList& arguments);
+QString editorHelpText();
+
+// Makes and shows the editor window when Main chooses the editor, and keeps it while the
+// program's event loop runs.
+class EditorLauncher {
+public:
+    explicit EditorLauncher(EditorOptions options);
+    ~EditorLauncher();
+
+    ShowEditorFn showEditorFn();
+    frmPublisher* window() const { return window_.get(); }
+
+private:
+    bool show(AppState& state);
+    void scheduleScreenshot();
+
+    EditorOptions options_;
+    std::unique_ptr<frmPublisher> window_;
+};
+
+}  // namespace vpub

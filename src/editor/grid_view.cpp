@@ -1,0 +1,110 @@
+#include "editor/grid_view.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+
+#include "platform/system_env.h"
+
+namespace vpub {
+
+ValueList parseValueList(const QString& list) {
+    ValueList parsed;
+    parsed.acceptsTyping = list.isEmpty() || list.startsWith(QLatin1Char('|'));
+    parsed.values = list.split(QLatin1Char('|'));
+    if (parsed.acceptsTyping) parsed.values.removeFirst();
+    if (parsed.values.size() == 1 && parsed.values[0].isEmpty()) parsed.values.clear();
+    return parsed;
+}
+
+CellDelegate::CellDelegate(GridView* view) : QStyledItemDelegate(view), view_(view) {}
+
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const ValueList list = parseValueList(view_->pendingChoice().list);
+    if (list.values.isEmpty()) return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(list.acceptsTyping);
+    combo->addItems(list.values);
+    return combo;
+}
+
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo || combo->isEditable()) return QStyledItemDelegate::setEditorData(editor, index);
+    // A value that the fixed list does not hold shows no choice rather than the first one.
+    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+}
+
+void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    // Leaving a fixed list without choosing keeps the cell as it was.
+    if (!combo || combo->isEditable() || combo->currentIndex() >= 0)
+        QStyledItemDelegate::setModelData(editor, model, index);
+    view_->noteCommitted(index);
+}
+
+GridView::GridView(const QString& objectName, QWidget* parent)
+    : QTableView(parent), model_(new GridModel(this)) {
+    setObjectName(objectName);
+    setModel(model_);
+    setItemDelegate(new CellDelegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(275 / kTwipsPerPixel + 4);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionsClickable(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+}
+
+int GridView::currentGridRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+void GridView::setCurrentCell(int gridRow, int column) {
+    setCurrentIndex(model_->index(gridRow - 1, column));
+}
+
+bool GridView::editCell(int gridRow, int column) {
+    const QModelIndex cell = model_->index(gridRow - 1, column);
+    setCurrentIndex(cell);
+    return edit(cell, QAbstractItemView::DoubleClicked, nullptr);
+}
+
+void GridView::setColumnWidthTwips(int column, int twips) {
+    setColumnWidth(column, twips / kTwipsPerPixel);
+}
+
+void GridView::autoSizeColumns(int first, int last) {
+    for (int column = first; column <= last && column < model_->cols(); ++column)
+        resizeColumnToContents(column);
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool starts = index.isValid() && state() != EditingState &&
+                        (trigger == AllEditTriggers || (editTriggers() & trigger));
+    if (!starts || !handler_) return QTableView::edit(index, trigger, event);
+    pending_ = handler_->editBegins(index.row() + 1, index.column());
+    if (pending_.cancel) return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    // The handler runs once the editor is gone, so that a message it shows cannot end the same
+    // edit a second time.
+    if (!committed_ || !handler_) return;
+    const QPersistentModelIndex cell = *committed_;
+    committed_.reset();
+    if (cell.isValid()) handler_->editFinished(cell.row() + 1, cell.column());
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    emit gridClicked();
+}
+
+}  // namespace vpub

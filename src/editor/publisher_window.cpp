@@ -1,0 +1,246 @@
+#include "editor/publisher_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "editor/cell_editing.h"
+#include "editor/config_views.h"
+#include "editor/detail_tabs.h"
+#include "editor/display_area.h"
+#include "editor/editor_dialogs.h"
+#include "editor/grid_view.h"
+#include "editor/main_toolbar.h"
+#include "editor/navigation_tree.h"
+#include "editor/pictures.h"
+#include "editor/status_panel.h"
+#include "editor/toolbar_commands.h"
+#include "editor/verbose_window.h"
+#include "editor/view_keys.h"
+#include "startup/main_sequence.h"
+
+namespace vpub {
+
+namespace {
+
+int px(int twips) {
+    return twips / kTwipsPerPixel;
+}
+
+}  // namespace
+
+frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDialogs* dialogs)
+    : state_(state),
+      databases_(databases),
+      ownDialogs_(dialogs ? nullptr : std::make_unique<QtEditorDialogs>(this)),
+      dialogs_(dialogs ? *dialogs : *ownDialogs_),
+      verbose_(
+          std::make_unique<VerboseWindowHost>(state.reporter, *state.messages, state.workstation)),
+      tlbrMain_(new MainToolbar),
+      chkDelete_(
+          new QCheckBox(QStringLiteral("Delete From Request List after Successful Publish"))),
+      treeMain_(new NavigationTree),
+      display_(new DisplayArea),
+      tabDetails_(new DetailTabs(dialogs_)),
+      lblHelpPanel_(new StatusPanel(QStringLiteral("lblHelpPanel"))),
+      lblDisplayType_(new QLabel) {
+    setObjectName(QStringLiteral("frmPublisher"));
+    setWindowTitle(QStringLiteral(" Vantix Publisher"));
+    resize(px(14865), px(11100));
+    move(0, 0);
+    addToolBar(Qt::TopToolBarArea, tlbrMain_);
+    buildMenu();
+    setCentralWidget(buildCentre());
+
+    const auto viewKey = [this] { return currentViewKey(); };
+    cellEditing_ = std::make_unique<CellEditing>(*grid(), state_.config.settings, dialogs_,
+                                                 *state_.messages, databases_.lists, viewKey);
+    grid()->setEditHandler(cellEditing_.get());
+    commands_ = std::make_unique<ToolbarCommands>(state_, *grid(), *lblHelpPanel_,
+                                                  databases_.viewers, viewKey);
+
+    treeMain_->subBuildTree();
+    display_->subSetGrid(view::PUBLISHER);
+    tlbrMain_->subSetToolbar(view::PUBLISHER, 0);
+    chkDelete_->setChecked(state_.blnDeleteAfterPublish);
+
+    connect(treeMain_, &NavigationTree::nodeSelected, this, &frmPublisher::subNodeSelected);
+    connect(tlbrMain_, &MainToolbar::buttonClicked, this, &frmPublisher::subToolbarClicked);
+    connect(grid(), &GridView::gridClicked, this, &frmPublisher::subGridClicked);
+    connect(tabDetails_, &DetailTabs::logTypeClicked, this, &frmPublisher::subGridClicked);
+    connect(chkDelete_, &QCheckBox::clicked, this,
+            [this](bool checked) { state_.blnDeleteAfterPublish = checked; });
+}
+
+frmPublisher::~frmPublisher() {
+    grid()->setEditHandler(nullptr);
+}
+
+GridView* frmPublisher::grid() const {
+    return display_->grid();
+}
+
+QString frmPublisher::currentViewKey() const {
+    return lblDisplayType_->text();
+}
+
+void frmPublisher::buildMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* publish = file->addAction(QStringLiteral("Publish Applications"), this,
+                                       &frmPublisher::subPublishApplications);
+    QAction* retry =
+        file->addAction(QStringLiteral("Re-&try Failures"), this, &frmPublisher::subRetryFailures);
+    publish->setObjectName(QStringLiteral("mnuPublish"));
+    retry->setObjectName(QStringLiteral("mnuRetry"));
+    for (QAction* run : {publish, retry}) {
+        run->setEnabled(databases_.runner != nullptr);
+        if (!databases_.runner)
+            run->setStatusTip(QStringLiteral("Publish runs are not available in this version"));
+    }
+    file->addSeparator();
+    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)
+        ->setObjectName(QStringLiteral("mnuExit"));
+}
+
+QWidget* frmPublisher::buildCentre() {
+    chkDelete_->setObjectName(QStringLiteral("chkDelete"));
+    auto* right = new QSplitter(Qt::Vertical);
+    right->addWidget(display_);
+    right->addWidget(tabDetails_);
+    right->setSizes({px(6255), px(3345)});
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(treeMain_);
+    split->addWidget(right);
+    split->setSizes({px(5145), px(9390)});
+    split->setStretchFactor(1, 1);
+
+    auto* centre = new QWidget;
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(px(150), 2, px(150), 2);
+    layout->addWidget(chkDelete_);
+    layout->addWidget(split, 1);
+    layout->addWidget(buildStatusLine());
+    return centre;
+}
+
+QWidget* frmPublisher::buildStatusLine() {
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* image1 = new QLabel;
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setPixmap(QPixmap::fromImage(pictures::statusDecoration()));
+    lblDisplayType_->setObjectName(QStringLiteral("lblDisplayType"));
+    lblDisplayType_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblDisplayType_->setMinimumWidth(px(1935));
+    lblHelpPanel_->setMinimumWidth(px(8325));
+    layout->addWidget(image1);
+    layout->addWidget(lblHelpPanel_, 1);
+    layout->addSpacing(px(3600));
+    layout->addWidget(lblDisplayType_);
+    return line;
+}
+
+void frmPublisher::subNodeSelected(const QString& key) {
+    tlbrMain_->subSetToolbar(key, 0);
+    display_->subSetGrid(key);
+    GridView& view = *grid();
+    const PublisherConfig& c = state_.config;
+    if (key == view::GENERALSETTINGS)
+        subDisplaySettings(view, c.settings);
+    else if (key == view::MAPPING)
+        subDisplayMappings(view, c.FieldMaps);
+    else if (key == view::FILETYPES)
+        subDisplayFileTypes(view, c.FileTypes);
+    else if (key == view::SELECTION)
+        subDisplaySelections(view, c, QStringLiteral("SELECT"));
+    else if (key == view::SELECTIONPLUS)
+        subDisplaySelections(view, c, QStringLiteral("PLUS"));
+    else if (key == view::PUBLIST || key == view::PUBLISHLOG || key == view::ERRORS)
+        showDatabaseView(key);
+    lblDisplayType_->setText(key);
+}
+
+void frmPublisher::showDatabaseView(const QString& key) {
+    RecordViewers* viewers = databases_.viewers;
+    const PublisherSettings& s = state_.config.settings;
+    if (key == view::PUBLIST) {
+        viewers ? viewers->subDisplayPublishList(*grid())
+                : showUnavailable(QStringLiteral("The publish list"));
+    } else if (key == view::PUBLISHLOG) {
+        viewers ? viewers->subDisplayPublishEvents(*grid(), s)
+                : showUnavailable(QStringLiteral("The publish events"));
+    } else if (viewers) {
+        viewers->subDisplayErrorEvents(0, *grid(), s);
+    } else {
+        showUnavailable(QStringLiteral("The error events"));
+    }
+}
+
+void frmPublisher::showUnavailable(const QString& what) {
+    grid()->grid().subReset(QLatin1Char('<') + what +
+                            QLatin1String(" cannot be shown: not available in this version"));
+}
+
+void frmPublisher::subToolbarClicked(const QString& key) {
+    if (key == QLatin1String("SAVE"))
+        commands_->subSave();
+    else if (key == QLatin1String("ADD"))
+        commands_->subAdd();
+    else if (key == QLatin1String("REMOVE"))
+        commands_->subRemove();
+    else if (key == QLatin1String("EXIT"))
+        close();
+}
+
+void frmPublisher::subGridClicked() {
+    tlbrMain_->subSetToolbar(currentViewKey(), grid()->currentGridRow());
+    if (currentViewKey() == view::PUBLISHLOG) subRefreshLogDetail();
+}
+
+void frmPublisher::subRefreshLogDetail() {
+    RecordViewers* viewers = databases_.viewers;
+    if (!viewers) return;
+    const int runId = leadingRunId(grid()->grid().textMatrix(grid()->currentGridRow(), 0));
+    const QString type = tabDetails_->logType()->currentText();
+    if (type == QLatin1String("Document"))
+        viewers->subDisplayExportDetail(runId, *tabDetails_->logGrid(), state_.config.settings);
+    else if (type == QLatin1String("Error"))
+        viewers->subDisplayErrorEvents(runId, *tabDetails_->logGrid(), state_.config.settings);
+}
+
+void frmPublisher::subPublishApplications() {
+    runPublish(false);
+}
+void frmPublisher::subRetryFailures() {
+    runPublish(true);
+}
+
+void frmPublisher::runPublish(bool retry) {
+    if (!databases_.runner) return;
+    state_.reporter.blnVerbose = true;
+    verbose_->showWindow();
+    databases_.runner->subRunPublish(retry, lblHelpPanel_);
+}
+
+bool frmPublisher::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        state_.reporter.blnInteractive = true;
+        state_.reporter.blnVerbose = true;
+    }
+    return QMainWindow::event(event);
+}
+
+void frmPublisher::closeEvent(QCloseEvent* event) {
+    // Nothing is asked and nothing saved on the way out: unsaved grid edits are dropped.
+    verbose_->discard();
+    subCloseDown(state_);
+    event->accept();
+}
+
+}  // namespace vpub

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "editor/database_views.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+
+namespace vpub {
+
+struct AppState;
+class CellEditing;
+class DetailTabs;
+class DisplayArea;
+class EditorDialogs;
+class GridView;
+class MainToolbar;
+class NavigationTree;
+class StatusPanel;
+class ToolbarCommands;
+class VerboseWindowHost;
+
+// The editor window: the navigation tree on the left chooses the view of the main grid on the
+// right; the toolbar's Save, Add and Remove follow the view. Closing it ends the program.
+class frmPublisher : public QMainWindow {
+    Q_OBJECT
+public:
+    // `dialogs` null: the file dialog and folder browser on screen.
+    explicit frmPublisher(AppState& state, DatabaseServices databases = {},
+                          EditorDialogs* dialogs = nullptr);
+    ~frmPublisher() override;
+
+    // The key of the view on show, held by the status panel `lblDisplayType`.
+    QString currentViewKey() const;
+
+    NavigationTree* tree() const { return treeMain_; }
+    MainToolbar* toolbar() const { return tlbrMain_; }
+    DisplayArea* display() const { return display_; }
+    GridView* grid() const;
+    DetailTabs* details() const { return tabDetails_; }
+    StatusPanel* helpPanel() const { return lblHelpPanel_; }
+    VerboseWindowHost& verbose() { return *verbose_; }
+
+public slots:
+    // Switches the main grid to the node's view.
+    void subNodeSelected(const QString& key);
+    void subToolbarClicked(const QString& key);
+    // A click in the main grid or on the log type list.
+    void subGridClicked();
+    void subPublishApplications();
+    void subRetryFailures();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenu();
+    QWidget* buildCentre();
+    QWidget* buildStatusLine();
+    void showDatabaseView(const QString& key);
+    void showUnavailable(const QString& what);
+    void subRefreshLogDetail();
+    void runPublish(bool retry);
+
+    AppState& state_;
+    DatabaseServices databases_;
+    std::unique_ptr<EditorDialogs> ownDialogs_;
+    EditorDialogs& dialogs_;
+    std::unique_ptr<VerboseWindowHost> verbose_;
+    MainToolbar* tlbrMain_;
+    QCheckBox* chkDelete_;
+    NavigationTree* treeMain_;
+    DisplayArea* display_;
+    DetailTabs* tabDetails_;
+    StatusPanel* lblHelpPanel_;
+    QLabel* lblDisplayType_;
+    std::unique_ptr<CellEditing> cellEditing_;
+    std::unique_ptr<ToolbarCommands> commands_;
+};
+
+}  // namespace vpub

@@ -1,0 +1,199 @@
+#include "export/converter.h"
+
+#include <sys/stat.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <limits>
+
+#include "config/records.h"
+#include "export/export_context.h"
+#include "export/text_lines.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace vpub {
+
+namespace {
+
+// Enough of a file's identity to tell whether a run wrote it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString& path) {
+        FileStamp s;
+        struct stat st {};
+        if (::stat(QFile::encodeName(toNativePath(path)).constData(), &st) != 0) return s;
+        s = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        return s;
+    }
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+QString trueFalse(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString bracket(const char* key, const QString& value) {
+    return QLatin1Char('[') + QLatin1String(key) + QLatin1Char('=') + value + QLatin1Char(']');
+}
+
+}  // namespace
+
+std::int32_t fnColourValue(const QString& name) {
+    const QString n = name.toUpper();
+    if (n == QLatin1String("BLACK")) return 0;
+    if (n == QLatin1String("GREY") || n == QLatin1String("GRAY")) return 12500670;
+    if (n == QLatin1String("RED")) return 255;
+    if (n == QLatin1String("BLUE")) return 16711680;
+    return 16777215;
+}
+
+QString fnProcessId(const QString& jobPrefix, const QDateTime& when) {
+    QString prefix = jobPrefix;
+    for (QChar& c : prefix) {
+        const bool keep = c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') ||
+                          c == QLatin1Char('.') || c == QLatin1Char('{') || c == QLatin1Char('}');
+        if (!keep) c = QLatin1Char('_');
+    }
+    return prefix + when.toString(QStringLiteral("ddMMyyHHmmss"));
+}
+
+std::int32_t fnConverterTimeOut(std::int32_t seconds) {
+    if (seconds <= 0) return 0;
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max() / 1000;
+    return seconds > most ? std::numeric_limits<std::int32_t>::max() : seconds * 1000;
+}
+
+clsCallZuZavizar::clsCallZuZavizar(QString program, EventPump* pump)
+    : program_(std::move(program)), pump_(pump) {}
+
+QString clsCallZuZavizar::fnBracketedValues() const {
+    QString text = bracket("BACKCOLOUR", QString::number(lngBackColour)) +
+                   bracket("BPP", QString::number(lngBitsPerPixel)) +
+                   bracket("DOCTYPE", strDocumentType) + bracket("DPI", QString::number(lngDPI));
+    if (!strFileExtIn.isEmpty()) text += bracket("EXTIN", strFileExtIn);
+    if (!strFileExtOut.isEmpty()) text += bracket("EXTOUT", strFileExtOut);
+    return text + bracket("FILEIN", strFileNameIn) + bracket("FILEOUT", strFileNameOut) +
+           bracket("IMAGEX", QStringLiteral("210")) + bracket("IMAGEY", QStringLiteral("297")) +
+           bracket("PID", strProcessID) + bracket("ROTATION", QString::number(lngRotation)) +
+           bracket("REDLINES", trueFalse(blnRedlines)) + bracket("TYPEX", trueFalse(blnTypex));
+}
+
+QString clsCallZuZavizar::fnCommandLine() const {
+    return program_ + QLatin1Char(' ') + fnBracketedValues();
+}
+
+QString clsCallZuZavizar::fnErrorReportPath() const {
+    const qsizetype cut = lastSeparator(program_);
+    const QString folder = cut < 0 ? QString() : program_.left(cut);
+    return joinPath(folder, QLatin1String("PxCvrtErr") + strProcessID + QLatin1String(".txt"));
+}
+
+// The converter reads "[KEY=" as the start of a new value wherever it follows a "]", so a file
+// name holding "][KEY=" would smuggle its own values onto the command line.
+QString clsCallZuZavizar::fnUnsafeValue() const {
+    static const QRegularExpression marker(QStringLiteral(R"(\]\s*\[[A-Za-z]+=)"));
+    for (const QString* value : {&strFileNameIn, &strFileNameOut, &strDocumentType})
+        if (marker.match(*value).hasMatch()) return *value;
+    return {};
+}
+
+QString clsCallZuZavizar::fnExport() {
+    error_.clear();
+    outcome_ = {};
+    const QString unsafe = fnUnsafeValue();
+    if (!unsafe.isEmpty()) {
+        error_ = QLatin1String("Name cannot be passed to the converter: ") + unsafe;
+        return {};
+    }
+    const FileStamp before = FileStamp::of(strFileNameOut);
+    const QString waited = fnRunAndWait({fnBracketedValues()}, timeOutMs_);
+    subReadConverterError();
+    const bool written =
+        !(FileStamp::of(strFileNameOut) == before) && fnFileAccessible(strFileNameOut, pump_);
+    if (!waited.isEmpty())
+        error_ = waited;
+    else if (error_.isEmpty())
+        error_ = fnRunFailure(written);
+    // Whatever a failed run wrote is partial; an older file it never touched stays.
+    if (!error_.isEmpty() && !(FileStamp::of(strFileNameOut) == before))
+        QFile::remove(toNativePath(strFileNameOut));
+    return {};
+}
+
+QString clsCallZuZavizar::fnRunFailure(bool outputWritten) const {
+    if (!outcome_.started)
+        return QLatin1String("Unable to start the converter ") + program_ + QLatin1String(": ") +
+               outcome_.errorText;
+    if (outcome_.crashed) return QStringLiteral("The converter ended abnormally");
+    if (outcome_.exitCode != 0)
+        return QStringLiteral("The converter failed with exit code %1").arg(outcome_.exitCode);
+    if (!outputWritten) return QStringLiteral("The converter wrote no output file");
+    return {};
+}
+
+QString clsCallZuZavizar::fnRunAndWait(const QStringList& arguments, std::int32_t timeOutMs) {
+    ProcessRequest request;
+    request.program = toNativePath(program_);
+    request.arguments = arguments;
+    request.timeoutMs = timeOutMs;
+    request.ownProcessGroup = true;
+    subWaitForConverter(request);
+    return outcome_.timedOut ? QStringLiteral("Timed Out") : QString();
+}
+
+// Waits with the event pump running, so that the editor stays responsive; a converter that
+// outlives its time is stopped with everything it started.
+void clsCallZuZavizar::subWaitForConverter(const ProcessRequest& request) {
+    outcome_ = runAndWait(request, pump_);
+}
+
+void clsCallZuZavizar::subReadConverterError() {
+    const QString report = fnErrorReportPath();
+    if (!fnFileAccessible(report, pump_)) return;
+    QFile file(toNativePath(report));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QStringList lines = fnTextLines(file.readAll());
+    error_ = lines.size() >= 2 ? lines[1] : QString();
+}
+
+void fnRunConverter(ExportContext& context, const QString& input, const QString& output,
+                    const QString& documentType, const PublisherSettings& settings,
+                    QString& errorText, const QString& jobPrefix, std::int32_t rotation,
+                    const QDateTime& now) {
+    const std::int32_t colour = fnColourValue(settings.RASTER_BACKCOLOUR);
+    clsCallZuZavizar job(fnConverterProgram(context.tools), context.services.pump);
+    job.strProcessID = fnProcessId(jobPrefix, now);
+    job.strFileNameIn = input;
+    job.strFileNameOut = output;
+    job.dblTimeOut(fnConverterTimeOut(settings.TIME_OUT));
+    job.lngBackColour = colour;
+    job.lngBitsPerPixel = settings.RASTER_BITSPP;
+    job.lngDPI = settings.RASTER_DPI;
+    job.lngImageX = settings.RASTER_XSIZE;
+    job.lngImageY = settings.RASTER_YSIZE;
+    job.lngRotation = rotation;
+    job.strDocumentType = documentType;
+    job.strOutputFormat.clear();
+    job.blnRedlines = settings.REDLINES;
+    job.blnTypex = settings.TYPEX;
+    job.fnExport();
+    errorText = job.strError();
+}
+
+void subRunProgramAndWait(const QString& program, const QStringList& arguments, EventPump* pump) {
+    ProcessRequest request;
+    request.program = toNativePath(program);
+    request.arguments = arguments;
+    runAndWait(request, pump);
+}
+
+}  // namespace vpub

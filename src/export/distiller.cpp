@@ -1,0 +1,199 @@
+#include "export/distiller.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <cstdio>
+
+#include "config/records.h"
+#include "export/document_check.h"
+#include "export/export_context.h"
+#include "export/path_text.h"
+#include "export/text_lines.h"
+#include "platform/event_pump.h"
+#include "platform/files.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace vpub {
+
+namespace {
+
+QString locateProgram(const QString& program) {
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+// pdfwrite reads "%d" and the like in the output name as a page-number pattern.
+QString literalOutputName(const QString& path) {
+    QString escaped = path;
+    return escaped.replace(QLatin1Char('%'), QLatin1String("%%"));
+}
+
+// A name beside the final PDF for the job to write; it only takes the final name once the job
+// succeeded, so a failed or stopped job never leaves a partial PDF under that name.
+QString partialName(const QString& pdf) {
+    const QString folder = QFileInfo(pdf).absolutePath();
+    const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
+    return folder + QLatin1String("/.vpub-") + tag + QLatin1String(".pdf");
+}
+
+}  // namespace
+
+QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile) {
+    const QString setting = distillerFile.trimmed();
+    if (setting.isEmpty() || setting.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
+        return {};
+    const QString name = setting.mid(lastSeparator(setting) + 1) + QLatin1String(".joboptions");
+    return joinPath(joinPath(toNativePath(centralPath), QStringLiteral("INIFILES")), name);
+}
+
+clsPDF::clsPDF(ExportContext& context) : context_(context) {
+    program_ = locateProgram(toNativePath(context.tools.ghostscriptProgram));
+    if (program_.isEmpty())
+        creationError_ = QLatin1String("The distiller program ") +
+                         context.tools.ghostscriptProgram + QLatin1String(" was not found");
+}
+
+clsPDF::~clsPDF() {
+    if (context_.services.pump) context_.services.pump->processEvents();
+}
+
+void clsPDF::OPdf_OnJobDone(const QString&, const QString&) {
+    Complete = true;
+}
+void clsPDF::Opdf_OnJobFail(const QString&, const QString&) {
+    Complete = true;
+}
+void clsPDF::OPdf_OnJobStart(const QString&, const QString&) {
+    Complete = false;
+}
+void clsPDF::OPdf_OnLogMessage(const QString& message) {
+    log_.append(message);
+}
+
+QStringList clsPDF::arguments(const QString& postScript, const QString& partial,
+                              const QString& jobOptions) const {
+    QStringList args = {QStringLiteral("-q"),
+                        QStringLiteral("-dNOPAUSE"),
+                        QStringLiteral("-dBATCH"),
+                        QStringLiteral("-dSAFER"),
+                        QStringLiteral("-sDEVICE=pdfwrite"),
+                        QLatin1String("-sOutputFile=") + literalOutputName(partial)};
+    // Absolute paths: a name that began with "-" or "@" would be read as an option.
+    if (!jobOptions.isEmpty()) args << QFileInfo(toNativePath(jobOptions)).absoluteFilePath();
+    args << QFileInfo(toNativePath(postScript)).absoluteFilePath();
+    return args;
+}
+
+void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QString& jobOptions) {
+    timedOut_ = false;
+    failure_.clear();
+    log_.clear();
+    const QString partial = partialName(toNativePath(pdf));
+    ProcessRequest request;
+    request.program = program_;
+    request.arguments = arguments(postScript, partial, jobOptions);
+    request.timeoutMs = context_.tools.distillerTimeoutMs;
+    request.ownProcessGroup = true;
+    request.onStarted = [&](qint64) { OPdf_OnJobStart(postScript, pdf); };
+    const ProcessOutcome out = runAndWait(request, context_.services.pump);
+    for (const QString& line : fnTextLines(out.stdOut + out.stdErr))
+        if (!line.trimmed().isEmpty()) OPdf_OnLogMessage(line.trimmed());
+    if (out.timedOut) {  // the job never ended: no end event, Complete stays false
+        timedOut_ = true;
+        failure_ = QStringLiteral("PDF Export timed out");
+        QFile::remove(partial);
+        return;
+    }
+    if (!out.started) {
+        failure_ = QLatin1String("Unable to start the distiller ") + program_ +
+                   QLatin1String(": ") + out.errorText;
+        return;
+    }
+    failure_ = finishJob(out, partial, pdf);
+    if (failure_.isEmpty()) {
+        OPdf_OnJobDone(postScript, pdf);
+    } else {
+        QFile::remove(partial);
+        Opdf_OnJobFail(postScript, pdf);
+    }
+}
+
+// Gives the partial PDF of a successful job its final name; "" then, else why the job failed.
+QString clsPDF::finishJob(const ProcessOutcome& out, const QString& partial,
+                          const QString& pdf) const {
+    if (!out.ok()) return QLatin1String("PDF Export failed: ") + logFailure();
+    if (QFileInfo(partial).size() == 0)
+        return QStringLiteral("PDF Export failed: the distiller wrote no PDF");
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(toNativePath(pdf)).constData()) != 0)
+        return QLatin1String("PDF Export failed: unable to write ") + pdf;
+    return {};
+}
+
+QString clsPDF::logFailure() const {
+    for (const QString& line : log_)
+        if (line.contains(QLatin1String("Error"))) return line;
+    return log_.isEmpty() ? QStringLiteral("the distiller reported an error") : log_.last();
+}
+
+namespace {
+
+void removeFile(const QString& path) {
+    if (QFileInfo::exists(toNativePath(path))) QFile::remove(toNativePath(path));
+}
+
+QString defaultPdfPath(const PublisherSettings& settings, const QString& postScriptPath) {
+    QString folder, fileName, stem, extension;
+    subSplitPath(postScriptPath, folder, fileName, stem, extension);
+    return joinPath(toNativePath(settings.FILE_STORE_PATH), stem + QLatin1String(".pdf"));
+}
+
+// Everything before the job itself; "" when the job can run, else why it cannot.
+QString prepareJob(ExportContext& context, const QString& postScriptPath, const QString& pdfPath) {
+    if (context.services.messages) subCreatePath(pdfPath, *context.services.messages);
+    const QString folder = QFileInfo(toNativePath(pdfPath)).absolutePath();
+    if (!QFileInfo(folder).isDir()) return QLatin1String("Unable to create the folder ") + folder;
+    if (QFileInfo::exists(toNativePath(pdfPath)) && !QFile::remove(toNativePath(pdfPath)))
+        return QLatin1String("Unable to replace ") + pdfPath;
+    return fnCheckPostScript(postScriptPath);
+}
+
+}  // namespace
+
+void fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+                 const QString& postScriptPath, QString& pdfPath, bool& ok, QString& errorText) {
+    ok = false;
+    clsPDF pdf(context);
+    pdf.ShowSpooler = true;
+    const QString jobOptions = fnJobOptionsPath(context.centralPath, settings.DISTILLER_FILE);
+    QString problem = pdf.creationError();
+    if (problem.isEmpty() && !jobOptions.isEmpty() && !fnFileAccessible(jobOptions))
+        problem = QLatin1String("The distiller settings file was not found: ") + jobOptions;
+    if (problem.isEmpty() && pdfPath.isEmpty() && settings.FILE_STORE_PATH.trimmed().isEmpty())
+        problem = QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set");
+    if (!problem.isEmpty()) {
+        if (context.services.messages)
+            context.services.messages->show(
+                QString(), QLatin1String("Error occurred while processing file.") + problem);
+        errorText = problem;
+        removeFile(postScriptPath);
+        return;
+    }
+    if (pdfPath.isEmpty()) pdfPath = defaultPdfPath(settings, postScriptPath);
+    pdf.Complete = false;
+    const QString cannotRun = prepareJob(context, postScriptPath, pdfPath);
+    if (cannotRun.isEmpty()) pdf.FileToPDF(postScriptPath, pdfPath, jobOptions);
+    const QString failure = cannotRun.isEmpty() ? pdf.failure() : cannotRun;
+    if (!failure.isEmpty()) errorText = failure;
+    ok = failure.isEmpty() && fnFileAccessible(pdfPath, context.services.pump);
+    removeFile(postScriptPath);
+}
+
+}  // namespace vpub

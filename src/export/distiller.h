@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/process.h"
+
+namespace vpub {
+
+struct ExportContext;
+struct PublisherSettings;
+
+// The job-options file named by DISTILLER_FILE: its name (the last part of the setting) with
+// ".joboptions" in the central "INIFILES" folder; "" for the distiller's own defaults, when the
+// setting is empty or "Default" (letter case ignored).
+QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile);
+
+// The distiller: turns PostScript into PDF with Ghostscript's pdfwrite device and reports the
+// job's start, end and failure as events. One object per document.
+class clsPDF {
+public:
+    explicit clsPDF(ExportContext& context);
+    ~clsPDF();
+    clsPDF(const clsPDF&) = delete;
+    clsPDF& operator=(const clsPDF&) = delete;
+
+    // True once the current job has ended, successfully or not.
+    bool Complete = false;
+    // Kept for configurations that set it; Ghostscript shows no window.
+    bool ShowSpooler = false;
+
+    // Whether the distiller program was found; why not, when it was not.
+    bool available() const { return creationError_.isEmpty(); }
+    const QString& creationError() const { return creationError_; }
+
+    // Converts one PostScript file, feeding the job-options file (if any) first. The PDF only
+    // appears at `pdf` when the job succeeds: a failed or stopped job leaves nothing there.
+    void FileToPDF(const QString& postScript, const QString& pdf, const QString& jobOptions);
+    bool timedOut() const { return timedOut_; }
+    // Why the last job failed; "" after a successful job.
+    const QString& failure() const { return failure_; }
+
+    void OPdf_OnJobDone(const QString& postScript, const QString& pdf);
+    void Opdf_OnJobFail(const QString& postScript, const QString& pdf);
+    void OPdf_OnJobStart(const QString& postScript, const QString& pdf);
+    // Collects the distiller's messages; the description of a failed job comes from them.
+    void OPdf_OnLogMessage(const QString& message);
+
+private:
+    QStringList arguments(const QString& postScript, const QString& partial,
+                          const QString& jobOptions) const;
+    QString finishJob(const ProcessOutcome& out, const QString& partial, const QString& pdf) const;
+    QString logFailure() const;
+
+    ExportContext& context_;
+    QString program_;
+    QString creationError_;
+    QStringList log_;
+    bool timedOut_ = false;
+    QString failure_;
+};
+
+// Turns the printed PostScript file into the PDF at `pdfPath` (when empty: the store folder
+// and the PostScript file's stem with ".pdf"). `ok` is true when the PDF exists afterwards; the
+// PostScript file is removed. A failure sets `errorText`.
+void fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+                 const QString& postScriptPath, QString& pdfPath, bool& ok, QString& errorText);
+
+}  // namespace vpub

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace vpub {
+
+// Why the file cannot be a PostScript job, or "" when it can: it must be readable, not empty,
+// begin with "%!", and, when it claims to follow the document structuring conventions
+// ("%!PS-Adobe-"), end with its "%%EOF" line (a file cut short loses it).
+QString fnCheckPostScript(const QString& path);
+
+enum class OfficeKind { Word, Excel };
+
+// Why the file cannot be a document of that kind, or "" when it may be one. The office suite
+// prints nearly anything it is given (an image as a picture, random bytes as text), so a file is
+// refused when it is empty, when it is an image, a PDF or PostScript, when it is binary without
+// being a compound file or a ZIP package, or when such a container (or an RTF file) is cut short.
+// Text files (HTML, XML, CSV, plain text) pass: the office applications open them too.
+QString fnCheckOfficeDocument(const QString& path, OfficeKind kind);
+
+}  // namespace vpub

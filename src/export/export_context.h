@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include "reporting/services.h"
+
+namespace vpub {
+
+class ExportRoutes;
+
+// Where the outside programs of the export live and how long each may take. Tests name their
+// own programs here (a fake converter, a missing office suite).
+struct ExportTools {
+    QString converterProgram;  // empty: "zuzavizar" beside the running program
+    QString officeProgram = QStringLiteral("soffice");
+    QString ghostscriptProgram = QStringLiteral("gs");
+    int officeTimeoutMs = 120000;    // one document printed to PostScript
+    int distillerTimeoutMs = 20000;  // one PostScript file turned into PDF
+};
+
+// What the export needs from the rest of the program, handed down by the publish run.
+struct ExportContext {
+    Services services;
+    // The central folder: job-options files in "INIFILES", view settings of documents on
+    // removable media in "ViewSet", and "ErrorLog.txt".
+    QString centralPath;
+    ExportTools tools;
+    ExportRoutes* routes = nullptr;  // null: the real routes
+    // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
+    QMap<QString, QString> officeVersions;
+};
+
+// The converter program the tools name.
+QString fnConverterProgram(const ExportTools& tools);
+
+}  // namespace vpub

@@ -1,0 +1,71 @@
+#include "export/office_print.h"
+
+#include "config/records.h"
+#include "export/document_check.h"
+#include "export/export_context.h"
+#include "export/office_suite.h"
+#include "platform/event_pump.h"
+#include "platform/message_service.h"
+#include "reporting/reporter.h"
+
+namespace vpub {
+
+namespace {
+
+void show(ExportContext& context, ProgressTarget* progress, const QString& line) {
+    if (context.services.reporter)
+        context.services.reporter->subDisplayProgress(line, progress, QStringLiteral("LABEL"),
+                                                      false);
+}
+
+void pump(ExportContext& context) {
+    if (context.services.pump) context.services.pump->processEvents();
+}
+
+// Checks the document, then prints it; "" on success, else why not.
+QString printChecked(ExportContext& context, const QString& input, const QString& postScript,
+                     const PublisherSettings& settings, OfficeKind kind) {
+    const QString refused = fnCheckOfficeDocument(input, kind);
+    if (!refused.isEmpty()) return refused;
+    return fnOfficePrintToPostScript(context, input, postScript, settings.DISTILLER_NAME);
+}
+
+}  // namespace
+
+bool fnPrintWordToPostScript(ExportContext& context, const QString& input,
+                             const QString& postScript, const PublisherSettings& settings,
+                             ProgressTarget* progress, QString* why) {
+    QString failure;
+    show(context, progress, QStringLiteral("About to Start Word"));
+    const QString version = fnOfficeVersion(context, failure);
+    if (!version.isEmpty()) {
+        show(context, progress, QLatin1String("Word Version is ") + version);
+        pump(context);
+        show(context, progress, QLatin1String("Opening ") + input);
+        pump(context);
+        show(context, progress, QLatin1String("Printing to ") + postScript);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Word);
+    }
+    if (!failure.isEmpty()) {
+        if (why) *why = failure;
+        return false;
+    }
+    show(context, progress, QStringLiteral("Closing Word"));
+    return true;
+}
+
+void fnPrintExcelToPostScript(ExportContext& context, const QString& input,
+                              const QString& postScript, const PublisherSettings& settings,
+                              bool& ok, QString* why) {
+    QString failure;
+    if (!fnOfficeVersion(context, failure).isEmpty()) {
+        pump(context);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Excel);
+    }
+    ok = failure.isEmpty();
+    if (ok) return;
+    if (why) *why = failure;
+    if (context.services.messages) context.services.messages->show(QString(), failure);
+}
+
+}  // namespace vpub

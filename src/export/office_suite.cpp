@@ -1,0 +1,203 @@
+#include "export/office_suite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+#include <filesystem>
+
+#include "export/export_context.h"
+#include "export/text_lines.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace vpub {
+
+namespace {
+
+constexpr int kVersionTimeOutMs = 30000;
+const QLatin1String kTemplatePrefix(".office-profile-");
+
+// The profile settings every print needs. Print-to-file writes PDF unless both print options
+// say otherwise, and a profile that does not record the installed version re-runs the
+// graphics self-test on every start.
+QByteArray seedSettings(const QString& version) {
+    const QByteArray majorMinor = version.section(QLatin1Char('.'), 0, 1).toUtf8();
+    auto item = [](const char* path, const char* prop, const QByteArray& value) {
+        return QByteArray("<item oor:path=\"") + path + "\"><prop oor:name=\"" + prop +
+               "\" oor:op=\"fuse\"><value>" + value + "</value></prop></item>\n";
+    };
+    return QByteArray(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n") +
+           item("/org.openoffice.Office.Common/Print/Option/Printer", "PDFAsStandardPrintJobFormat",
+                "false") +
+           item("/org.openoffice.Office.Common/Print/Option/File", "PDFAsStandardPrintJobFormat",
+                "false") +
+           item("/org.openoffice.Setup/Product", "ooSetupLastVersion", majorMinor) +
+           "</oor:items>\n";
+}
+
+bool writeSeed(const QString& profile, const QString& version) {
+    if (!QDir().mkpath(profile + QLatin1String("/user"))) return false;
+    QFile file(profile + QLatin1String("/user/registrymodifications.xcu"));
+    return file.open(QIODevice::WriteOnly) && file.write(seedSettings(version)) >= 0;
+}
+
+bool copyFolder(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::copy(QFile::encodeName(from).toStdString(),
+                          QFile::encodeName(to).toStdString(),
+                          std::filesystem::copy_options::recursive, error);
+    return !error;
+}
+
+QString reportedError(const ProcessOutcome& out) {
+    for (const QString& line : fnTextLines(out.stdOut + out.stdErr))
+        if (line.contains(QLatin1String("Error"))) return line.trimmed();
+    return {};
+}
+
+bool startsWith(const QString& path, const QByteArray& magic) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(magic.size()) == magic;
+}
+
+// One headless run printing `input` into `outFolder`; "" and the printed file, or why not.
+QString runPrint(ExportContext& context, const QString& profile, const QString& input,
+                 const QString& outFolder, const QString& printer, QString& printed) {
+    const ExportTools& tools = context.tools;
+    QDir().mkpath(outFolder);
+    ProcessRequest request;
+    request.program = toNativePath(tools.officeProgram);
+    request.arguments = {QLatin1String("-env:UserInstallation=") +
+                             QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                         QStringLiteral("--headless"),
+                         QStringLiteral("--invisible"),
+                         QStringLiteral("--nologo"),
+                         QStringLiteral("--norestore"),
+                         QStringLiteral("--nodefault"),
+                         QStringLiteral("--print-to-file")};
+    if (!printer.trimmed().isEmpty())
+        request.arguments << QStringLiteral("--printer-name") << printer;
+    request.arguments << QStringLiteral("--outdir") << outFolder
+                      << QFileInfo(toNativePath(input)).absoluteFilePath();
+    request.timeoutMs = tools.officeTimeoutMs;
+    request.ownProcessGroup = true;
+    const ProcessOutcome out = runAndWait(request, context.services.pump);
+    if (!out.started)
+        return QLatin1String("Unable to start the office suite ") + tools.officeProgram +
+               QLatin1String(": ") + out.errorText;
+    if (out.timedOut)
+        return QStringLiteral("The office suite did not finish printing %1 within %2 seconds")
+            .arg(input)
+            .arg(tools.officeTimeoutMs / 1000.0);
+    const QStringList files = QDir(outFolder).entryList(QDir::Files);
+    if (files.isEmpty()) {
+        const QString error = reportedError(out);
+        return error.isEmpty() ? QLatin1String("The office suite wrote no output for ") + input
+                               : QLatin1String("The office suite could not open or print ") +
+                                     input + QLatin1String(": ") + error;
+    }
+    printed = outFolder + QLatin1Char('/') + files.first();
+    if (!startsWith(printed, "%!PS-Adobe"))
+        return QLatin1String("The office suite did not print PostScript for ") + input;
+    return {};
+}
+
+void removeOtherTemplates(const QString& work, const QString& keep) {
+    QDir dir(work);
+    const QStringList found =
+        dir.entryList({kTemplatePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+    for (const QString& name : found)
+        if (name != keep && !name.startsWith(kTemplatePrefix + QLatin1String("new-")))
+            QDir(dir.filePath(name)).removeRecursively();
+}
+
+// The profile every job starts from, made once per work folder and version: seeded, then
+// warmed up by printing a line of text, so that a job's own copy starts in about half the
+// time of a freshly seeded profile. "" when none could be made.
+QString profileTemplate(ExportContext& context, const QString& work, const QString& version) {
+    const QString name = kTemplatePrefix + version;
+    const QString final = work + QLatin1Char('/') + name;
+    if (QFileInfo(final + QLatin1String("/user/registrymodifications.xcu")).isFile()) return final;
+    QTemporaryDir building(work + QLatin1Char('/') + kTemplatePrefix + QLatin1String("new-XXXXXX"));
+    if (!building.isValid()) return {};
+    const QString profile = building.filePath(QStringLiteral("profile"));
+    const QString text = building.filePath(QStringLiteral("warm-up.txt"));
+    QFile warmUp(text);
+    if (!writeSeed(profile, version) || !warmUp.open(QIODevice::WriteOnly)) return {};
+    warmUp.write("Warm-up\n");
+    warmUp.close();
+    QString printed;
+    if (!runPrint(context, profile, text, building.filePath(QStringLiteral("out")), {}, printed)
+             .isEmpty())
+        return {};
+    removeOtherTemplates(work, name);
+    if (std::rename(QFile::encodeName(profile).constData(), QFile::encodeName(final).constData()) !=
+        0)
+        return QFileInfo(final).isDir() ? final : QString();
+    return final;
+}
+
+}  // namespace
+
+QString fnOfficeVersion(ExportContext& context, QString& why) {
+    const QString program = context.tools.officeProgram;
+    const auto known = context.officeVersions.constFind(program);
+    if (known != context.officeVersions.constEnd()) return known.value();
+    ProcessRequest request;
+    request.program = toNativePath(program);
+    request.arguments = {QStringLiteral("--version")};
+    request.timeoutMs = kVersionTimeOutMs;
+    request.ownProcessGroup = true;
+    const ProcessOutcome out = runAndWait(request, context.services.pump);
+    if (!out.started) {
+        why = QLatin1String("Unable to start the office suite ") + program + QLatin1String(": ") +
+              out.errorText;
+        return {};
+    }
+    static const QRegularExpression number(QStringLiteral(R"(\b(\d+\.\d+(\.\d+)*)\b)"));
+    const auto match = number.match(QString::fromLocal8Bit(out.stdOut));
+    if (!out.ok() || !match.hasMatch()) {
+        why = QLatin1String("The office suite ") + program +
+              QLatin1String(" did not report its version");
+        return {};
+    }
+    context.officeVersions.insert(program, match.captured(1));
+    return match.captured(1);
+}
+
+QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
+                                  const QString& postScript, const QString& printer) {
+    QString why;
+    const QString version = fnOfficeVersion(context, why);
+    if (version.isEmpty()) return why;
+    const QString target = toNativePath(postScript);
+    const QString work = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(work)) return QLatin1String("Unable to create the folder ") + work;
+    const QString base = profileTemplate(context, work, version);
+    QTemporaryDir job(work + QLatin1String("/.office-job-XXXXXX"));
+    if (!job.isValid())
+        return QLatin1String("Unable to make a folder in ") + work + QLatin1String(": ") +
+               job.errorString();
+    const QString profile = job.filePath(QStringLiteral("profile"));
+    if (!(base.isEmpty() ? writeSeed(profile, version) : copyFolder(base, profile)))
+        return QLatin1String("Unable to prepare the office profile in ") + job.path();
+    QString printed;
+    const QString failure =
+        runPrint(context, profile, input, job.filePath(QStringLiteral("out")), printer, printed);
+    if (!failure.isEmpty()) return failure;
+    QFile::remove(target);
+    if (std::rename(QFile::encodeName(printed).constData(),
+                    QFile::encodeName(target).constData()) != 0)
+        return QLatin1String("Unable to write ") + postScript;
+    return {};
+}
+
+}  // namespace vpub

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace vpub {
+
+struct ExportContext;
+
+// The version of the office suite the tools name ("7.4.7.2"), asked once per context. "" when
+// the program cannot be run or names no version; `why` then says which.
+QString fnOfficeVersion(ExportContext& context, QString& why);
+
+// Prints a document to a PostScript file with the office suite running headless: one process
+// per document, with a profile folder of its own under the PostScript file's folder, under the
+// tools' time-out. The result counts only when the file was written and is PostScript (the
+// suite's exit status says nothing). Returns "" on success, else why it failed; nothing is
+// left at `postScript` after a failure.
+QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
+                                  const QString& postScript, const QString& printer);
+
+}  // namespace vpub

@@ -1,0 +1,138 @@
+#include "export/view_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+#include "export/export_context.h"
+#include "export/path_text.h"
+#include "export/px_xml.h"
+#include "platform/files.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/system_env.h"
+#include "reporting/reporter.h"
+
+namespace vpub {
+
+namespace {
+
+constexpr long kTypeMismatch = 13;
+constexpr long kOverflow = 6;
+
+// The file `name` in `folder`; when only a name differing in letter case is there (the viewer
+// ran on a system that ignores case), that file.
+QString findIgnoringCase(const QString& folder, const QString& name) {
+    const QString exact = QDir(folder).filePath(name);
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& candidate : found)
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(folder).filePath(candidate);
+    return exact;
+}
+
+}  // namespace
+
+std::optional<double> fnNumberOf(const std::optional<QVariant>& value) {
+    if (!value) return 0.0;
+    switch (value->typeId()) {
+        case QMetaType::Double:
+            return value->toDouble();
+        case QMetaType::Bool:
+            return value->toBool() ? -1.0 : 0.0;
+        case QMetaType::QString: {
+            bool ok = false;
+            const double n = value->toString().trimmed().toDouble(&ok);
+            return ok ? std::optional<double>(n) : std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+clsRxViewSettings::clsRxViewSettings(ExportContext& context) : context_(context) {
+    Reset();
+}
+
+void clsRxViewSettings::Reset() {
+    SettingsFileName.clear();
+    CustomUnitName = QStringLiteral("meter");
+    rotation_ = 0;
+    measurePrecision_ = 4;
+    measureType_ = 2;
+    measureUseFileDpi_ = 0;
+    customUnitScale_ = 0;
+    measureResolution_ = 0.0001;
+    calibration_ = 0.0001;
+}
+
+void clsRxViewSettings::ViewFileName(const QString& path) {
+    if (path.isEmpty()) return;
+    QString folder, fileName, stem, extension, rest, root;
+    subSplitPath(path, folder, fileName, stem, extension);
+    if (fileName.isEmpty()) return;  // no folder part: nothing to look beside
+    subSplitRoot(path, rest, root);
+    const QString folderAsWritten = path.left(lastSeparator(path));
+    const SystemEnv fallback;
+    const SystemEnv& system = context_.services.system ? *context_.services.system : fallback;
+    const QString name = stem + QLatin1String(".XML");
+    if (fnIsRemovableDrive(root.isEmpty() ? folderAsWritten : root, system)) {
+        const QString viewSet =
+            joinPath(toNativePath(context_.centralPath), QStringLiteral("ViewSet"));
+        if (context_.services.messages)
+            subCreatePath(joinPath(viewSet, name), *context_.services.messages);
+        SettingsFileName = findIgnoringCase(viewSet, name);
+    } else {
+        SettingsFileName = findIgnoringCase(toNativePath(fnAddBackslash(folderAsWritten)), name);
+    }
+}
+
+std::int32_t clsRxViewSettings::Read() {
+    if (!fnFileAccessible(SettingsFileName, context_.services.pump)) return 0;
+    XmlValueDocument xml;
+    xml.load(SettingsFileName);
+    readText(xml, "MeasureUnit", MeasureUnit);
+    readText(xml, "CustomUnitName", CustomUnitName);
+    readLong(xml, "Rotation", rotation_);
+    readLong(xml, "MeasurePrecision", measurePrecision_);
+    readLong(xml, "MeasureType", measureType_);
+    readLong(xml, "MeasureUseFileDPI", measureUseFileDpi_);
+    readDouble(xml, "MeasureResolution", measureResolution_);
+    readDouble(xml, "Calibration", calibration_);
+    return 0;
+}
+
+void clsRxViewSettings::readText(const XmlValueDocument& xml, const char* name, QString& member) {
+    const std::optional<QVariant> value = fnGetXmlValue(xml, QLatin1String(name));
+    member = value ? value->toString() : QString();
+}
+
+void clsRxViewSettings::readLong(const XmlValueDocument& xml, const char* name,
+                                 std::int32_t& member) {
+    const std::optional<double> n = fnNumberOf(fnGetXmlValue(xml, QLatin1String(name)));
+    if (!n) return logFailure(name, kTypeMismatch, "Type mismatch");
+    const double rounded = std::nearbyint(*n);  // halves go to the even neighbour
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+          rounded <= std::numeric_limits<std::int32_t>::max()))
+        return logFailure(name, kOverflow, "Overflow");
+    member = static_cast<std::int32_t>(rounded);
+}
+
+void clsRxViewSettings::readDouble(const XmlValueDocument& xml, const char* name, double& member) {
+    const std::optional<double> n = fnNumberOf(fnGetXmlValue(xml, QLatin1String(name)));
+    if (!n) return logFailure(name, kTypeMismatch, "Type mismatch");
+    member = *n;
+}
+
+void clsRxViewSettings::logFailure(const char* name, long number, const char* what) {
+    if (!context_.services.reporter) return;
+    const QString description =
+        QLatin1String(what) + QLatin1String(" (") + QLatin1String(name) + QLatin1Char(')');
+    context_.services.reporter->subWriteErrorLog(QStringLiteral("clsRxViewSettings.Read"),
+                                                 ErrorInfo{number, description},
+                                                 QStringLiteral("Unknown Error"));
+}
+
+}  // namespace vpub

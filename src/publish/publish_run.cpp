@@ -1,0 +1,122 @@
+#include "publish/publish_run.h"
+
+#include "database/connection.h"
+#include "database/data_set_connections.h"
+#include "database/db_error.h"
+#include "database/record_set.h"
+#include "database/table_access.h"
+#include "export/dispatcher.h"
+#include "export/export_context.h"
+#include "platform/files.h"
+#include "platform/message_service.h"
+#include "publish/publish_logs.h"
+#include "reporting/reporter.h"
+
+namespace vpub {
+
+namespace {
+
+void progress(const Services& s, ProgressTarget* target, const QString& line) {
+    s.reporter->subDisplayProgress(line, target, QStringLiteral("LABEL"), false);
+}
+
+ConnectionSpec publishSpec(const PublisherSettings& s, const QString& password) {
+    ConnectionSpec spec;
+    if (s.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL")) {
+        spec.kind = BackendKind::Odbc;
+        spec.target = s.PUBLISHDB_PROVIDER_STRING;
+        spec.password = password;
+    } else {
+        spec.kind = BackendKind::Sqlite;
+        spec.target = s.PUBLISHDB_MAINDB_LOCATION;
+    }
+    return spec;
+}
+
+ExportFn dispatcherExport(RunContext& c) {
+    return [&c](const QString& input, const QString& work, const QString& boid,
+                ProgressTarget* target) {
+        ExportOutcome out;
+        fnExportDocument(*c.exportContext, input, work, c.config->FileTypes, out.outputPath,
+                         c.config->settings, out.ok, boid, target, out.errorText);
+        return out;
+    };
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& s,
+                                                  const QString& password, const Services& services) {
+    const QString type = s.PUBLISHDB_TYPE.toUpper();
+    const bool server = type == QLatin1String("ADOSQL");
+    const bool access = type == QLatin1String("ADO-ACCESS") || type == QLatin1String("ADOACCESS");
+    if (!server && !access) {
+        throw DbError(DbErrorKind::CannotOpen,
+                      QLatin1String("Publish database type not supported: ") + s.PUBLISHDB_TYPE);
+    }
+    const QString location = s.PUBLISHDB_MAINDB_LOCATION;
+    if (access && !location.toUpper().contains(QLatin1String("KORDB.MDB")) &&
+        !fnFileAccessible(location, services.pump)) {
+        services.messages->show(QStringLiteral("Plexora Publisher"),
+                                location + QLatin1String("\r\nnot found"), MsgIcon::Exclamation,
+                                MsgButtons::Ok);
+        throw DbError(DbErrorKind::CannotOpen, location + QLatin1String(" not found"));
+    }
+    auto connection = std::make_unique<Connection>(publishSpec(s, password));
+    connection->open();
+    return connection;
+}
+
+RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
+    const Services& s = c.services;
+    const PublisherSettings& settings = c.config->settings;
+    RunCounts counts;
+    if (!c.exportDocument && c.exportContext) c.exportDocument = dispatcherExport(c);
+
+    progress(s, target, QStringLiteral("Opening Publish Database"));
+    std::unique_ptr<Connection> publish;
+    try {
+        publish = openPublishConnection(settings, c.databasePassword, s);
+    } catch (const DbError& e) {
+        progress(s, target, runErrorLine(e.description()));
+    }
+    progress(s, target, QStringLiteral("Processing field maps"));
+
+    if (publish) {
+        DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"), QStringLiteral("KORDB"), s);
+        RecordSet requests;
+        long logId = 0;
+        try {
+            if (!requestsTable.ok())
+                throw DbError(DbErrorKind::CannotOpen, QStringLiteral("The main database cannot be opened"));
+            QString sql = QLatin1String("SELECT * FROM ") + requestsTable.sqlName();
+            if (retry) sql += QLatin1String(" WHERE [FAILED] = -1 ");
+            requests.open(requestsTable.connection(), sql, {}, CursorType::Dynamic, LockType::Optimistic);
+            counts.documents = requests.recordCount();
+            if (counts.documents != 0) subSaveRunLog(*publish, 0, logId, zeroDate(), QString());
+            progress(s, target, QLatin1String("Number of Documents to Publish=") +
+                                    QString::number(counts.documents));
+            RequestWalk walk(c, *publish, target, logId);
+            walk.run(requests);
+            counts.successes = walk.counts().successes;
+            counts.failures = walk.counts().failures;
+            requests.close();
+            if (counts.documents != 0)
+                subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(), walk.lastRequestBy());
+        } catch (const DbError& e) {
+            if (e.kind() == DbErrorKind::TableNotFound)
+                s.messages->show(QString(),
+                                 QStringLiteral("The DataSet selected is not setup for publisher\r\n"
+                                                "The PublishRequest Table is missing"),
+                                 MsgIcon::Critical, MsgButtons::Ok);
+            progress(s, target, runErrorLine(e.description()));
+        }
+        requests.close();
+        publish->close();
+    }
+    progress(s, target, QLatin1String("Publish Complete Success=") + QString::number(counts.successes) +
+                            QLatin1String(" Fail=") + QString::number(counts.failures));
+    return counts;
+}
+
+}  // namespace vpub

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "config/records.h"
+#include "publish/document_record.h"
+#include "publish/publish_logs.h"
+#include "reporting/services.h"
+
+namespace vpub {
+
+class Connection;
+class DataSetConnections;
+class DocumentStore;
+struct ExportContext;
+class ProgressTarget;
+class RecordSet;
+
+struct ExportOutcome {
+    bool ok = false;
+    QString outputPath;
+    QString errorText;
+};
+// Exports one document file into the file store (the export dispatcher in the program; tests
+// may give their own).
+using ExportFn = std::function<ExportOutcome(const QString& inputPath, const QString& workFolder,
+                                             const QString& boid, ProgressTarget* target)>;
+
+// What one publish run reads besides its arguments.
+struct RunContext {
+    Services services;
+    const PublisherConfig* config = nullptr;
+    bool blnMatchAny = false;
+    bool blnDeleteAfterPublish = true;
+    QString localPath;
+    DocumentStore* documents = nullptr;
+    // The request table lives in the data set's main database.
+    DataSetConnections* connections = nullptr;
+    // The installation's database password, for a server publish database.
+    QString databasePassword;
+    // How documents are exported: the export dispatcher over `exportContext` unless a test
+    // gives its own function.
+    ExportContext* exportContext = nullptr;
+    ExportFn exportDocument;
+};
+
+struct RunCounts {
+    long long documents = 0;  // rows of the request query
+    long long successes = 0;
+    long long failures = 0;
+};
+
+// Works through an open request record set (positioned on its first row) on an open publish
+// connection: every request is handled and written before the next is read.
+class RequestWalk {
+public:
+    RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target, long logId);
+    void run(RecordSet& requests);
+    const RunCounts& counts() const { return counts_; }
+    QDateTime lastRequestDate() const { return lastDate_; }
+    QString lastRequestBy() const { return lastBy_; }
+
+private:
+    // The values of the request being handled; nothing carries over to the next.
+    struct Request {
+        QString dwgno, sheetno, dbsource, boid, pubBy;
+        bool unpub = false;
+        QDateTime pubDate = zeroDate();
+        DocumentRecord record;
+        QString exportedPath;
+        QString extension;  // the document's Ext, trimmed
+        QString badRule;
+        QString key() const { return dwgno + QLatin1Char('_') + sheetno; }
+    };
+    enum class Outcome { Published, Unpublished, ExportFailed, FailedAdditional, FailedSelection,
+                         MiscTitle, BadRule, RowNotWritten, NotFound };
+    Request readRequest(RecordSet& requests);
+    Outcome handle(Request& request);
+    Outcome publish(Request& request);
+    Outcome unpublish(Request& request);
+    bool writeRow(Request& request, bool unpublish);
+    void finish(RecordSet& requests, Request& request, Outcome outcome);
+    void markFailed(RecordSet& requests, bool failed, const QString& comment);
+    void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);
+    void progress(const QString& line);
+    void reportError(const QString& description);
+    QString outcomeText(Outcome outcome, const Request& request) const;
+
+    const RunContext& context_;
+    Connection& publish_;
+    ProgressTarget* target_;
+    long logId_;
+    RunCounts counts_;
+    long long rowNumber_ = 0;
+    QString lastExportType_;
+    QDateTime lastDate_;
+    QString lastBy_;
+};
+
+// One pass over the pending publish requests (only the failed ones for a retry run). Every
+// progress line goes to `target` (none in a batch run).
+RunCounts subRunPublish(RunContext& context, bool retry, ProgressTarget* target);
+
+// The publish database's connection as the settings describe it; null (after reporting why)
+// when it cannot be opened.
+std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& settings,
+                                                  const QString& password, const Services& services);
+
+// "ddmmyy-" + description: how a failing step is reported during a run.
+QString runErrorLine(const QString& description);
+
+}  // namespace vpub

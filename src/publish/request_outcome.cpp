@@ -1,0 +1,113 @@
+#include "database/db_error.h"
+#include "database/record_set.h"
+#include "publish/document_store.h"
+#include "publish/publish_logs.h"
+#include "publish/publish_run.h"
+
+namespace vpub {
+
+namespace {
+
+bool isSuccess(int outcome, int published, int unpublished) {
+    return outcome == published || outcome == unpublished;
+}
+
+}  // namespace
+
+QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
+    const QString n = QString::number(rowNumber_);
+    const QString failed = n + QLatin1String(". Publish Failed on ") + r.key();
+    switch (outcome) {
+        case Outcome::Published:
+            return n + QLatin1String(". Document Creation Success ") + r.exportedPath;
+        case Outcome::Unpublished: return n + QLatin1String(". Document Unpublish Success ") + r.dwgno;
+        case Outcome::ExportFailed: return failed;
+        case Outcome::FailedAdditional:
+            return failed + QLatin1String(" failed additional selection:") + r.extension;
+        case Outcome::FailedSelection:
+            return failed + QLatin1String(" failed selection (removed request):") + r.extension;
+        case Outcome::MiscTitle: return failed + QLatin1String(" Misc in title");
+        case Outcome::BadRule:
+            return failed + QLatin1String(" selection rule cannot be read: ") + r.badRule;
+        case Outcome::RowNotWritten: return failed + QLatin1String(" publish row not written");
+        case Outcome::NotFound: break;
+    }
+    return {};
+}
+
+void RequestWalk::markFailed(RecordSet& requests, bool failed, const QString& comment) {
+    requests.setValue(QStringLiteral("FAILED"), failed);
+    requests.setValue(QStringLiteral("COMMENT"), comment);
+    requests.update();
+}
+
+// Removes a handled request, or marks it as the outcome says. Export failures, unreadable
+// rules and unwritten publish rows always stay, so that the document is not silently lost.
+void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Request& r) {
+    const QString key = r.key();
+    switch (outcome) {
+        case Outcome::ExportFailed:
+            return markFailed(requests, true, key + QLatin1String(" export failed"));
+        case Outcome::RowNotWritten:
+            return markFailed(requests, true, key + QLatin1String(" publish row not written"));
+        case Outcome::BadRule:
+            // Left un-failed: the next normal run tries again once the rule is mended.
+            return markFailed(requests, false,
+                              key + QLatin1String("  selection rule cannot be read: ") + r.badRule);
+        default: break;
+    }
+    if (context_.blnDeleteAfterPublish) return requests.deleteCurrent();
+    switch (outcome) {
+        case Outcome::FailedAdditional:
+            return markFailed(requests, true,
+                              key + QLatin1String("  failed additional selection criteria. Will retry"));
+        case Outcome::FailedSelection:
+            return markFailed(requests, false,
+                              key + QLatin1String("  failed selection criteria. Will Retry"));
+        case Outcome::MiscTitle:
+            return markFailed(requests, true, key + QLatin1String("  had misc in the title"));
+        default: return;  // a kept success is left as it is
+    }
+}
+
+void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
+    if (outcome == Outcome::NotFound) return;
+    const bool success = isSuccess(static_cast<int>(outcome), static_cast<int>(Outcome::Published),
+                                   static_cast<int>(Outcome::Unpublished));
+    auto guarded = [this](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        }
+    };
+    if (success) {
+        guarded([&] {
+            subSavePubLogDetail(publish_, logId_, r.dwgno, r.sheetno,
+                                r.pubDate.toString(QStringLiteral("dd-MM-yy HH:mm:ss")),
+                                lastExportType_, false, true, *context_.services.messages);
+        });
+        // The document is marked before its request goes, so that a run stopped in between
+        // leaves the request to be handled again rather than an unmarked document.
+        guarded([&] {
+            context_.documents->subUpdateDocField(
+                r.dwgno, r.sheetno, r.dbsource, QStringLiteral("PARTNO"),
+                outcome == Outcome::Published ? QStringLiteral("PBL=TRUE") : QString());
+        });
+        guarded([&] { removeOrKeep(requests, outcome, r); });
+        ++counts_.successes;
+        return;
+    }
+    const QString text = outcomeText(outcome, r);
+    progress(text);
+    if (outcome != Outcome::RowNotWritten) {
+        const QString errorRow = outcome == Outcome::ExportFailed
+                                     ? r.key() + QLatin1String(" export failed")
+                                     : text;
+        guarded([&] { subSaveErrorLog(publish_, logId_, errorRow); });
+    }
+    guarded([&] { removeOrKeep(requests, outcome, r); });
+    ++counts_.failures;
+}
+
+}  // namespace vpub

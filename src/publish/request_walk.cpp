@@ -1,0 +1,136 @@
+#include <QDate>
+#include <functional>
+
+#include "database/db_error.h"
+#include "database/record_set.h"
+#include "platform/message_service.h"
+#include "publish/document_record.h"
+#include "publish/document_store.h"
+#include "publish/publish_logs.h"
+#include "publish/publish_output.h"
+#include "publish/publish_run.h"
+#include "publish/selection_rules.h"
+#include "reporting/reporter.h"
+
+namespace vpub {
+
+QString runErrorLine(const QString& description) {
+    return QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') + description;
+}
+
+RequestWalk::RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target,
+                         long logId)
+    : context_(context), publish_(publish), target_(target), logId_(logId) {}
+
+void RequestWalk::progress(const QString& line) {
+    context_.services.reporter->subDisplayProgress(line, target_, QStringLiteral("LABEL"), false);
+}
+
+void RequestWalk::reportError(const QString& description) { progress(runErrorLine(description)); }
+
+void RequestWalk::run(RecordSet& requests) {
+    for (;;) {
+        try {
+            if (requests.eof()) return;
+        } catch (const DbError& e) {
+            reportError(e.description());
+            return;
+        }
+        Request request = readRequest(requests);
+        const Outcome outcome = handle(request);
+        finish(requests, request, outcome);
+        try {
+            requests.moveNext();
+        } catch (const DbError& e) {
+            reportError(e.description());
+            return;
+        }
+    }
+}
+
+RequestWalk::Request RequestWalk::readRequest(RecordSet& requests) {
+    ++rowNumber_;
+    Request r;
+    // Each column on its own: one that cannot be read keeps its cleared value.
+    auto read = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const DbError& e) {
+            reportError(e.description());
+        }
+    };
+    read([&] { r.dwgno = requests.text(QStringLiteral("DWGNO")); });
+    read([&] { r.sheetno = requests.text(QStringLiteral("SHEETNO")); });
+    read([&] { r.dbsource = requests.text(QStringLiteral("DBSOURCE")); });
+    read([&] { r.boid = requests.text(QStringLiteral("BOID")); });
+    read([&] { r.unpub = requests.value(QStringLiteral("UNPUB")).toLongLong() != 0; });
+    read([&] { r.pubBy = requests.text(QStringLiteral("PUB_BY")); });
+    read([&] {
+        const QVariant v = requests.value(QStringLiteral("PUB_DATE"));
+        if (!v.isNull()) r.pubDate = v.toDateTime();
+    });
+    lastDate_ = r.pubDate;
+    lastBy_ = r.pubBy;
+    return r;
+}
+
+RequestWalk::Outcome RequestWalk::handle(Request& r) {
+    bool found = false;
+    try {
+        found = context_.documents->ReadRdb(r.dwgno, r.sheetno, r.dbsource, r.record);
+    } catch (const std::exception& e) {
+        reportError(QString::fromUtf8(e.what()));
+    }
+    if (!found) return Outcome::NotFound;
+    r.extension = r.record.Ext.trimmed();
+    const bool misc = context_.config->settings.NOMISC &&
+                      r.record.title.contains(QLatin1String("MISC"), Qt::CaseInsensitive);
+    if (r.unpub) return unpublish(r);
+    if (misc) return Outcome::MiscTitle;
+    return publish(r);
+}
+
+RequestWalk::Outcome RequestWalk::publish(Request& r) {
+    progress(QLatin1String("Preparing to Publish=") + r.dwgno + QLatin1String(" - ") + r.sheetno);
+    MessageService& messages = *context_.services.messages;
+    try {
+        if (!passesSelections(fnCheckSelections(r.record, context_.config->Selections, messages)))
+            return Outcome::FailedSelection;
+        const SelectionList& plus = context_.config->AdditionalSelections;
+        if (!passesAdditionalSelections(fnCheckSelections(r.record, plus, messages), plus.size(),
+                                        context_.blnMatchAny))
+            return Outcome::FailedAdditional;
+    } catch (const BadSelectionRule& e) {
+        reportError(QString::fromUtf8(e.what()));
+        r.badRule = e.rule;
+        return Outcome::BadRule;
+    }
+    const QString source = r.record.FileDesc.trimmed() + r.record.Ext.trimmed();
+    progress(QLatin1String("Preparing to Publish=") + source);
+    const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
+    const ExportOutcome exported = context_.exportDocument(source, work, r.boid, target_);
+    if (!exported.ok) return Outcome::ExportFailed;
+    r.exportedPath = exported.outputPath;
+    const qsizetype dot = r.exportedPath.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) lastExportType_ = r.exportedPath.mid(dot);
+    progress(outcomeText(Outcome::Published, r));
+    return writeRow(r, false) ? Outcome::Published : Outcome::RowNotWritten;
+}
+
+RequestWalk::Outcome RequestWalk::unpublish(Request& r) {
+    progress(outcomeText(Outcome::Unpublished, r));
+    return writeRow(r, true) ? Outcome::Unpublished : Outcome::RowNotWritten;
+}
+
+bool RequestWalk::writeRow(Request& r, bool unpublish) {
+    PublishRowRequest row{&r.record, unpublish, r.exportedPath, r.boid, r.dwgno, logId_};
+    try {
+        return subPutPublishValues(publish_, context_.config->settings, context_.config->FieldMaps,
+                                   row, *context_.documents, *context_.services.messages);
+    } catch (const DbError& e) {
+        reportError(e.description());
+        return false;
+    }
+}
+
+}  // namespace vpub

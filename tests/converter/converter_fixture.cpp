@@ -1,0 +1,297 @@
+#include "converter_fixture.h"
+
+#include <poppler-qt6.h>
+#include <tiffio.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTextStream>
+#include <memory>
+
+namespace vpub::test {
+
+namespace {
+
+std::unique_ptr<TempDir> programDir;
+
+QString joinValues(const QMap<QString, QString>& values) {
+    QString text;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        text += QLatin1Char('[') + it.key() + QLatin1Char('=') + it.value() + QLatin1Char(']');
+    return text;
+}
+
+void writeTiffPage(TIFF* tif, const TiffPage& page, int compression, int rowsPerStrip) {
+    const QImage::Format format = page.bits == 1   ? QImage::Format_Mono
+                                  : page.bits == 8 ? QImage::Format_Grayscale8
+                                                   : QImage::Format_RGB888;
+    const QImage image = markedImage(page.width, page.height, format);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(page.bits == 1 ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.bits == 24 ? 3 : 1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 page.bits == 1   ? PHOTOMETRIC_MINISWHITE
+                 : page.bits == 8 ? PHOTOMETRIC_MINISBLACK
+                                  : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                 uint32_t(rowsPerStrip > 0 ? rowsPerStrip : page.height));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(page.dpi));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(page.dpi));
+    const qsizetype rowBytes = (qsizetype(page.width) * image.depth() + 7) / 8;
+    QByteArray row(rowBytes, '\0');
+    for (int y = 0; y < page.height; ++y) {
+        std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFWriteDirectory(tif);
+}
+
+// Under the leak checker: fontconfig keeps its cache when poppler looks a font up, on purpose
+// and outside our code. Other leaks still fail the run.
+QProcessEnvironment converterEnvironment() {
+    const QString suppressions = programDir->file(QStringLiteral("lsan.supp"));
+    if (!QFile::exists(suppressions)) {
+        QFile f(suppressions);
+        if (f.open(QIODevice::WriteOnly)) f.write("leak:libfontconfig.so\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) +
+                   QStringLiteral("suppressions=") + suppressions);
+    return env;
+}
+
+}  // namespace
+
+void ConverterTest::SetUpTestSuite() {
+    programDir = std::make_unique<TempDir>();
+    const QString target = programDir->file(QStringLiteral("zuzavizar"));
+    ASSERT_TRUE(QFile::copy(QDir(binDir()).filePath(QStringLiteral("zuzavizar")), target))
+        << "zuzavizar is not built in " << binDir().toStdString();
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
+}
+
+void ConverterTest::TearDownTestSuite() {
+    programDir.reset();
+}
+
+QString ConverterTest::programFolder() {
+    return programDir->path();
+}
+
+RunResult ConverterTest::runArguments(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(converterEnvironment());
+    process.start(programDir->file(QStringLiteral("zuzavizar")), arguments);
+    RunResult result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        result.stdErr = QStringLiteral("did not finish");
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    result.stdOut = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return result;
+}
+
+RunResult ConverterTest::convert(const QString& in, const QString& out,
+                                 QMap<QString, QString> values) {
+    values.insert(QStringLiteral("FILEIN"), in);
+    values.insert(QStringLiteral("FILEOUT"), out);
+    if (!values.contains(QStringLiteral("PID")))
+        values.insert(QStringLiteral("PID"), QStringLiteral("T1"));
+    return runArguments({joinValues(values)});
+}
+
+QString ConverterTest::reportPath(const QString& pid) {
+    return programDir->file(QStringLiteral("PxCvrtErr") + pid + QStringLiteral(".txt"));
+}
+
+QString ConverterTest::reportReason(const QString& pid) {
+    QFile f(reportPath(pid));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QTextStream in(&f);
+    in.readLine();
+    return in.readLine();
+}
+
+QImage markedImage(int width, int height, QImage::Format format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int side = std::min(width, height) / 5;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
+    for (int y = 0; y < height; ++y) image.setPixel(width * 3 / 4, y, qRgb(0, 0, 0));
+    if (format != QImage::Format_Mono) return image.convertToFormat(format);
+    QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    // TIFF min-is-white: 1 is black.
+    if (mono.color(0) == qRgb(0, 0, 0)) {
+        mono.invertPixels();
+        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    }
+    return mono;
+}
+
+void writeTiff(const QString& path, const QList<TiffPage>& pages, int compression,
+               int rowsPerStrip) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    for (const TiffPage& page : pages) writeTiffPage(tif, page, compression, rowsPerStrip);
+    TIFFClose(tif);
+}
+
+void writePdf(const QString& path, int pages, QSizeF points) {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(points, QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) writer.newPage();
+        const double side = std::min(points.width(), points.height()) / 5;
+        painter.fillRect(QRectF(0, 0, side, side), Qt::black);
+        painter.drawText(QPointF(points.width() / 2, points.height() / 2),
+                         QStringLiteral("Page %1").arg(i + 1));
+    }
+}
+
+void writeGif(const QString& path, const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_Indexed8);
+    auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+    QByteArray out =
+        "GIF89a" + le16(image.width()) + le16(image.height()) + QByteArray("\xF7\x00\x00", 3);
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < image.colorCount() ? image.color(i) : 0;
+        out += char(qRed(c));
+        out += char(qGreen(c));
+        out += char(qBlue(c));
+    }
+    out += ',' + le16(0) + le16(0) + le16(image.width()) + le16(image.height()) + '\0' + '\x08';
+    // 9-bit codes, a clear code before the decoder's table would need 10 bits.
+    QByteArray bits;
+    quint32 buffer = 0;
+    int filled = 0;
+    auto code = [&](int c) {
+        buffer |= quint32(c) << filled;
+        for (filled += 9; filled >= 8; filled -= 8, buffer >>= 8) bits += char(buffer & 0xFF);
+    };
+    int sinceClear = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (sinceClear++ % 250 == 0) code(256);
+            code(image.pixelIndex(x, y));
+        }
+    code(257);
+    if (filled > 0) bits += char(buffer & 0xFF);
+    for (qsizetype i = 0; i < bits.size(); i += 255) {
+        const QByteArray block = bits.mid(i, 255);
+        out += char(block.size()) + block;
+    }
+    out += QByteArray("\0;", 2);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(out);
+}
+
+TiffInfo readTiffInfo(const QString& path, int page) {
+    TiffInfo info;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return info;
+    info.pages = TIFFNumberOfDirectories(tif);
+    if (TIFFSetDirectory(tif, tdir_t(page))) {
+        uint32_t w = 0, h = 0;
+        uint16_t bits = 1, samples = 1, compression = 1, photometric = 0;
+        float xres = 0, yres = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres);
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres);
+        info.width = int(w);
+        info.height = int(h);
+        info.bits = bits;
+        info.samples = samples;
+        info.compression = compression;
+        info.photometric = photometric;
+        info.dpiX = xres;
+        info.dpiY = yres;
+    }
+    TIFFClose(tif);
+    return info;
+}
+
+QImage readTiffPage(const QString& path, int page) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return {};
+    QImage image;
+    uint32_t w = 0, h = 0;
+    if (TIFFSetDirectory(tif, tdir_t(page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+        image = QImage(int(w), int(h), QImage::Format_RGBA8888);
+        if (!TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(image.bits()),
+                                       ORIENTATION_TOPLEFT, 0))
+            image = QImage();
+    }
+    TIFFClose(tif);
+    return image;
+}
+
+PdfInfo readPdfInfo(const QString& path, int page) {
+    PdfInfo info;
+    const auto doc = Poppler::Document::load(path);
+    if (!doc) return info;
+    info.pages = doc->numPages();
+    if (const auto p = doc->page(page)) {
+        info.pageSize = p->pageSizeF();
+        info.text = p->text(QRectF()).simplified();
+    }
+    return info;
+}
+
+QImage renderPdfPage(const QString& path, int page, double dpi) {
+    const auto doc = Poppler::Document::load(path);
+    if (!doc) return {};
+    const auto p = doc->page(page);
+    return p ? p->renderToImage(dpi, dpi) : QImage();
+}
+
+QPointF darkCentre(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] < 128) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    }
+    if (n == 0) return {-1, -1};
+    return {sx / n / grey.width(), sy / n / grey.height()};
+}
+
+QByteArray fileHead(const QString& path, int bytes) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(bytes) : QByteArray();
+}
+
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".zuzavizar*")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace vpub::test

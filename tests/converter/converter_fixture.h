@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QImage>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace vpub::test {
+
+struct RunResult {
+    int exitCode = -1;
+    QString stdErr;
+    QString stdOut;
+};
+
+// A private copy of zuzavizar in a temporary folder, so that its error reports land there.
+class ConverterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    // Runs the converter with the arguments exactly as given.
+    static RunResult runArguments(const QStringList& arguments);
+    // Runs with "[KEY=value]..." as one argument; PID defaults to "T1".
+    static RunResult convert(const QString& in, const QString& out,
+                             QMap<QString, QString> values = {});
+    static QString reportPath(const QString& pid);
+    // The second line of the report, or "" when there is none.
+    static QString reportReason(const QString& pid);
+    static QString programFolder();
+
+    TempDir dir;
+};
+
+// Test inputs. A black square marks the top left corner of every page, so that turns show.
+struct TiffPage {
+    int width = 400;
+    int height = 600;
+    int bits = 1;  // 1, 8 or 24
+    double dpi = 200;
+};
+// compression: a libtiff COMPRESSION_* value. rowsPerStrip 0: one strip for the page.
+void writeTiff(const QString& path, const QList<TiffPage>& pages, int compression,
+               int rowsPerStrip = 0);
+QImage markedImage(int width, int height, QImage::Format format);
+// Qt reads GIF but cannot write it: a plain GIF whose codes are all literals.
+void writeGif(const QString& path, const QImage& image);
+// A PDF with `pages` pages of the given size in points, each with its number as text.
+void writePdf(const QString& path, int pages, QSizeF points);
+
+// Output readers.
+struct TiffInfo {
+    int pages = 0;
+    int width = 0, height = 0, bits = 0, samples = 0, compression = 0, photometric = 0;
+    double dpiX = 0, dpiY = 0;
+};
+TiffInfo readTiffInfo(const QString& path, int page = 0);
+QImage readTiffPage(const QString& path, int page = 0);
+
+struct PdfInfo {
+    int pages = 0;
+    QSizeF pageSize;  // points, as shown (after the page's turn)
+    QString text;     // text of the first page
+};
+PdfInfo readPdfInfo(const QString& path, int page = 0);
+QImage renderPdfPage(const QString& path, int page, double dpi);
+
+// Where the dark pixels lie: their centre as a fraction of width and height.
+QPointF darkCentre(const QImage& image);
+QByteArray fileHead(const QString& path, int bytes = 8);
+// Files in a folder whose names start with ".zuzavizar" (temporary outputs left over).
+QStringList leftovers(const QString& folder);
+
+}  // namespace vpub::test

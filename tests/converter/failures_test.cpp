@@ -1,0 +1,144 @@
+// Every failure leaves the error report with a clear reason, no output file and no temporary
+// file, and ends with a status other than 0.
+#include <tiffio.h>
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+#include "converter_fixture.h"
+
+using namespace vpub::test;
+
+namespace {
+
+struct Failure {
+    const char* name;
+    std::function<QString(TempDir&)> makeInput;  // returns the input path
+    const char* output;
+    QMap<QString, QString> values;
+    const char* reason;  // the report's second line starts with this
+};
+
+QString truncatedTiff(TempDir& dir) {
+    const QString path = dir.file(QStringLiteral("cut.tif"));
+    writeTiff(path, {{800, 800, 24, 100}}, COMPRESSION_NONE);
+    QFile f(path);
+    f.resize(f.size() / 2);
+    return path;
+}
+
+const Failure kFailures[] = {
+    {"unsupported_input",
+     [](TempDir& d) { return d.write(QStringLiteral("plan.dwg"), "AC1015 drawing"); },
+     "plan.pdf",
+     {},
+     "Unsupported input format .DWG"},
+    {"missing_input",
+     [](TempDir& d) { return d.file(QStringLiteral("gone.tif")); },
+     "gone.pdf",
+     {},
+     "Cannot read input file "},
+    {"empty_input",
+     [](TempDir& d) { return d.write(QStringLiteral("empty.tif"), {}); },
+     "e.pdf",
+     {},
+     "Cannot read input file "},
+    {"not_a_tiff",
+     [](TempDir& d) { return d.write(QStringLiteral("junk.TIF"), "not an image at all"); },
+     "junk.pdf",
+     {},
+     "Cannot read input file "},
+    {"truncated_tiff", truncatedTiff, "cut.tif", {}, "Cannot read input file "},
+    {"broken_pdf",
+     [](TempDir& d) { return d.write(QStringLiteral("bad.pdf"), "%PDF-1.4\nrubbish"); },
+     "bad.tif",
+     {},
+     "Cannot read input file "},
+    {"postscript_error",
+     [](TempDir& d) {
+         return d.write(QStringLiteral("bad.ps"), "%!PS\nnosuchoperator\nshowpage\n");
+     },
+     "bad.pdf",
+     {},
+     "Ghostscript could not convert "},
+    {"unsupported_output",
+     [](TempDir& d) { return d.write(QStringLiteral("a.ps"), "%!PS\nshowpage\n"); },
+     "a.xyz",
+     {},
+     "Unsupported output format .XYZ"},
+    {"odd_rotation",
+     [](TempDir& d) { return d.write(QStringLiteral("a.ps"), "%!PS\nshowpage\n"); },
+     "a.pdf",
+     {{QStringLiteral("ROTATION"), QStringLiteral("45")}},
+     "Unsupported rotation 45"},
+    {"bad_dpi",
+     [](TempDir& d) { return d.write(QStringLiteral("a.ps"), "%!PS\nshowpage\n"); },
+     "a.pdf",
+     {{QStringLiteral("DPI"), QStringLiteral("high")}},
+     "Invalid value for DPI: high"},
+    {"bad_bpp",
+     [](TempDir& d) { return d.write(QStringLiteral("a.ps"), "%!PS\nshowpage\n"); },
+     "a.pdf",
+     {{QStringLiteral("BPP"), QStringLiteral("48")}},
+     "Unsupported bits per pixel 48"},
+};
+
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class Failures : public ConverterTest, public ::testing::WithParamInterface<Failure> {};
+
+}  // namespace
+
+TEST_P(Failures, WriteTheReportAndNoOutput) {
+    const Failure& f = GetParam();
+    const QString in = f.makeInput(dir);
+    const QString outDir = dir.file(QStringLiteral("out"));
+    const QString out = QDir(outDir).filePath(QString::fromLatin1(f.output));
+    const QString pid = QStringLiteral("F") + QString::fromLatin1(f.name);
+    QMap<QString, QString> values = f.values;
+    values.insert(QStringLiteral("PID"), pid);
+    const RunResult r = convert(in, out, values);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(reportReason(pid).startsWith(QString::fromLatin1(f.reason)))
+        << "reason: " << reportReason(pid).toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(leftovers(outDir).isEmpty())
+        << leftovers(outDir).join(QLatin1Char(' ')).toStdString();
+    QFile::remove(reportPath(pid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConverterTest, FailureKeepsAnOlderOutputAndSuccessRemovesAnOldReport) {
+    const QString out = dir.write(QStringLiteral("plan.pdf"), "published before");
+    const QString dwg = dir.write(QStringLiteral("plan.dwg"), "AC1015");
+    ASSERT_NE(convert(dwg, out, {{QStringLiteral("PID"), QStringLiteral("K1")}}).exitCode, 0);
+    EXPECT_EQ(TempDir::read(out), QByteArray("published before"));
+    EXPECT_EQ(reportReason(QStringLiteral("K1")), QStringLiteral("Unsupported input format .DWG"));
+
+    // The same job id run again successfully must not leave the old failure to be read.
+    const QString ps = dir.write(QStringLiteral("plan.ps"), "%!PS\n0 0 10 10 rectfill showpage\n");
+    ASSERT_EQ(convert(ps, out, {{QStringLiteral("PID"), QStringLiteral("K1")}}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(reportPath(QStringLiteral("K1"))));
+    EXPECT_EQ(fileHead(out, 5), QByteArray("%PDF-"));
+}
+
+TEST_F(ConverterTest, ReportHasTheExpectedLayoutAndStaysInTheProgramFolder) {
+    const QString dwg = dir.write(QStringLiteral("x.dwg"), "AC1015");
+    ASSERT_NE(convert(dwg, dir.file(QStringLiteral("x.pdf")),
+                      {{QStringLiteral("PID"), QStringLiteral("../up/12")}})
+                  .exitCode,
+              0);
+    const QString report = reportPath(QStringLiteral(".._up_12"));
+    const QList<QByteArray> lines = TempDir::read(report).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("Conversion failed "));
+    EXPECT_EQ(lines[1], QByteArray("Unsupported input format .DWG\r"));
+    EXPECT_EQ(lines[2], "Input: " + dwg.toUtf8() + '\r');
+    EXPECT_FALSE(QFile::exists(QDir(programFolder()).filePath(QStringLiteral("../up/12.txt"))));
+    QFile::remove(report);
+}

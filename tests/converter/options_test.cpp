@@ -1,0 +1,153 @@
+// Rotation, bits per pixel, resolution and background colour as the command line gives them.
+#include <tiffio.h>
+
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "converter_fixture.h"
+
+using namespace vpub::test;
+
+namespace {
+
+// Where the corner mark lands after a clockwise turn.
+QPointF expectedCorner(int degrees) {
+    switch ((degrees % 360 + 360) % 360) {
+        case 90:
+            return {0.75, 0.25};
+        case 180:
+            return {0.75, 0.75};
+        case 270:
+            return {0.25, 0.75};
+        default:
+            return {0.25, 0.25};
+    }
+}
+
+void expectCorner(QPointF centre, int degrees, const char* route) {
+    const QPointF want = expectedCorner(degrees);
+    EXPECT_EQ(centre.x() < 0.5, want.x() < 0.5) << route << " turned " << degrees;
+    EXPECT_EQ(centre.y() < 0.5, want.y() < 0.5) << route << " turned " << degrees;
+}
+
+QMap<QString, QString> turn(int degrees) {
+    return {{QStringLiteral("ROTATION"), QString::number(degrees)}};
+}
+
+}  // namespace
+
+class Rotations : public ConverterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Rotations, TurnEveryRouteClockwise) {
+    const int degrees = GetParam();
+    const bool across = degrees % 180 != 0;
+    const QString tif = dir.file(QStringLiteral("portrait.tif"));
+    writeTiff(tif, {{200, 300, 1, 100}}, COMPRESSION_CCITTFAX4);
+    const QString pdf = dir.file(QStringLiteral("portrait.pdf"));
+    writePdf(pdf, 1, QSizeF(200, 300));
+
+    const QString tifToTif = dir.file(QStringLiteral("a.tif"));
+    ASSERT_EQ(convert(tif, tifToTif, turn(degrees)).exitCode, 0);
+    const TiffInfo t = readTiffInfo(tifToTif);
+    EXPECT_EQ(QSize(t.width, t.height), across ? QSize(300, 200) : QSize(200, 300));
+    expectCorner(darkCentre(readTiffPage(tifToTif)), degrees, "TIFF to TIFF");
+
+    const QString tifToPdf = dir.file(QStringLiteral("b.pdf"));
+    ASSERT_EQ(convert(tif, tifToPdf, turn(degrees)).exitCode, 0);
+    EXPECT_EQ(readPdfInfo(tifToPdf).pageSize.toSize(), across ? QSize(216, 144) : QSize(144, 216));
+    expectCorner(darkCentre(renderPdfPage(tifToPdf, 0, 36)), degrees, "TIFF to PDF");
+
+    const QString pdfToPdf = dir.file(QStringLiteral("c.pdf"));
+    ASSERT_EQ(convert(pdf, pdfToPdf, turn(degrees)).exitCode, 0);
+    EXPECT_EQ(readPdfInfo(pdfToPdf).pageSize.toSize(), across ? QSize(300, 200) : QSize(200, 300));
+    EXPECT_EQ(readPdfInfo(pdfToPdf).text, QStringLiteral("Page 1"));
+    expectCorner(darkCentre(renderPdfPage(pdfToPdf, 0, 36)), degrees, "PDF to PDF");
+
+    const QString pdfToJpg = dir.file(QStringLiteral("d.jpg"));
+    ASSERT_EQ(convert(pdf, pdfToJpg, turn(degrees)).exitCode, 0);
+    const QImage j = QImageReader(pdfToJpg).read();
+    EXPECT_EQ(j.size(), across ? QSize(834, 556) : QSize(556, 834));  // 200 dpi
+    expectCorner(darkCentre(j), degrees, "PDF to JPEG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Degrees, Rotations, ::testing::Values(0, 90, 180, 270, -90, -180, -270),
+                         [](const auto& info) {
+                             return (info.param < 0 ? "minus" : "") +
+                                    std::to_string(std::abs(info.param));
+                         });
+
+TEST_F(ConverterTest, BitsPerPixelChoosesTheOutputDepth) {
+    const QString png = dir.file(QStringLiteral("colour.png"));
+    QImage image = markedImage(120, 80, QImage::Format_RGB32);
+    image.setPixel(100, 70, qRgb(200, 30, 30));
+    ASSERT_TRUE(image.save(png));
+    struct Case {
+        int bpp, bits, samples, compression;
+    };
+    for (const Case c : {Case{1, 1, 1, COMPRESSION_CCITTFAX4}, Case{4, 8, 1, COMPRESSION_LZW},
+                         Case{8, 8, 1, COMPRESSION_LZW}, Case{24, 8, 3, COMPRESSION_LZW},
+                         Case{32, 8, 3, COMPRESSION_LZW}, Case{0, 8, 3, COMPRESSION_LZW}}) {
+        const QString out = dir.file(QStringLiteral("bpp%1.tif").arg(c.bpp));
+        ASSERT_EQ(convert(png, out, {{QStringLiteral("BPP"), QString::number(c.bpp)}}).exitCode, 0);
+        const TiffInfo t = readTiffInfo(out);
+        EXPECT_EQ(t.bits, c.bits) << "BPP " << c.bpp;
+        EXPECT_EQ(t.samples, c.samples) << "BPP " << c.bpp;
+        EXPECT_EQ(t.compression, c.compression) << "BPP " << c.bpp;
+    }
+    // JPEG cannot hold 1 bit: black and white comes out grey.
+    const QString jpg = dir.file(QStringLiteral("bw.jpg"));
+    ASSERT_EQ(convert(png, jpg, {{QStringLiteral("BPP"), QStringLiteral("1")}}).exitCode, 0);
+    EXPECT_TRUE(QImageReader(jpg).read().isGrayscale());
+    // A 1-bit page keeps 1 bit in a PDF too.
+    const QString pdf = dir.file(QStringLiteral("bw.pdf"));
+    ASSERT_EQ(convert(png, pdf, {{QStringLiteral("BPP"), QStringLiteral("1")}}).exitCode, 0);
+    EXPECT_TRUE(TempDir::read(pdf).contains("/BitsPerComponent 1"));
+}
+
+TEST_F(ConverterTest, DpiResamplesRasterPagesAndKeepsThinLines) {
+    const QString in = dir.file(QStringLiteral("fine.tif"));
+    writeTiff(in, {{1200, 1600, 1, 300}}, COMPRESSION_CCITTFAX4);
+    const QString out = dir.file(QStringLiteral("coarse.tif"));
+    ASSERT_EQ(convert(in, out, {{QStringLiteral("DPI"), QStringLiteral("150")}}).exitCode, 0);
+    const TiffInfo t = readTiffInfo(out);
+    EXPECT_EQ(QSize(t.width, t.height), QSize(600, 800));
+    EXPECT_DOUBLE_EQ(t.dpiX, 150);
+    EXPECT_EQ(t.bits, 1);
+    // The 1-pixel line at three quarters of the width is still there in (nearly) every row.
+    const QImage page = readTiffPage(out).convertToFormat(QImage::Format_Grayscale8);
+    int rowsWithLine = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* line = page.constScanLine(y);
+        if (line[449] < 128 || line[450] < 128 || line[451] < 128) ++rowsWithLine;
+    }
+    EXPECT_GT(rowsWithLine, page.height() * 95 / 100);
+
+    // The PDF page keeps its size on paper.
+    const QString pdf = dir.file(QStringLiteral("coarse.pdf"));
+    ASSERT_EQ(convert(in, pdf, {{QStringLiteral("DPI"), QStringLiteral("150")}}).exitCode, 0);
+    EXPECT_EQ(readPdfInfo(pdf).pageSize.toSize(), QSize(288, 384));
+}
+
+TEST_F(ConverterTest, BackgroundColourFillsTransparencyAndPaper) {
+    QImage clear(60, 40, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    const QString png = dir.file(QStringLiteral("clear.png"));
+    ASSERT_TRUE(clear.save(png));
+    const QString jpg = dir.file(QStringLiteral("red.jpg"));
+    ASSERT_EQ(convert(png, jpg, {{QStringLiteral("BACKCOLOUR"), QStringLiteral("255")}}).exitCode,
+              0);
+    const QColor red = QImageReader(jpg).read().pixelColor(30, 20);
+    EXPECT_GT(red.red(), 240);
+    EXPECT_LT(red.blue(), 15);
+
+    const QString pdf = dir.file(QStringLiteral("page.pdf"));
+    writePdf(pdf, 1, QSizeF(100, 100));
+    const QString tif = dir.file(QStringLiteral("blue.tif"));
+    ASSERT_EQ(convert(pdf, tif,
+                      {{QStringLiteral("BACKCOLOUR"), QStringLiteral("16711680")},
+                       {QStringLiteral("DPI"), QStringLiteral("72")}})
+                  .exitCode,
+              0);
+    const QColor paper = readTiffPage(tif).pixelColor(95, 95);
+    EXPECT_EQ(paper, QColor(0, 0, 255));
+}

@@ -1,0 +1,236 @@
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "config/records.h"
+#include "export/converter.h"
+#include "export/export_context.h"
+#include "platform/event_pump.h"
+#include "support/temp_dir.h"
+#include "test_tools.h"
+
+using namespace vpub;
+using vpub::test::TempDir;
+
+namespace {
+
+const QDateTime kFifthOfMarch(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+struct CountingPump : EventPump {
+    int calls = 0;
+    void processEvents() override { ++calls; }
+};
+
+PublisherSettings rasterSettings() {
+    PublisherSettings s;
+    s.RASTER_BITSPP = 24;
+    s.RASTER_DPI = 200;
+    s.REDLINES = false;
+    s.TYPEX = true;
+    s.RASTER_XSIZE = 1234;  // never on the command line
+    s.RASTER_YSIZE = 5678;
+    s.TIME_OUT = 30;
+    return s;
+}
+
+// A converter run in a temporary folder: the fake converter in "bin", documents in "docs".
+struct ConverterRun {
+    TempDir dir;
+    CountingPump pump;
+    ExportContext context;
+    PublisherSettings settings = rasterSettings();
+    QString input;
+    QString output;
+    QString error = QStringLiteral("stale");
+
+    explicit ConverterRun(const QByteArray& body) {
+        context.tools.converterProgram = test::writeFakeConverter(dir, body);
+        context.services.pump = &pump;
+        input = dir.write(QStringLiteral("docs/A.DWG"), "drawing");
+        output = dir.file(QStringLiteral("store/B.TIF"));
+        QDir().mkpath(dir.file(QStringLiteral("store")));
+    }
+    void run() {
+        fnRunConverter(context, input, output, QStringLiteral("Auto"), settings, error,
+                       QStringLiteral("123"), 90, kFifthOfMarch);
+    }
+    QByteArray received() const {
+        return TempDir::read(dir.file(QStringLiteral("bin/received.txt")));
+    }
+    bool outputExists() const { return QFileInfo::exists(output); }
+};
+
+}  // namespace
+
+TEST(ConverterCommandLine, MatchesTheDocumentedExample) {
+    clsCallZuZavizar job(QStringLiteral("/opt/vpub/zuzavizar"));
+    job.lngBackColour = fnColourValue(QString());
+    job.lngBitsPerPixel = 24;
+    job.strDocumentType = QStringLiteral("Auto");
+    job.lngDPI = 200;
+    job.strFileNameIn = QStringLiteral("A.DWG");
+    job.strFileNameOut = QStringLiteral("B.TIF");
+    job.strProcessID = fnProcessId(QStringLiteral("123"), kFifthOfMarch);
+    job.lngRotation = 90;
+    job.blnTypex = true;
+    EXPECT_EQ(job.strProcessID, QStringLiteral("123050324140709"));
+    EXPECT_EQ(job.fnCommandLine(),
+              QStringLiteral("/opt/vpub/zuzavizar [BACKCOLOUR=16777215][BPP=24][DOCTYPE=Auto]"
+                             "[DPI=200][FILEIN=A.DWG][FILEOUT=B.TIF][IMAGEX=210][IMAGEY=297]"
+                             "[PID=123050324140709][ROTATION=90][REDLINES=False][TYPEX=True]"));
+    EXPECT_EQ(job.fnErrorReportPath(), QStringLiteral("/opt/vpub/PxCvrtErr123050324140709.txt"));
+
+    job.strFileExtIn = QStringLiteral(".DWG");
+    job.strFileExtOut = QStringLiteral(".TIF");
+    job.lngRotation = -90;
+    EXPECT_TRUE(job.fnBracketedValues().contains(
+        QStringLiteral("[DPI=200][EXTIN=.DWG][EXTOUT=.TIF][FILEIN=A.DWG]")));
+    EXPECT_TRUE(job.fnBracketedValues().contains(QStringLiteral("[ROTATION=-90]")));
+}
+
+TEST(ConverterCommandLine, ColourTable) {
+    const QList<std::pair<const char*, std::int32_t>> cases = {
+        {"BLACK", 0},       {"grey", 12500670},  {"Gray", 12500670},   {"RED", 255},
+        {"blue", 16711680}, {"WHITE", 16777215}, {"YELLOW", 16777215}, {"GREEN", 16777215},
+        {"", 16777215},     {"purple", 16777215}};
+    for (const auto& [name, value] : cases)
+        EXPECT_EQ(fnColourValue(QString::fromLatin1(name)), value) << name;
+}
+
+TEST(ConverterCommandLine, ProcessIdAndTimeOut) {
+    EXPECT_EQ(fnProcessId(QStringLiteral("{7A-b_9.1}"), kFifthOfMarch),
+              QStringLiteral("{7A-b_9.1}050324140709"));
+    // A prefix from the data cannot reach another folder or add values to the command line.
+    EXPECT_EQ(fnProcessId(QStringLiteral("../x][ROTATION=1"), kFifthOfMarch),
+              QStringLiteral(".._x__ROTATION_1050324140709"));
+    EXPECT_EQ(fnConverterTimeOut(30), 30000);
+    EXPECT_EQ(fnConverterTimeOut(0), 0);
+    EXPECT_EQ(fnConverterTimeOut(-4), 0);
+    EXPECT_EQ(fnConverterTimeOut(3000000), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(ConverterRun, SettingsReachTheConverterAndItsOutputCounts) {
+    ConverterRun r("printf 'converted' > \"$out\"");
+    r.run();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(TempDir::read(r.output), QByteArray("converted"));
+    const QString expected =
+        QStringLiteral(
+            "[BACKCOLOUR=16777215][BPP=24][DOCTYPE=Auto][DPI=200][FILEIN=%1][FILEOUT=%2]"
+            "[IMAGEX=210][IMAGEY=297][PID=123050324140709][ROTATION=90][REDLINES=False]"
+            "[TYPEX=True]")
+            .arg(r.input, r.output);
+    EXPECT_EQ(QString::fromUtf8(r.received()), expected);
+    EXPECT_GT(r.pump.calls, 0);
+}
+
+TEST(ConverterRun, NamesWithBlanksQuotesAndAccentsArriveAsWritten) {
+    ConverterRun r("printf 'converted' > \"$out\"");
+    r.input = r.dir.write(QStringLiteral("docs/Plan 'A', \"rev\": Zürich.dwg"), "drawing");
+    r.output = r.dir.file(QStringLiteral("store/PLAN -A-- \"REV\"- ZÜRICH.TIF"));
+    r.run();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_TRUE(r.outputExists());
+    EXPECT_TRUE(QString::fromUtf8(r.received())
+                    .contains(QLatin1String("[FILEIN=") + r.input + QLatin1Char(']')));
+}
+
+TEST(ConverterRun, ErrorReportSecondLineBecomesTheErrorText) {
+    ConverterRun r(
+        "printf 'partial' > \"$out\"\n"
+        "printf 'Conversion of job\\r\\nUnsupported drawing version\\r\\n' > \"$report\"");
+    r.run();
+    EXPECT_EQ(r.error, QStringLiteral("Unsupported drawing version"));
+    EXPECT_FALSE(r.outputExists()) << "a failed conversion leaves no partial output";
+    // The report is the converter's; it stays.
+    EXPECT_TRUE(QFileInfo::exists(r.dir.file(QStringLiteral("bin/PxCvrtErr123050324140709.txt"))));
+}
+
+TEST(ConverterRun, OneLineReportGivesNoErrorText) {
+    ConverterRun r("printf 'converted' > \"$out\"\nprintf 'just a heading\\n' > \"$report\"");
+    r.run();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_TRUE(r.outputExists());
+}
+
+TEST(ConverterRun, FailuresWithoutAReportStillExplainThemselves) {
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const QList<Case> cases = {
+        {"printf 'partial' > \"$out\"; kill -SEGV $$", "The converter ended abnormally"},
+        {"printf 'partial' > \"$out\"; exit 3", "The converter failed with exit code 3"},
+        {"exit 0", "The converter wrote no output file"},
+    };
+    for (const Case& c : cases) {
+        ConverterRun r(c.body);
+        r.run();
+        EXPECT_EQ(r.error, QString::fromLatin1(c.error)) << c.body;
+        EXPECT_FALSE(r.outputExists()) << c.body;
+    }
+}
+
+TEST(ConverterRun, OlderOutputIsNeitherCountedNorDestroyedByAFailure) {
+    ConverterRun untouched("exit 0");
+    untouched.dir.write(QStringLiteral("store/B.TIF"), "published last week");
+    untouched.run();
+    EXPECT_EQ(untouched.error, QStringLiteral("The converter wrote no output file"));
+    EXPECT_EQ(TempDir::read(untouched.output), QByteArray("published last week"));
+
+    ConverterRun overwritten("printf 'half' > \"$out\"; exit 2");
+    overwritten.dir.write(QStringLiteral("store/B.TIF"), "published last week");
+    overwritten.run();
+    EXPECT_FALSE(overwritten.error.isEmpty());
+    EXPECT_FALSE(overwritten.outputExists());
+}
+
+TEST(ConverterRun, MissingConverterIsReported) {
+    ConverterRun r("exit 0");
+    r.context.tools.converterProgram = r.dir.file(QStringLiteral("bin/no-such-converter"));
+    r.run();
+    EXPECT_TRUE(r.error.startsWith(QLatin1String("Unable to start the converter ") +
+                                   r.context.tools.converterProgram))
+        << r.error.toStdString();
+    EXPECT_FALSE(r.outputExists());
+}
+
+TEST(ConverterRun, TimeOutStopsTheConverterAndRemovesItsPartialOutput) {
+    ConverterRun r("printf 'partial' > \"$out\"\nsleep 30\nprintf 'late' > \"$out\"");
+    r.settings.TIME_OUT = 1;
+    r.run();
+    EXPECT_EQ(r.error, QStringLiteral("Timed Out"));
+    EXPECT_FALSE(r.outputExists());
+    EXPECT_FALSE(test::processRunning(r.dir.file(QStringLiteral("bin/converter.pid"))));
+}
+
+TEST(ConverterRun, TimeOutZeroMeansNoTimeOut) {
+    ConverterRun r("sleep 2\nprintf 'converted' > \"$out\"");
+    r.settings.TIME_OUT = 0;
+    r.run();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_TRUE(r.outputExists());
+}
+
+TEST(ConverterRun, FileNameThatWouldAddValuesIsRefused) {
+    ConverterRun r("printf 'converted' > \"$out\"");
+    r.input = r.dir.write(QStringLiteral("docs/x][ROTATION=180].dwg"), "drawing");
+    r.run();
+    EXPECT_TRUE(r.error.startsWith(QLatin1String("Name cannot be passed to the converter")));
+    EXPECT_TRUE(r.received().isEmpty()) << "the converter never ran";
+    EXPECT_FALSE(r.outputExists());
+}
+
+TEST(RunProgramAndWait, WaitsUntilTheProgramEnds) {
+    TempDir dir;
+    CountingPump pump;
+    const QString script =
+        test::writeScript(dir, QStringLiteral("slow"), "sleep 0.3\nprintf done > \"$1\"");
+    const QString marker = dir.file(QStringLiteral("marker"));
+    subRunProgramAndWait(script, {marker}, &pump);
+    EXPECT_EQ(TempDir::read(marker), QByteArray("done"));
+    EXPECT_GT(pump.calls, 0);
+    subRunProgramAndWait(dir.file(QStringLiteral("missing")), {}, &pump);  // returns at once
+}

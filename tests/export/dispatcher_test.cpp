@@ -1,0 +1,296 @@
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "config/records.h"
+#include "export/dispatcher.h"
+#include "export/export_context.h"
+#include "export/routes.h"
+#include "reporting/reporter.h"
+#include "support/recording_messages.h"
+#include "support/temp_dir.h"
+
+using namespace vpub;
+using vpub::test::TempDir;
+
+namespace {
+
+struct RecordingTarget : ProgressTarget {
+    QList<std::pair<QString, int>> lines;
+    void setText(const QString& text, int colour) override { lines.append({text, colour}); }
+};
+
+// Routes that record what the dispatcher asked of them and answer as told.
+struct RecordingRoutes : ExportRoutes {
+    QStringList calls;
+    QFile::Permissions inputPermissions;
+    bool printSucceeds = true;
+    QString printWhy;
+    QString converterError;
+    bool converterWrites = true;
+    bool removeInputBeforeConverting = false;
+    bool staleScriptSeen = false;
+
+    bool printWord(ExportContext&, const QString& input, const QString& ps,
+                   const PublisherSettings&, ProgressTarget*, QString* why) override {
+        calls << QStringLiteral("word ") + QFileInfo(ps).fileName();
+        return print(input, ps, why);
+    }
+    void printExcel(ExportContext&, const QString& input, const QString& ps,
+                    const PublisherSettings&, bool& ok, QString* why) override {
+        calls << QStringLiteral("excel ") + QFileInfo(ps).fileName();
+        ok = print(input, ps, why);
+    }
+    bool print(const QString& input, const QString& ps, QString* why) {
+        inputPermissions = QFile::permissions(input);
+        staleScriptSeen = QFileInfo::exists(ps);
+        if (!printSucceeds) *why = printWhy;
+        return printSucceeds;
+    }
+    void createPdf(ExportContext&, const PublisherSettings&, const QString&, QString& pdf, bool& ok,
+                   QString&) override {
+        calls << QStringLiteral("pdf ") + pdf;
+        QDir().mkpath(QFileInfo(pdf).absolutePath());
+        QFile f(pdf);
+        ok = f.open(QIODevice::WriteOnly);
+    }
+    std::int32_t viewRotation(ExportContext&, const QString& input) override {
+        calls << QStringLiteral("view");
+        if (removeInputBeforeConverting) QFile::remove(input);
+        return 270;
+    }
+    void runConverter(ExportContext&, const QString& input, const QString& output,
+                      const QString& type, const PublisherSettings&, QString& error,
+                      const QString& prefix, std::int32_t rotation) override {
+        inputPermissions = QFile::permissions(input);
+        calls << QStringLiteral("convert %1 %2 %3 %4").arg(output, type, prefix).arg(rotation);
+        if (converterWrites) QFile(output).open(QIODevice::WriteOnly);
+        error = converterError;
+    }
+};
+
+struct DispatchFixture {
+    TempDir dir;
+    test::RecordingMessages messages;
+    Reporter reporter;
+    RecordingTarget progress;
+    RecordingRoutes routes;
+    ExportContext context;
+    PublisherSettings settings;
+    FileTypeList types = {
+        {QStringLiteral(".DOC"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
+        {QStringLiteral(".RTF"), QStringLiteral("distiller"), QStringLiteral(".PDF"), {}},
+        {QStringLiteral(".XLS"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
+        {QStringLiteral(".PDF"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
+        {QStringLiteral(".DWG"), QStringLiteral("ZUZAVIZAR"), QStringLiteral(".TIF"), {}},
+        {QStringLiteral(".abc"), QStringLiteral("OTHER"), QStringLiteral(".PDF"), {}}};
+    QString output;
+    QString error = QStringLiteral("untouched");
+    bool ok = true;
+
+    DispatchFixture() {
+        context.services.messages = &messages;
+        context.services.reporter = &reporter;
+        context.routes = &routes;
+        settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
+    }
+    QString store(const QString& name) const { return dir.file(QStringLiteral("store/") + name); }
+    void exportFile(const QString& input) {
+        fnExportDocument(context, input, dir.file(QStringLiteral("work")), types, output, settings,
+                         ok, QStringLiteral("B17"), &progress, error);
+    }
+    QString document(const QString& name) {
+        return dir.write(QStringLiteral("docs/") + name, "content");
+    }
+};
+
+}  // namespace
+
+TEST(ExportDispatch, DecisionTable) {
+    struct Case {
+        const char* file;
+        QStringList calls;  // store paths written as "@NAME"
+        const char* output;
+        bool ok;
+        bool message;
+    };
+    const QList<Case> cases = {
+        {"plan.doc", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false},
+        {"Plan.Rtf", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false},
+        {"book.xls", {"excel BOOK.ps", "pdf @BOOK.PDF"}, "BOOK.PDF", true, false},
+        {"scan.pdf", {}, "", false, false},
+        {"Draw, 1:2 'x'.dwg",
+         {"view", "convert @DRAW- 1-2 -X-.TIF Auto B17 270"},
+         "DRAW- 1-2 -X-.TIF",
+         true,
+         false},
+        {"lower.dwg", {"view", "convert @LOWER.TIF Auto B17 270"}, "LOWER.TIF", true, false},
+        {"notes.abc", {}, "", false, true},
+        {"notes.txt", {}, "", false, true},
+        {"folder.v2/README", {}, "", false, true},
+    };
+    for (const Case& c : cases) {
+        DispatchFixture f;
+        f.exportFile(f.document(QString::fromUtf8(c.file)));
+        QStringList expected;
+        for (QString call : c.calls) expected << call.replace(QLatin1Char('@'), f.store(QString()));
+        EXPECT_EQ(f.routes.calls, expected) << c.file;
+        EXPECT_EQ(f.output, *c.output ? f.store(QString::fromUtf8(c.output)) : QString()) << c.file;
+        EXPECT_EQ(f.ok, c.ok) << c.file;
+        ASSERT_EQ(f.messages.shown.size(), c.message ? 1 : 0) << c.file;
+        if (c.message) {
+            EXPECT_EQ(f.messages.shown[0].text, QStringLiteral("Export Style Not Supported"));
+            EXPECT_EQ(f.messages.shown[0].icon, MsgIcon::Critical);
+        }
+        // The converter's error text always reaches the caller; other routes leave it alone.
+        const bool converted = c.calls.contains(QStringLiteral("view"));
+        EXPECT_EQ(f.error, converted ? QString() : QStringLiteral("untouched")) << c.file;
+    }
+}
+
+TEST(ExportDispatch, MissingInputAndTheOutcomeLines) {
+    DispatchFixture batch;
+    batch.exportFile(batch.dir.file(QStringLiteral("docs/missing.dwg")));
+    EXPECT_FALSE(batch.ok);
+    EXPECT_EQ(batch.error, QStringLiteral("Input File Does not Exist"));
+    EXPECT_TRUE(batch.routes.calls.isEmpty());
+    EXPECT_TRUE(batch.progress.lines.isEmpty());
+
+    DispatchFixture editor;
+    editor.reporter.blnInteractive = true;
+    editor.exportFile(editor.dir.file(QStringLiteral("docs/missing.dwg")));
+    EXPECT_EQ(editor.error, QStringLiteral("Export Failed"));
+    ASSERT_EQ(editor.progress.lines.size(), 1);
+    EXPECT_EQ(editor.progress.lines[0],
+              std::make_pair(QStringLiteral(" export failed"), kColourRed));
+
+    editor.error.clear();
+    editor.exportFile(editor.document(QStringLiteral("plan.dwg")));
+    EXPECT_TRUE(editor.ok);
+    EXPECT_EQ(editor.error, QString());
+    EXPECT_EQ(editor.progress.lines.last(),
+              std::make_pair(editor.store(QStringLiteral("PLAN.TIF exported successfully")),
+                             kColourBlack));
+}
+
+TEST(ExportDispatch, FailuresOfTheRoutesReachTheCaller) {
+    DispatchFixture print;
+    print.routes.printSucceeds = false;
+    print.routes.printWhy = QStringLiteral("Not a Word document: x");
+    print.exportFile(print.document(QStringLiteral("x.doc")));
+    EXPECT_FALSE(print.ok);
+    EXPECT_EQ(print.error, QStringLiteral("Not a Word document: x"));
+    EXPECT_EQ(print.routes.calls, QStringList{QStringLiteral("word X.ps")})
+        << "no PDF step after a failed print";
+    EXPECT_EQ(print.output, QString());
+
+    DispatchFixture converter;
+    converter.routes.converterError = QStringLiteral("Unsupported drawing version");
+    converter.exportFile(converter.document(QStringLiteral("plan.dwg")));
+    EXPECT_FALSE(converter.ok)
+        << "an output file does not count when the converter reported an error";
+    EXPECT_EQ(converter.error, QStringLiteral("Unsupported drawing version"));
+
+    DispatchFixture vanished;
+    vanished.routes.removeInputBeforeConverting = true;
+    const QString input = vanished.document(QStringLiteral("plan.dwg"));
+    vanished.exportFile(input);
+    EXPECT_FALSE(vanished.ok);
+    EXPECT_EQ(vanished.error, QDate::currentDate().toString(QStringLiteral("ddMMyy")) +
+                                  QStringLiteral("-") + input +
+                                  QStringLiteral(" Input file deosnt exist"));
+    EXPECT_EQ(vanished.routes.calls, QStringList{QStringLiteral("view")});
+}
+
+TEST(ExportDispatch, EveryCallStartsNotExported) {
+    DispatchFixture f;
+    f.exportFile(f.document(QStringLiteral("good.dwg")));
+    EXPECT_TRUE(f.ok);
+    f.routes.converterWrites = false;
+    f.routes.converterError.clear();
+    f.output.clear();
+    f.exportFile(f.document(QStringLiteral("bad.dwg")));
+    EXPECT_FALSE(f.ok);
+    f.exportFile(f.document(QStringLiteral("unknown.xyz")));
+    EXPECT_FALSE(f.ok);
+}
+
+TEST(ExportDispatch, OutputPathOfTheCaller) {
+    DispatchFixture f;
+    f.output = f.dir.file(QStringLiteral("elsewhere/chosen.tif"));
+    f.exportFile(f.document(QStringLiteral("plan.dwg")));
+    EXPECT_TRUE(f.ok);
+    EXPECT_EQ(f.output, f.dir.file(QStringLiteral("elsewhere/chosen.tif")))
+        << "kept for the converter";
+
+    f.exportFile(f.document(QStringLiteral("plan.doc")));
+    EXPECT_EQ(f.output, f.store(QStringLiteral("PLAN.PDF"))) << "replaced for the distiller";
+}
+
+TEST(ExportDispatch, InputPermissionsAreRestored) {
+    for (const QFile::Permissions mode :
+         {QFile::Permissions(QFile::ReadOwner | QFile::ReadGroup), QFile::Permissions()}) {
+        for (const char* name : {"plan.dwg", "plan.doc", "plan.xyz"}) {
+            DispatchFixture f;
+            const QString input = f.document(QString::fromLatin1(name));
+            QFile::setPermissions(input, mode);
+            f.exportFile(input);
+            EXPECT_EQ(QFileInfo(input).permissions() & 0x7077, mode) << name;
+            const bool readable =
+                f.routes.calls.isEmpty() || (f.routes.inputPermissions & QFile::ReadOwner);
+            EXPECT_TRUE(readable) << name << " is readable while it is exported";
+        }
+    }
+}
+
+TEST(ExportDispatch, LeftoverPostScriptIsRemovedFirst) {
+    DispatchFixture f;
+    f.dir.write(QStringLiteral("work/PLAN.ps"), "%!PS from an earlier run");
+    f.exportFile(f.document(QStringLiteral("plan.doc")));
+    EXPECT_FALSE(f.routes.staleScriptSeen);
+}
+
+TEST(ExportDispatch, NoStoreFolderOrNoFileName) {
+    DispatchFixture noStore;
+    noStore.settings.FILE_STORE_PATH.clear();
+    for (const char* name : {"plan.doc", "plan.dwg"}) {
+        noStore.exportFile(noStore.document(QString::fromLatin1(name)));
+        EXPECT_FALSE(noStore.ok);
+        EXPECT_EQ(noStore.error,
+                  QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set"));
+    }
+    EXPECT_EQ(noStore.routes.calls, QStringList{QStringLiteral("view")})
+        << "nothing printed or converted";
+
+    DispatchFixture dots;
+    dots.types = {{QStringLiteral(".x"), QStringLiteral("ZUZAVIZAR"), QString(), {}}};
+    const QString input = dots.document(QStringLiteral("..x"));  // stem ".", no extension to add
+    dots.exportFile(input);
+    EXPECT_FALSE(dots.ok);
+    EXPECT_EQ(dots.error, QStringLiteral("No file name can be made for ") + input);
+}
+
+TEST(ExportDispatch, ExportedNamesStayInTheStoreFolder) {
+    DispatchFixture f;
+    f.types = {{QStringLiteral(".DWG"),
+                QStringLiteral("ZUZAVIZAR"),
+                QStringLiteral("/../../escaped.TIF"),
+                {}}};
+    f.exportFile(f.document(QStringLiteral("plan.dwg")));
+    EXPECT_TRUE(f.ok);
+    EXPECT_EQ(f.output, f.store(QStringLiteral("PLAN-..-..-escaped.TIF")));
+    EXPECT_FALSE(QFileInfo::exists(f.dir.file(QStringLiteral("escaped.TIF"))));
+}
+
+TEST(ExportDispatch, StoreFolderThatCannotBeCreated) {
+    DispatchFixture f;
+    f.dir.write(QStringLiteral("store"), "a file where the folder should be");
+    f.exportFile(f.document(QStringLiteral("plan.dwg")));
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.error,
+              QStringLiteral("Unable to create the folder ") + f.dir.file(QStringLiteral("store")));
+    EXPECT_EQ(f.routes.calls, QStringList{QStringLiteral("view")});
+}

@@ -1,0 +1,134 @@
+// The dispatcher with the real office suite, distiller and view settings, and a stand-in for the
+// converter.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "config/records.h"
+#include "export/dispatcher.h"
+#include "export/export_context.h"
+#include "support/recording_messages.h"
+#include "support/temp_dir.h"
+#include "test_tools.h"
+
+using namespace vpub;
+using vpub::test::TempDir;
+
+namespace {
+
+struct EndToEnd {
+    TempDir dir;
+    test::RecordingMessages messages;
+    ExportContext context;
+    PublisherSettings settings;
+    FileTypeList types = {
+        {QStringLiteral(".RTF"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
+        {QStringLiteral(".DOC"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
+        {QStringLiteral(".XLS"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
+        {QStringLiteral(".DWG"), QStringLiteral("ZUZAVIZAR"), QStringLiteral(".TIF"), {}}};
+    QString output;
+    QString error;
+    bool ok = false;
+
+    EndToEnd() {
+        context.services.messages = &messages;
+        context.centralPath = dir.file(QStringLiteral("central"));
+        settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
+        settings.TIME_OUT = 30;
+    }
+    void exportFile(const QString& input) {
+        output.clear();
+        error.clear();
+        fnExportDocument(context, input, dir.file(QStringLiteral("local/TEMP")), types, output,
+                         settings, ok, QStringLiteral("77"), nullptr, error);
+    }
+    QStringList store() const { return test::filesIn(dir.file(QStringLiteral("store"))); }
+    QStringList postScriptLeft() const {
+        return QDir(dir.file(QStringLiteral("local/TEMP")))
+            .entryList({QStringLiteral("*.ps")}, QDir::Files);
+    }
+};
+
+}  // namespace
+
+TEST(ExportEndToEnd, WordDocumentBecomesAPdfInTheStore) {
+    EndToEnd e;
+    e.exportFile(e.dir.write(QStringLiteral("docs/Pump, data: 'B'.rtf"), test::rtfPages(2)));
+    EXPECT_TRUE(e.ok) << e.error.toStdString();
+    EXPECT_EQ(e.output, e.dir.file(QStringLiteral("store/PUMP- DATA- -B-.PDF")));
+    EXPECT_EQ(test::pdfInfo(e.output).pages, 2);
+    EXPECT_EQ(e.store(), QStringList{QStringLiteral("PUMP- DATA- -B-.PDF")});
+    EXPECT_TRUE(e.postScriptLeft().isEmpty());
+}
+
+TEST(ExportEndToEnd, WorkbookBecomesAPdfInTheStore) {
+    EndToEnd e;
+    const QString fods =
+        e.dir.write(QStringLiteral("made/parts list.fods"), test::flatSpreadsheet());
+    const QString xls =
+        test::convertWithOffice(fods, QStringLiteral("xls"), e.dir.file(QStringLiteral("docs")));
+    ASSERT_FALSE(xls.isEmpty());
+    e.exportFile(xls);
+    EXPECT_TRUE(e.ok) << e.error.toStdString();
+    EXPECT_EQ(e.output, e.dir.file(QStringLiteral("store/PARTS LIST.PDF")));
+    EXPECT_EQ(test::pdfInfo(e.output).pages, 1);
+}
+
+TEST(ExportEndToEnd, BrokenDocumentsAndMissingToolsFailCleanly) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* error;
+        QString ExportTools::*tool;
+    };
+    const QList<Case> cases = {
+        {"cut.rtf", test::rtfPages(2).left(30), "The document is incomplete or damaged: ", nullptr},
+        {"empty.doc", QByteArray(), "The document is empty: ", nullptr},
+        {"image.xls", QByteArray("GIF89a\x01\0\x01\0", 10), "Not an Excel workbook: ", nullptr},
+        {"fine.rtf", test::rtfPages(1), "Unable to start the office suite ",
+         &ExportTools::officeProgram},
+        {"fine.rtf", test::rtfPages(1), "The distiller program ", &ExportTools::ghostscriptProgram},
+    };
+    for (const Case& c : cases) {
+        EndToEnd e;
+        e.dir.write(QStringLiteral("store/OLD.PDF"), "an earlier export");
+        if (c.tool) e.context.tools.*c.tool = e.dir.file(QStringLiteral("missing/program"));
+        e.exportFile(e.dir.write(QStringLiteral("docs/") + QLatin1String(c.name), c.content));
+        EXPECT_FALSE(e.ok) << c.name;
+        EXPECT_TRUE(e.error.startsWith(QLatin1String(c.error)))
+            << c.name << ": " << e.error.toStdString();
+        EXPECT_EQ(e.store(), QStringList{QStringLiteral("OLD.PDF")}) << c.name;
+        EXPECT_TRUE(e.postScriptLeft().isEmpty()) << c.name;
+    }
+}
+
+TEST(ExportEndToEnd, DrawingGoesToTheConverterTurnedAsItsViewSettingsSay) {
+    EndToEnd e;
+    e.context.tools.converterProgram = test::writeFakeConverter(e.dir, "printf 'tiff' > \"$out\"");
+    const QString input = e.dir.write(QStringLiteral("docs/Plan, rev A.dwg"), "drawing");
+    e.dir.write(QStringLiteral("docs/PLAN, REV A.XML"),
+                "<ViewSettings><Rotation Field_Type=\"LONG\">90</Rotation></ViewSettings>");
+    e.exportFile(input);
+    EXPECT_TRUE(e.ok) << e.error.toStdString();
+    EXPECT_EQ(e.output, e.dir.file(QStringLiteral("store/PLAN- REV A.TIF")));
+    const QString received =
+        QString::fromUtf8(TempDir::read(e.dir.file(QStringLiteral("bin/received.txt"))));
+    EXPECT_TRUE(received.contains(QLatin1String("[FILEIN=") + input + QLatin1String("][FILEOUT=") +
+                                  e.output + QLatin1Char(']')))
+        << received.toStdString();
+    EXPECT_TRUE(received.contains(QStringLiteral("[ROTATION=90]")));
+    EXPECT_TRUE(received.contains(QStringLiteral("[PID=77")));
+}
+
+TEST(ExportEndToEnd, ConverterThatHangsFailsTheExport) {
+    EndToEnd e;
+    e.settings.TIME_OUT = 1;
+    e.context.tools.converterProgram =
+        test::writeFakeConverter(e.dir, "printf 'half' > \"$out\"\nsleep 30");
+    e.exportFile(e.dir.write(QStringLiteral("docs/plan.dwg"), "drawing"));
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.error, QStringLiteral("Timed Out"));
+    EXPECT_TRUE(e.store().isEmpty());
+}

@@ -1,0 +1,239 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "config/records.h"
+#include "export/distiller.h"
+#include "export/export_context.h"
+#include "export/office_print.h"
+#include "reporting/reporter.h"
+#include "support/recording_messages.h"
+#include "support/temp_dir.h"
+#include "test_tools.h"
+
+using namespace vpub;
+using vpub::test::TempDir;
+
+namespace {
+
+struct RecordingTarget : ProgressTarget {
+    QStringList lines;
+    void setText(const QString& text, int) override { lines.append(text); }
+};
+
+// Documents in "docs", the work folder "work" for the PostScript file, the store in "store".
+struct OfficeFixture {
+    TempDir dir;
+    test::RecordingMessages messages;
+    Reporter reporter;
+    RecordingTarget progress;
+    ExportContext context;
+    PublisherSettings settings;
+    QString ps;
+    QString why;
+
+    OfficeFixture() {
+        reporter.blnInteractive = true;
+        context.services.messages = &messages;
+        context.services.reporter = &reporter;
+        settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
+        ps = dir.file(QStringLiteral("work/DOC.ps"));
+    }
+    QString document(const QString& name, const QByteArray& bytes) {
+        return dir.write(QStringLiteral("docs/") + name, bytes);
+    }
+    // The same content in another format, made by the office suite.
+    QString converted(const QString& source, const QString& format) {
+        const QString made =
+            test::convertWithOffice(source, format, dir.file(QStringLiteral("made")));
+        EXPECT_FALSE(made.isEmpty()) << "cannot make a ." << format.toStdString() << " sample";
+        return made;
+    }
+    bool printWord(const QString& input) {
+        return fnPrintWordToPostScript(context, input, ps, settings, &progress, &why);
+    }
+    bool printExcel(const QString& input) {
+        bool ok = true;
+        fnPrintExcelToPostScript(context, input, ps, settings, ok, &why);
+        return ok;
+    }
+    // Distils the printed PostScript file and counts the pages of the PDF.
+    int pdfPages() {
+        QString pdf = dir.file(QStringLiteral("store/DOC.PDF"));
+        bool ok = false;
+        QString error;
+        fnCreatePDF(context, settings, ps, pdf, ok, error);
+        return ok ? test::pdfInfo(pdf).pages : -1;
+    }
+    QStringList workFiles() const {
+        return QDir(dir.file(QStringLiteral("work")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QByteArray psStart() const { return TempDir::read(ps).left(10); }
+};
+
+QByteArray fakeCompoundFile() {
+    // A compound-file header whose only sector is empty: whole, but no document inside.
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    header[0x1C] = char(0xFE);
+    header[0x1D] = char(0xFF);
+    header[0x1E] = 9;
+    return header + QByteArray(512, '\0');
+}
+
+}  // namespace
+
+TEST(PrintWord, ShowsEachStepAndPrintsPostScriptOfEveryPage) {
+    OfficeFixture f;
+    const QString input = f.document(QStringLiteral("two pages.rtf"), test::rtfPages(2));
+    ASSERT_TRUE(f.printWord(input)) << f.why.toStdString();
+    EXPECT_EQ(f.psStart(), QByteArray("%!PS-Adobe"));
+    ASSERT_EQ(f.progress.lines.size(), 5) << f.progress.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f.progress.lines[0], QStringLiteral("About to Start Word"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Word Version is \d+\.\d+\.\d+)"))
+                    .match(f.progress.lines[1])
+                    .hasMatch())
+        << f.progress.lines[1].toStdString();
+    EXPECT_EQ(f.progress.lines[2], QStringLiteral("Opening ") + input);
+    EXPECT_EQ(f.progress.lines[3], QStringLiteral("Printing to ") + f.ps);
+    EXPECT_EQ(f.progress.lines[4], QStringLiteral("Closing Word"));
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+    EXPECT_EQ(f.pdfPages(), 2);
+}
+
+TEST(PrintWord, WordProcessingFormats) {
+    OfficeFixture f;
+    const QString rtf = f.document(QStringLiteral("sample.rtf"), test::rtfPages(2));
+    for (const QString& format :
+         {QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("odt")}) {
+        const QString input = f.converted(rtf, format);
+        EXPECT_TRUE(f.printWord(input)) << format.toStdString() << ": " << f.why.toStdString();
+        EXPECT_EQ(f.pdfPages(), 2) << format.toStdString();
+    }
+    // One profile made for all of them, and no job folder left behind.
+    EXPECT_EQ(f.workFiles().size(), 1) << f.workFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(f.workFiles().value(0).startsWith(QStringLiteral(".office-profile-")));
+}
+
+TEST(PrintExcel, SpreadsheetFormats) {
+    OfficeFixture f;
+    const QString fods = f.document(QStringLiteral("parts.fods"), test::flatSpreadsheet());
+    QStringList inputs = {fods};
+    for (const QString& format :
+         {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ods")})
+        inputs << f.converted(fods, format);
+    for (const QString& input : inputs) {
+        EXPECT_TRUE(f.printExcel(input)) << input.toStdString() << ": " << f.why.toStdString();
+        EXPECT_EQ(f.pdfPages(), 1) << input.toStdString();
+    }
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+    EXPECT_TRUE(f.progress.lines.isEmpty()) << "the workbook route shows no steps";
+}
+
+TEST(PrintWord, BadDocumentsFailSilentlyWithTheirReason) {
+    OfficeFixture f;
+    const QString realDoc = f.converted(f.document(QStringLiteral("real.rtf"), test::rtfPages(3)),
+                                        QStringLiteral("doc"));
+    const QString realDocx = f.converted(f.document(QStringLiteral("realx.rtf"), test::rtfPages(3)),
+                                         QStringLiteral("docx"));
+    const QByteArray doc = TempDir::read(realDoc);
+    const QByteArray docx = TempDir::read(realDocx);
+    struct Case {
+        QString name;
+        QByteArray content;
+        const char* why;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("empty.doc"), QByteArray(), "The document is empty: "},
+        {QStringLiteral("noise.doc"), QByteArray("\x13\x37\0\x42\xff\0\x01", 7).repeated(300),
+         "Not a Word document: "},
+        {QStringLiteral("picture.doc"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "Not a Word document: "},
+        {QStringLiteral("scan.rtf"), "%PDF-1.4\n1 0 obj\n", "Not a Word document: "},
+        {QStringLiteral("cut.doc"), doc.left(doc.size() / 2),
+         "The document is incomplete or damaged: "},
+        {QStringLiteral("cut.docx"), docx.left(docx.size() - 30),
+         "The document is incomplete or damaged: "},
+        {QStringLiteral("cut.rtf"), test::rtfPages(2).left(40),
+         "The document is incomplete or damaged: "},
+        {QStringLiteral("hollow.doc"), fakeCompoundFile(),
+         "The office suite could not open or print "},
+    };
+    for (const Case& c : cases) {
+        f.progress.lines.clear();
+        f.why.clear();
+        const QString input = f.document(c.name, c.content);
+        EXPECT_FALSE(f.printWord(input)) << c.name.toStdString();
+        EXPECT_TRUE(f.why.startsWith(QLatin1String(c.why)) && f.why.contains(input))
+            << c.name.toStdString() << ": " << f.why.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(f.ps)) << c.name.toStdString();
+        EXPECT_FALSE(f.progress.lines.contains(QStringLiteral("Closing Word")));
+    }
+    f.why.clear();
+    EXPECT_FALSE(f.printWord(f.dir.file(QStringLiteral("docs/missing.doc"))));
+    EXPECT_TRUE(f.why.startsWith(QStringLiteral("Unable to read "))) << f.why.toStdString();
+    EXPECT_TRUE(f.messages.shown.isEmpty()) << "Word failures are silent";
+}
+
+TEST(PrintExcel, BadWorkbookShowsItsReason) {
+    OfficeFixture f;
+    const QString input =
+        f.document(QStringLiteral("photo.xls"), QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10));
+    EXPECT_FALSE(f.printExcel(input));
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].text, QStringLiteral("Not an Excel workbook: ") + input);
+    EXPECT_EQ(f.messages.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_FALSE(QFileInfo::exists(f.ps));
+}
+
+TEST(PrintOffice, MissingOfficeSuite) {
+    OfficeFixture f;
+    f.context.tools.officeProgram = f.dir.file(QStringLiteral("no/soffice"));
+    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfPages(1));
+    EXPECT_FALSE(f.printWord(input));
+    EXPECT_EQ(f.progress.lines, QStringList{QStringLiteral("About to Start Word")});
+    EXPECT_TRUE(f.why.startsWith(QStringLiteral("Unable to start the office suite ") +
+                                 f.context.tools.officeProgram))
+        << f.why.toStdString();
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+
+    EXPECT_FALSE(f.printExcel(input));
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].text, f.why);
+}
+
+TEST(PrintOffice, TimeOutStopsTheOfficeSuiteAndLeavesNothing) {
+    OfficeFixture f;
+    f.context.tools.officeTimeoutMs = 300;
+    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfPages(1));
+    EXPECT_FALSE(f.printWord(input));
+    EXPECT_TRUE(f.why.startsWith(QStringLiteral("The office suite did not finish printing ")))
+        << f.why.toStdString();
+    EXPECT_TRUE(f.workFiles().isEmpty()) << f.workFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(test::processWithArgument(f.dir.path())) << "an office process was left running";
+}
+
+TEST(PrintOffice, AwkwardNamesReadOnlyInputAndAnUnknownPrinter) {
+    OfficeFixture f;
+    f.settings.DISTILLER_NAME = QStringLiteral("No Such Printer");
+    const QString input =
+        f.document(QStringLiteral("100% \"Zürich\", plan: 'A' -x.rtf"), test::rtfPages(2));
+    QFile::setPermissions(input, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    f.ps = f.dir.file(QStringLiteral("new work/ÄÖÜ, 'A': \"x\".ps"));
+    EXPECT_TRUE(f.printWord(input)) << f.why.toStdString();
+    EXPECT_EQ(f.psStart(), QByteArray("%!PS-Adobe"));
+    EXPECT_EQ(f.pdfPages(), 2);
+}
+
+TEST(PrintOffice, WorkFolderThatCannotBeCreated) {
+    OfficeFixture f;
+    f.dir.write(QStringLiteral("work"), "a file where the folder should be");
+    f.ps = f.dir.file(QStringLiteral("work/TEMP/DOC.ps"));
+    EXPECT_FALSE(f.printWord(f.document(QStringLiteral("a.rtf"), test::rtfPages(1))));
+    EXPECT_EQ(f.why, QStringLiteral("Unable to create the folder ") +
+                         f.dir.file(QStringLiteral("work/TEMP")));
+}

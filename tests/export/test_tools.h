@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "support/temp_dir.h"
+
+namespace vpub::test {
+
+// Writes an executable shell script to the folder and returns its path.
+QString writeScript(const TempDir& dir, const QString& name, const QByteArray& body);
+
+// A stand-in for the converter: it saves the bracketed values it got in "received.txt" beside
+// itself, knows $out (the FILEOUT value) and $report (its error report, named after the PID),
+// then runs `body`.
+QString writeFakeConverter(const TempDir& dir, const QByteArray& body);
+
+// Whether a process whose id is written in the file still runs (a zombie does not count).
+bool processRunning(const QString& pidFile);
+
+// A small PostScript document that follows the structuring conventions, one line of text on
+// each page.
+QByteArray postScriptPages(int pages);
+
+// What pdfinfo reports about a PDF: its page count (-1 when it cannot read the file) and its
+// PDF version ("1.4").
+struct PdfInfo {
+    int pages = -1;
+    QString version;
+    QString text;  // pdftotext's reading of the pages
+};
+PdfInfo pdfInfo(const QString& path);
+
+// Sample documents written by hand: RTF with one line of text per page, and a flat OpenDocument
+// spreadsheet with a small table.
+QByteArray rtfPages(int pages);
+QByteArray flatSpreadsheet();
+
+// Converts a document with the office suite (`format` as its --convert-to takes it, e.g. "doc")
+// and returns the new file's path, or "" when that failed.
+QString convertWithOffice(const QString& source, const QString& format, const QString& outFolder);
+
+// Whether any running process has `text` on its command line.
+bool processWithArgument(const QString& text);
+
+// The names of the files in a folder, hidden ones included.
+QStringList filesIn(const QString& folder);
+
+}  // namespace vpub::test

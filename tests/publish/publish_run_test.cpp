@@ -1,0 +1,225 @@
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "database/record_set.h"
+#include "publish/publish_logs.h"
+#include "run_fixture.h"
+
+using namespace vpub;
+using vpub::test::DocumentSpec;
+using vpub::test::RunFixture;
+
+namespace {
+
+DocumentSpec doc(const char* dwgno) {
+    DocumentSpec d;
+    d.dwgno = QString::fromUtf8(dwgno);
+    return d;
+}
+
+QString scalarText(Connection& c, const QString& sql, const QVariantList& params = {}) {
+    return c.scalar(sql, params).toString();
+}
+
+}  // namespace
+
+TEST(PublishRun, EveryOutcomeOfABatchRun) {
+    RunFixture f;
+    f.config.settings.NOMISC = true;
+    f.addDocument(doc("AB-1234-03"));                 // published
+    DocumentSpec office = doc("VB-2001-B");
+    office.drgtype = QStringLiteral("SKETCH");        // fails the selection rules
+    f.addDocument(office);
+    DocumentSpec misc = doc("MS-0001-01");
+    misc.title = QStringLiteral("Miscellaneous site sketch");
+    f.addDocument(misc);
+    DocumentSpec missing = doc("NF-0404-01");
+    missing.makeFile = false;                         // export fails
+    f.addDocument(missing);
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
+    f.addRequest(QStringLiteral("VB-2001-B"), QStringLiteral("1"));
+    f.addRequest(QStringLiteral("MS-0001-01"), QStringLiteral("1"));
+    f.addRequest(QStringLiteral("NF-0404-01"), QStringLiteral("1"));
+    f.addRequest(QStringLiteral("XX-9999-01"), QStringLiteral("1"));  // no such document
+
+    const RunCounts counts = f.run();
+    EXPECT_EQ(counts.documents, 5);
+    EXPECT_EQ(counts.successes, 1);
+    EXPECT_EQ(counts.failures, 3);
+
+    const QString store = f.config.settings.FILE_STORE_PATH;
+    const QString exported = store + QStringLiteral("/AB-1234-03.PDF");
+    EXPECT_TRUE(QFileInfo(exported).size() > 0) << exported.toStdString();
+    const QStringList& lines = f.progress.lines;
+    EXPECT_TRUE(lines.contains(QStringLiteral("Number of Documents to Publish=5")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("1. Document Creation Success ") + exported));
+    EXPECT_TRUE(lines.contains(QStringLiteral("2. Publish Failed on VB-2001-B_1 failed selection (removed request):.TIF")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("3. Publish Failed on MS-0001-01_1 Misc in title")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("4. Publish Failed on NF-0404-01_1")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Publish Complete Success=1 Fail=3"));
+
+    // Only the export failure and the unknown document stay.
+    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]")),
+              (QStringList{QStringLiteral("DWGNO=NF-0404-01|FAILED=-1|COMMENT=NF-0404-01_1 export failed"),
+                           QStringLiteral("DWGNO=XX-9999-01|FAILED=0|COMMENT=")}));
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [PartNo] FROM [NEWMAIN] WHERE [Dwgno]=?"),
+                         {QStringLiteral("AB-1234-03")}),
+              QStringLiteral("PBL=TRUE"));
+
+    Connection& pub = f.publishDb();
+    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [DOCNO], [SHEETNO], [TITLE], [REVISION], [FILENAME], [BOID], "
+                                         "[PUBLISHSTATUS], [DISPLAY] FROM [PUBLISHED]")),
+              QStringList{QStringLiteral("DOCNO=AB-1234|SHEETNO=1|TITLE=Pump housing|REVISION=03|FILENAME=") +
+                          exported + QStringLiteral("|BOID=B1|PUBLISHSTATUS=1|DISPLAY=-1")});
+    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [IDLOG], [nFilesExported], [RequestBy] FROM [LOGEXPORT]")),
+              QStringList{QStringLiteral("IDLOG=1|nFilesExported=1|RequestBy=alice")});
+    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [IDLOG], [DWGNO], [FILEFORMAT], [EXPORTTYPE], [BEXPORTED] FROM [LOGEXPORTDETAIL]")),
+              QStringList{QStringLiteral("IDLOG=1|DWGNO=AB-1234-03|FILEFORMAT=15-12-26 09:30:00|EXPORTTYPE=.PDF|BEXPORTED=-1")});
+    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [IDLOG], [SERROR] FROM [LOGERRORS] ORDER BY [ID]")),
+              (QStringList{
+                  QStringLiteral("IDLOG=1|SERROR=2. Publish Failed on VB-2001-B_1 failed selection (removed request):.TIF"),
+                  QStringLiteral("IDLOG=1|SERROR=3. Publish Failed on MS-0001-01_1 Misc in title"),
+                  QStringLiteral("IDLOG=1|SERROR=NF-0404-01_1 export failed")}));
+}
+
+TEST(PublishRun, UnpublishWithdrawsTheRowAndRetryReadsOnlyFailedRequests) {
+    RunFixture f;
+    f.addDocument(doc("AB-1234-B"));
+    f.addRequest(QStringLiteral("AB-1234-B"), QStringLiteral("1"));
+    ASSERT_EQ(f.run().successes, 1);
+
+    f.addRequest(QStringLiteral("AB-1234-B"), QStringLiteral("1"), true);
+    const RunCounts second = f.run();
+    EXPECT_EQ(second.successes, 1);
+    EXPECT_TRUE(f.progress.lines.contains(QStringLiteral("1. Document Unpublish Success AB-1234-B")));
+    EXPECT_EQ(f.rows(f.publishDb(), QStringLiteral("SELECT [DOCNO], [PUBLISHSTATUS], [DISPLAY] FROM [PUBLISHED]")),
+              QStringList{QStringLiteral("DOCNO=AB-1234|PUBLISHSTATUS=3|DISPLAY=0")});
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [PartNo] FROM [NEWMAIN]")), QString());
+
+    // A retry run leaves requests that are not marked failed alone.
+    f.addRequest(QStringLiteral("AB-1234-B"), QStringLiteral("1"));
+    f.main().execute(QStringLiteral("UPDATE [PublishRequest] SET [FAILED] = 0"));
+    EXPECT_EQ(f.run(true).documents, 0);
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("1"));
+    f.main().execute(QStringLiteral("UPDATE [PublishRequest] SET [FAILED] = -1"));
+    EXPECT_EQ(f.run(true).successes, 1);
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("0"));
+}
+
+TEST(PublishRun, KeptRequestsCarryTheirComments) {
+    RunFixture f;
+    f.context.blnDeleteAfterPublish = false;
+    f.config.settings.NOMISC = true;
+    f.config.AdditionalSelections = {QStringLiteral("[APP]='CAD'")};
+    DocumentSpec plus = doc("AD-0001-01");
+    f.addDocument(plus);  // passes selection, fails the additional rule
+    DocumentSpec sel = doc("SE-0001-01");
+    sel.drgtype = QStringLiteral("SKETCH");
+    f.addDocument(sel);
+    DocumentSpec misc = doc("MI-0001-01");
+    misc.title = QStringLiteral("MISC parts");
+    f.addDocument(misc);
+    for (const char* n : {"AD-0001-01", "SE-0001-01", "MI-0001-01"})
+        f.addRequest(QString::fromLatin1(n), QStringLiteral("1"));
+    EXPECT_EQ(f.run().failures, 3);
+    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]")),
+              (QStringList{
+                  QStringLiteral("DWGNO=AD-0001-01|FAILED=-1|COMMENT=AD-0001-01_1  failed additional selection criteria. Will retry"),
+                  QStringLiteral("DWGNO=MI-0001-01|FAILED=-1|COMMENT=MI-0001-01_1  had misc in the title"),
+                  QStringLiteral("DWGNO=SE-0001-01|FAILED=0|COMMENT=SE-0001-01_1  failed selection criteria. Will Retry")}));
+}
+
+TEST(PublishRun, UnwrittenPublishRowIsAFailureAndTheRequestStays) {
+    RunFixture f;
+    f.config.FieldMaps.append({QStringLiteral("TITLE"), QStringLiteral("NO_SUCH_COLUMN"), QString()});
+    f.addDocument(doc("AB-1234-03"));
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
+    const RunCounts counts = f.run();
+    EXPECT_EQ(counts.successes, 0);
+    EXPECT_EQ(counts.failures, 1);
+    Connection& pub = f.publishDb();
+    EXPECT_EQ(scalarText(pub, QStringLiteral("SELECT COUNT(*) FROM [PUBLISHED]")), QStringLiteral("0"));
+    const QString error = scalarText(pub, QStringLiteral("SELECT [SERROR] FROM [LOGERRORS]"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("subSaveErrorLog:AB-1234-"))) << error.toStdString();
+    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [FAILED], [COMMENT] FROM [PublishRequest]")),
+              QStringList{QStringLiteral("FAILED=-1|COMMENT=AB-1234-03_1 publish row not written")});
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [PartNo] FROM [NEWMAIN]")), QString());
+}
+
+TEST(PublishRun, UnreadableRuleFailsTheRequestAndLeavesItForTheNextRun) {
+    RunFixture f;
+    f.config.Selections = {QStringLiteral("[DRGTYPE]=ASSEMBLY")};
+    f.addDocument(doc("AB-1234-03"));
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
+    EXPECT_EQ(f.run().failures, 1);
+    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [FAILED], [COMMENT] FROM [PublishRequest]")),
+              QStringList{QStringLiteral("FAILED=0|COMMENT=AB-1234-03_1  selection rule cannot be read: [DRGTYPE]=ASSEMBLY")});
+    EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGERRORS]")), QStringLiteral("1"));
+}
+
+TEST(PublishRun, MissingPublishDatabaseTouchesNoRequest) {
+    RunFixture f;
+    f.config.settings.PUBLISHDB_MAINDB_LOCATION = f.dir.file(QStringLiteral("nowhere/VPUBLISH.MDB"));
+    f.addDocument(doc("AB-1234-03"));
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
+    const RunCounts counts = f.run();
+    EXPECT_EQ(counts.documents, 0);
+    ASSERT_FALSE(f.messages.shown.isEmpty());
+    EXPECT_EQ(f.messages.shown[0].title, QStringLiteral("Plexora Publisher"));
+    EXPECT_TRUE(f.messages.shown[0].text.endsWith(QStringLiteral("\r\nnot found")));
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("1"));
+    EXPECT_EQ(f.progress.lines.last(), QStringLiteral("Publish Complete Success=0 Fail=0"));
+
+    for (const char* type : {"ADO-SQL", "JET"}) {
+        f.config.settings.PUBLISHDB_TYPE = QString::fromLatin1(type);
+        EXPECT_EQ(f.run().documents, 0) << type;
+    }
+}
+
+TEST(PublishRun, EmptyRequestTableWritesNoRunLog) {
+    RunFixture f;
+    const RunCounts counts = f.run();
+    EXPECT_EQ(counts.documents, 0);
+    EXPECT_TRUE(f.progress.lines.contains(QStringLiteral("Number of Documents to Publish=0")));
+    EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGEXPORT]")), QStringLiteral("0"));
+}
+
+TEST(PublishRun, HostileDocumentNumbersAreData) {
+    RunFixture f;
+    const QStringList numbers{QStringLiteral("O'Brien-01"), QStringLiteral("X; DROP TABLE NEWMAIN;--01"),
+                              QStringLiteral("50%_off-01"), QStringLiteral("Zürich-Ø-01")};
+    for (const QString& n : numbers) {
+        DocumentSpec d;
+        d.dwgno = n;
+        d.makeFile = false;  // the export fails: the request stays, named as written
+        f.addDocument(d);
+        f.addRequest(n, QStringLiteral("1"));
+    }
+    f.addRequest(QStringLiteral("%"), QStringLiteral("1"));  // must not match every document
+    const RunCounts counts = f.run();
+    EXPECT_EQ(counts.failures, 4);
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [NEWMAIN]")), QStringLiteral("4"));
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest] WHERE [FAILED] = -1")),
+              QStringLiteral("4"));
+    for (const QString& n : numbers)
+        EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [COMMENT] FROM [PublishRequest] WHERE [DWGNO]=?"), {n}),
+                  n + QStringLiteral("_1 export failed"));
+}
+
+TEST(PublishLogs, RunKeepsTheKeyOfItsOwnRow) {
+    RunFixture f;
+    Connection& pub = f.publishDb();
+    long mine = 0;
+    subSaveRunLog(pub, 0, mine, zeroDate(), QString());
+    ASSERT_GT(mine, 0);
+    long other = 0;  // another publisher sharing the database
+    subSaveRunLog(pub, 0, other, zeroDate(), QString());
+    ASSERT_GT(other, mine);
+    const long before = mine;
+    subSaveRunLog(pub, 7, mine, zeroDate(), QStringLiteral("bob"));
+    EXPECT_EQ(mine, before);
+    EXPECT_EQ(scalarText(pub, QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT] WHERE [IDLOG]=?"),
+                         {static_cast<qlonglong>(mine)}),
+              QStringLiteral("7"));
+}

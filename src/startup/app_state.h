@@ -5,6 +5,8 @@
 
 #include "config/records.h"
 #include "config/workstation.h"
+#include "environment/environment_state.h"
+#include "export/export_context.h"
 #include "platform/event_pump.h"
 #include "platform/message_service.h"
 #include "platform/system_env.h"
@@ -25,7 +27,11 @@ struct AppState {
 
     Services services() { return {messages.get(), &pump, system.get(), &reporter}; }
 
-    WorkstationConfig workstation;
+    // The workstation, its data set's connections and server settings, filled by start-up.
+    EnvironmentState env;
+    WorkstationConfig& workstation = env.workstation;
+    // How exports reach their tools; the central folder is set once start-up has read it.
+    ExportContext exportContext;
     PublisherConfig config;
 
     bool blnMatchAny = false;

@@ -1,9 +1,12 @@
 #include "startup/main_sequence.h"
 
 #include "config/list_files.h"
+#include "environment/data_sets.h"
+#include "environment/startup_sequence.h"
 #include "config/settings_file.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "startup/publish_command.h"
 
 namespace vpub {
 
@@ -44,6 +47,12 @@ int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& sh
 
     const RunValues values = readRunValues(commandLine.argumentText, *state.messages);
     state.blnMatchAny = values.blnMatchAny;
+    if (subStartup(state.env, state.services()).ended) return kExitStartupEnded;
+    if (!values.dataSet.isEmpty()) {
+        // The new data set takes effect through a second start-up, whatever the switch said.
+        fnChangeDataSet(state.env, values.dataSet, state.services());
+        if (subStartup(state.env, state.services()).ended) return kExitStartupEnded;
+    }
     state.blnDeleteAfterPublish = true;
     buildConfigPaths(state);
     loadConfiguration(state);
@@ -54,12 +63,20 @@ int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& sh
         return kExitStartupEnded;
     }
     state.reporter.blnVerbose = false;
+    RunCounts counts;
+    try {
+        counts = runPublish(state, false, nullptr);
+    } catch (const std::exception& e) {
+        state.messages->show(QString(), QString::fromUtf8(e.what()));
+        counts.failures = 1;
+    }
     subCloseDown(state);
-    return kExitSuccess;
+    return counts.failures > 0 ? kExitSomeFailed : kExitSuccess;
 }
 
 void subCloseDown(AppState& state) {
     state.pump.processEvents();
+    state.env.connections.closeAll();
     state.pump.processEvents();
 }
 

@@ -1,0 +1,26 @@
+#include "startup/publish_command.h"
+
+#include "publish/data_set_documents.h"
+#include "startup/app_state.h"
+
+namespace vpub {
+
+RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
+    const Services services = state.services();
+    state.exportContext.services = services;
+    state.exportContext.centralPath = state.env.workstation.CentralPath.trimmed();
+    DataSetDocuments documents(state.env.connections, services);
+    RunContext context;
+    context.services = services;
+    context.config = &state.config;
+    context.blnMatchAny = state.blnMatchAny;
+    context.blnDeleteAfterPublish = state.blnDeleteAfterPublish;
+    context.localPath = state.env.workstation.LocalPath;
+    context.documents = &documents;
+    context.connections = &state.env.connections;
+    context.databasePassword = state.env.connections.DatabasePassword;
+    context.exportContext = &state.exportContext;
+    return subRunPublish(context, retry, target);
+}
+
+}  // namespace vpub

@@ -5,46 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "app_fixture.h"
 
-using vpub::test::TempDir;
 
-namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs vpublisher in its own workstation and temporary folder, so that its single-instance
-// lock cannot meet another test's.
-Outcome runPublisher(const TempDir& dir, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("RURUVUZ"), dir.path());
-    env.insert(QStringLiteral("TMPDIR"), dir.path());
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(vpub::test::binDir() + QStringLiteral("/vpublisher"), arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-}
-
-}  // namespace
+using vpub::test::Outcome;
+using vpub::test::SiteFixture;
 
 TEST(EditorMode, ShowOpensTheEditorWindowAndItsPictureIsSaved) {
-    TempDir dir;
-    const QString picture = dir.file(QStringLiteral("editor.png"));
+    SiteFixture f;
+    const QString picture = f.dir.file(QStringLiteral("editor.png"));
     for (const char* mode : {"/SHOW", "/show", "[SHOW=true]"}) {
         QFile::remove(picture);
-        const Outcome run = runPublisher(
-            dir, {QStringLiteral("--screenshot=") + picture,
+        const Outcome run = f.run(
+            {QStringLiteral("--screenshot=") + picture,
                   QStringLiteral("--screenshot-view=GENERALSETTINGS"), QString::fromLatin1(mode)});
         EXPECT_EQ(run.exitCode, 0) << mode << run.output.toStdString();
         const QImage image(picture);
@@ -55,20 +28,20 @@ TEST(EditorMode, ShowOpensTheEditorWindowAndItsPictureIsSaved) {
 }
 
 TEST(EditorMode, OtherArgumentTextsAreBatchRunsThatOpenNoWindow) {
-    TempDir dir;
-    const QString picture = dir.file(QStringLiteral("editor.png"));
+    SiteFixture f;
+    const QString picture = f.dir.file(QStringLiteral("editor.png"));
     for (const char* text : {"/SHOW [MATCH=1]", "[SHOW=yes]", ""}) {
         QStringList arguments{QStringLiteral("--screenshot=") + picture};
         if (*text) arguments << QString::fromLatin1(text).split(QLatin1Char(' '));
-        const Outcome run = runPublisher(dir, arguments);
+        const Outcome run = f.run(arguments);
         EXPECT_NE(run.exitCode, -1) << text;  // it ended by itself
         EXPECT_FALSE(QFile::exists(picture)) << text;
     }
 }
 
 TEST(EditorMode, HelpNamesThePictureOptions) {
-    TempDir dir;
-    const Outcome run = runPublisher(dir, {QStringLiteral("--help")});
+    SiteFixture f;
+    const Outcome run = f.run({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QStringLiteral("--screenshot=FILE")));
     EXPECT_TRUE(run.output.contains(QStringLiteral("/SHOW")));

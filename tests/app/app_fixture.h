@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "environment/dataset_creation.h"
+#include "support/temp_dir.h"
+
+namespace vpub::test {
+
+struct Outcome {
+    int exitCode = -1;  // -1: it did not end by itself in time
+    QString output;
+};
+
+// A SQLite data set below `dir` made as a new site would make one, and the program folder the
+// runs use (the built programs, unless a test puts its own converter beside a copy).
+class SiteFixture {
+public:
+    explicit SiteFixture(const QString& sub = QStringLiteral("site"));
+
+    // Runs vpublisher on the site with its own temporary folder (so that its single-instance
+    // lock meets no other test's) and waits up to `timeoutMs`.
+    Outcome run(const QStringList& arguments, int timeoutMs = 120000) const;
+    // Starts vpublisher without waiting.
+    void start(QProcess& process, const QStringList& arguments) const;
+    // Copies vpublisher into a folder of its own with `converterScript` as its zuzavizar.
+    void useOwnConverter(const QByteArray& converterScript);
+
+    // Adds a document with a small drawing (TIFF) and a publish request for it.
+    void addDrawingRequest(const QString& dwgno, bool unpublish = false);
+    QStringList query(const QString& sql) const;
+    void execute(const QString& sql, const QVariantList& params = {}) const;
+
+    TempDir dir;
+    CreatedDataSet site;
+    QString programFolder;
+};
+
+}  // namespace vpub::test

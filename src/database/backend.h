@@ -44,6 +44,12 @@ public:
     virtual QString quote(const QString& name) const = 0;
     // The caller's Access-style statement in this backend's dialect.
     virtual QString render(const sql::Tokens& tokens, Session& session) = 0;
+    // Renders a part of a statement over one table (a WHERE condition, an ORDER BY list), whose
+    // names are looked up in that table.
+    virtual QString renderPart(const sql::Tokens& tokens, Session& session, const QString& table) {
+        (void)table;
+        return render(tokens, session);
+    }
     // A value as it is bound for a column of the given type (-1: unknown).
     virtual QVariant toBound(const QVariant& value, int columnType) const = 0;
     // A stored value as callers see it (dates as QDateTime, Booleans as -1/0).

@@ -24,8 +24,9 @@ std::unique_ptr<detail::RowSource> openUpdatable(const std::shared_ptr<detail::S
     detail::UpdatableSource::Query q;
     q.table = *table;
     q.columns = select.columns;
-    q.where = select.where.isEmpty() ? QString() : b.render(select.where, *s).trimmed();
-    q.orderBy = select.orderBy.isEmpty() ? QString() : b.render(select.orderBy, *s).trimmed();
+    q.where = select.where.isEmpty() ? QString() : b.renderPart(select.where, *s, *table).trimmed();
+    q.orderBy =
+        select.orderBy.isEmpty() ? QString() : b.renderPart(select.orderBy, *s, *table).trimmed();
     q.bound = s->bind(params);
     return std::make_unique<detail::UpdatableSource>(s, std::move(q), true);
 }

@@ -274,6 +274,28 @@ TEST_P(BackendTest, WalkDeletesAndUpdatesOnlyTheCurrentRowAcrossPages) {
     }
 }
 
+// Conditions and orderings of an updatable set name columns in any letter case, as a query
+// over the whole table does.
+TEST_P(BackendTest, UpdatableSetsMatchColumnNamesWithoutCase) {
+    const QString table = uniqueName(QStringLiteral("Cased"));
+    db().createTable(table, {{QStringLiteral("Dwgno"), adotype::kVarWChar, 20, true, true},
+                             {QStringLiteral("Sheetno"), adotype::kVarWChar, 10},
+                             {QStringLiteral("PartNo"), adotype::kVarWChar, 20}});
+    db().execute(QStringLiteral("INSERT INTO [%1] ([Dwgno], [Sheetno]) VALUES (?, ?)").arg(table),
+                 {QStringLiteral("A-1"), QStringLiteral("1")});
+    RecordSet rs;
+    rs.open(db(),
+            QStringLiteral("SELECT [DWGNO], [SHEETNO], [PARTNO] FROM [%1] WHERE [dwgno]=? AND [SHEETNO]=? "
+                           "ORDER BY [SHEETNO]")
+                .arg(table),
+            {QStringLiteral("A-1"), QStringLiteral("1")}, CursorType::Keyset, LockType::Optimistic);
+    ASSERT_FALSE(rs.eof());
+    rs.setValue(QStringLiteral("PARTNO"), QStringLiteral("PBL=TRUE"));
+    rs.update();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT [PartNo] FROM [%1]").arg(table)).toString(),
+              QStringLiteral("PBL=TRUE"));
+}
+
 TEST_P(BackendTest, OrderedSetsMoveLastAndCountExactly) {
     const QString table = uniqueName(QStringLiteral("Order"));
     db().createTable(table, requestColumns(true));

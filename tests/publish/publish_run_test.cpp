@@ -5,6 +5,8 @@
 #include "database/record_set.h"
 #include "publish/publish_logs.h"
 #include "run_fixture.h"
+#include "support/server_env.h"
+#include "../environment/env_fixture.h"
 
 using namespace vpub;
 using vpub::test::DocumentSpec;
@@ -22,10 +24,30 @@ QString scalarText(Connection& c, const QString& sql, const QVariantList& params
     return c.scalar(sql, params).toString();
 }
 
+// Each run test runs on SQLite files and on the PostgreSQL server.
+class PublishRun : public ::testing::TestWithParam<bool> {
+protected:
+    // Null when the server is wanted but not there (the test then ends; in CI it fails).
+    std::unique_ptr<RunFixture> make() {
+        if (!GetParam()) return std::make_unique<RunFixture>();
+        if (!vpub::test::requireServer()) return nullptr;
+        schema_ = std::make_unique<vpub::test::ServerSchema>();
+        return std::make_unique<RunFixture>(schema_->odbc());
+    }
+
+private:
+    std::unique_ptr<vpub::test::ServerSchema> schema_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, PublishRun, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Sqlite"; });
+
 }  // namespace
 
-TEST(PublishRun, EveryOutcomeOfABatchRun) {
-    RunFixture f;
+TEST_P(PublishRun, EveryOutcomeOfABatchRun) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     f.config.settings.NOMISC = true;
     f.addDocument(doc("AB-1234-03"));                 // published
     DocumentSpec office = doc("VB-2001-B");
@@ -44,6 +66,7 @@ TEST(PublishRun, EveryOutcomeOfABatchRun) {
     f.addRequest(QStringLiteral("XX-9999-01"), QStringLiteral("1"));  // no such document
 
     const RunCounts counts = f.run();
+    SCOPED_TRACE(f.progress.lines.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(counts.documents, 5);
     EXPECT_EQ(counts.successes, 1);
     EXPECT_EQ(counts.failures, 3);
@@ -83,8 +106,10 @@ TEST(PublishRun, EveryOutcomeOfABatchRun) {
                   QStringLiteral("IDLOG=1|SERROR=NF-0404-01_1 export failed")}));
 }
 
-TEST(PublishRun, UnpublishWithdrawsTheRowAndRetryReadsOnlyFailedRequests) {
-    RunFixture f;
+TEST_P(PublishRun, UnpublishWithdrawsTheRowAndRetryReadsOnlyFailedRequests) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     f.addDocument(doc("AB-1234-B"));
     f.addRequest(QStringLiteral("AB-1234-B"), QStringLiteral("1"));
     ASSERT_EQ(f.run().successes, 1);
@@ -107,8 +132,10 @@ TEST(PublishRun, UnpublishWithdrawsTheRowAndRetryReadsOnlyFailedRequests) {
     EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("0"));
 }
 
-TEST(PublishRun, KeptRequestsCarryTheirComments) {
-    RunFixture f;
+TEST_P(PublishRun, KeptRequestsCarryTheirComments) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     f.context.blnDeleteAfterPublish = false;
     f.config.settings.NOMISC = true;
     f.config.AdditionalSelections = {QStringLiteral("[APP]='CAD'")};
@@ -130,8 +157,10 @@ TEST(PublishRun, KeptRequestsCarryTheirComments) {
                   QStringLiteral("DWGNO=SE-0001-01|FAILED=0|COMMENT=SE-0001-01_1  failed selection criteria. Will Retry")}));
 }
 
-TEST(PublishRun, UnwrittenPublishRowIsAFailureAndTheRequestStays) {
-    RunFixture f;
+TEST_P(PublishRun, UnwrittenPublishRowIsAFailureAndTheRequestStays) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     f.config.FieldMaps.append({QStringLiteral("TITLE"), QStringLiteral("NO_SUCH_COLUMN"), QString()});
     f.addDocument(doc("AB-1234-03"));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
@@ -147,8 +176,10 @@ TEST(PublishRun, UnwrittenPublishRowIsAFailureAndTheRequestStays) {
     EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [PartNo] FROM [NEWMAIN]")), QString());
 }
 
-TEST(PublishRun, UnreadableRuleFailsTheRequestAndLeavesItForTheNextRun) {
-    RunFixture f;
+TEST_P(PublishRun, UnreadableRuleFailsTheRequestAndLeavesItForTheNextRun) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     f.config.Selections = {QStringLiteral("[DRGTYPE]=ASSEMBLY")};
     f.addDocument(doc("AB-1234-03"));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
@@ -158,16 +189,24 @@ TEST(PublishRun, UnreadableRuleFailsTheRequestAndLeavesItForTheNextRun) {
     EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGERRORS]")), QStringLiteral("1"));
 }
 
-TEST(PublishRun, MissingPublishDatabaseTouchesNoRequest) {
-    RunFixture f;
-    f.config.settings.PUBLISHDB_MAINDB_LOCATION = f.dir.file(QStringLiteral("nowhere/VPUBLISH.MDB"));
+TEST_P(PublishRun, MissingPublishDatabaseTouchesNoRequest) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
+    if (GetParam())
+        f.config.settings.PUBLISHDB_PROVIDER_STRING =
+            QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=1;DATABASE=none;");
+    else
+        f.config.settings.PUBLISHDB_MAINDB_LOCATION = f.dir.file(QStringLiteral("nowhere/VPUBLISH.MDB"));
     f.addDocument(doc("AB-1234-03"));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
     const RunCounts counts = f.run();
     EXPECT_EQ(counts.documents, 0);
-    ASSERT_FALSE(f.messages.shown.isEmpty());
-    EXPECT_EQ(f.messages.shown[0].title, QStringLiteral("Plexora Publisher"));
-    EXPECT_TRUE(f.messages.shown[0].text.endsWith(QStringLiteral("\r\nnot found")));
+    if (!GetParam()) {
+        ASSERT_FALSE(f.messages.shown.isEmpty());
+        EXPECT_EQ(f.messages.shown[0].title, QStringLiteral("Plexora Publisher"));
+        EXPECT_TRUE(f.messages.shown[0].text.endsWith(QStringLiteral("\r\nnot found")));
+    }
     EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("1"));
     EXPECT_EQ(f.progress.lines.last(), QStringLiteral("Publish Complete Success=0 Fail=0"));
 
@@ -177,16 +216,20 @@ TEST(PublishRun, MissingPublishDatabaseTouchesNoRequest) {
     }
 }
 
-TEST(PublishRun, EmptyRequestTableWritesNoRunLog) {
-    RunFixture f;
+TEST_P(PublishRun, EmptyRequestTableWritesNoRunLog) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     const RunCounts counts = f.run();
     EXPECT_EQ(counts.documents, 0);
     EXPECT_TRUE(f.progress.lines.contains(QStringLiteral("Number of Documents to Publish=0")));
     EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGEXPORT]")), QStringLiteral("0"));
 }
 
-TEST(PublishRun, HostileDocumentNumbersAreData) {
-    RunFixture f;
+TEST_P(PublishRun, HostileDocumentNumbersAreData) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     const QStringList numbers{QStringLiteral("O'Brien-01"), QStringLiteral("X; DROP TABLE NEWMAIN;--01"),
                               QStringLiteral("50%_off-01"), QStringLiteral("Zürich-Ø-01")};
     for (const QString& n : numbers) {
@@ -207,8 +250,10 @@ TEST(PublishRun, HostileDocumentNumbersAreData) {
                   n + QStringLiteral("_1 export failed"));
 }
 
-TEST(PublishLogs, RunKeepsTheKeyOfItsOwnRow) {
-    RunFixture f;
+TEST_P(PublishRun, LogKeepsTheKeyOfItsOwnRow) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
     Connection& pub = f.publishDb();
     long mine = 0;
     subSaveRunLog(pub, 0, mine, zeroDate(), QString());

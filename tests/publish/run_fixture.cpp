@@ -29,9 +29,10 @@ void writeDrawing(const QString& path) {
 
 }  // namespace
 
-RunFixture::RunFixture() {
+RunFixture::RunFixture(const QString& odbc) {
     DataSetRequest request;
     request.folder = dir.path();
+    request.odbc = odbc;
     const DataSetCreation made = createDataSet(request);
     if (!made.ok()) throw std::runtime_error(made.error.toStdString());
     dataSet = made.dataSet;
@@ -41,10 +42,17 @@ RunFixture::RunFixture() {
     subReadFileTypes(ini + QStringLiteral("VpubExt.Ini"), config.FileTypes);
     config.Selections = {QStringLiteral("[DRGTYPE]='ASSEMBLY'"), QStringLiteral("[DRGTYPE]='DATASHEET'")};
 
-    connections.DatabaseType = QStringLiteral("ADOACCESS");
     connections.paths = buildDatabasePaths(dataSet.workstation.DataPath, dataSet.workstation.LocalPath);
-    connections.MainConnection = DataSetConnections::sqliteConnection(connections.paths.MainDbPath);
-    connections.MainConnection->open();
+    if (odbc.isEmpty()) {
+        connections.DatabaseType = QStringLiteral("ADOACCESS");
+        connections.MainConnection = DataSetConnections::sqliteConnection(connections.paths.MainDbPath);
+        connections.MainConnection->open();
+    } else {
+        connections.DatabaseType = QStringLiteral("ADOSQL");
+        connections.ProviderString = dataSet.providerString;
+        connections.ServerConnection = connections.serverConnection();
+        connections.ServerConnection->open();
+    }
 
     const Services services{&messages, &pump, &system, &reporter};
     reporter.blnInteractive = true;
@@ -89,8 +97,10 @@ RunCounts RunFixture::run(bool retry) { return subRunPublish(context, retry, &pr
 
 Connection& RunFixture::publishDb() {
     if (!publish_) {
-        publish_ = std::make_unique<Connection>(
-            ConnectionSpec{BackendKind::Sqlite, dataSet.publishLocation, {}, {}, false, 10000});
+        const bool server = dataSet.publishDbType == QLatin1String("ADOSQL");
+        publish_ = std::make_unique<Connection>(ConnectionSpec{
+            server ? BackendKind::Odbc : BackendKind::Sqlite,
+            server ? dataSet.providerString : dataSet.publishLocation, {}, {}, false, 10000});
         publish_->open();
     }
     return *publish_;

@@ -6,6 +6,7 @@
 #include "config/records.h"
 #include "database/connection.h"
 #include "database/data_set_connections.h"
+#include "database/logical_names.h"
 #include "environment/dataset_creation.h"
 #include "export/export_context.h"
 #include "platform/event_pump.h"
@@ -40,7 +41,8 @@ struct DocumentSpec {
 // real converter program.
 class RunFixture {
 public:
-    RunFixture();
+    // `odbc` empty: SQLite files; else the tables go into that server database.
+    explicit RunFixture(const QString& odbc = QString());
 
     // Adds a NEWMAIN row (and, unless told otherwise, its drawing file).
     void addDocument(const DocumentSpec& doc);
@@ -48,7 +50,7 @@ public:
                     const QString& dbSource = QString(), const QString& boid = QStringLiteral("B1"));
     RunCounts run(bool retry = false);
 
-    Connection& main() { return *connections.MainConnection; }
+    Connection& main() { return *connections.connectionFor(LogicalDb::Main); }
     Connection& publishDb();
     // Rows of a query as "col=value" joined by "|", one text per row.
     QStringList rows(Connection& c, const QString& sql);

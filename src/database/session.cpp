@@ -44,6 +44,7 @@ void Session::open() {
         backend_->open(spec_, qtName_);
     } catch (const DbError& e) {
         QSqlDatabase::removeDatabase(qtName_);
+        qtName_.clear();
         throw masked(e);
     }
     open_ = true;

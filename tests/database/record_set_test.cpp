@@ -245,6 +245,7 @@ TEST_P(BackendTest, WalkDeletesAndUpdatesOnlyTheCurrentRowAcrossPages) {
         }
         db().commit();
         RecordSet rs;
+        db().beginTransaction();  // the walk's logic is under test here, not the disk's commits
         rs.open(db(), QStringLiteral("SELECT * FROM [%1] WHERE [FAILED] = -1 ").arg(table), {},
                 CursorType::Dynamic, LockType::Optimistic);
         ASSERT_EQ(rs.recordCount(), rows);
@@ -260,6 +261,8 @@ TEST_P(BackendTest, WalkDeletesAndUpdatesOnlyTheCurrentRowAcrossPages) {
                 rs.update();
             }
         }
+        rs.close();
+        db().commit();
         EXPECT_EQ(seen, rows) << "each row visited once, with key: " << withKey;
         const QStringList left =
             column(db(), QStringLiteral("SELECT * FROM [%1] ORDER BY [DWGNO]").arg(table),

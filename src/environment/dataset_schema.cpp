@@ -129,7 +129,7 @@ QList<ColumnDef> publishTable() {
 
 QList<ColumnDef> logExport() {
     return {autoKey("IDLOG"), typed("dEventDate", adotype::kDate),
-            typed("nFilesExported", adotype::kSmallInt), typed("dRequestDate", adotype::kDate),
+            typed("nFilesExported", adotype::kInteger), typed("dRequestDate", adotype::kDate),
             text("RequestBy", 50)};
 }
 

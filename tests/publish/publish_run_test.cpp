@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/column_types.h"
 #include "database/record_set.h"
 #include "publish/publish_logs.h"
 #include "run_fixture.h"
@@ -267,4 +268,51 @@ TEST_P(PublishRun, LogKeepsTheKeyOfItsOwnRow) {
     EXPECT_EQ(scalarText(pub, QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT] WHERE [IDLOG]=?"),
                          {static_cast<qlonglong>(mine)}),
               QStringLiteral("7"));
+}
+
+TEST_P(PublishRun, MappingDefaultsDatesSizesAndRepublishing) {
+    auto fixture = make();
+    if (!fixture) return;
+    RunFixture& f = *fixture;
+    // A publish table of the site's own making: a short title column and a date column.
+    f.publishDb().createTable(
+        QStringLiteral("SITEDOCS"),
+        {{QStringLiteral("ID"), adotype::kInteger, 0, false, true, true},
+         {QStringLiteral("DOCNO"), adotype::kVarWChar, 50},
+         {QStringLiteral("SHEETNO"), adotype::kVarWChar, 10},
+         {QStringLiteral("TITLE"), adotype::kVarWChar, 50},
+         {QStringLiteral("PROJECT"), adotype::kVarWChar, 50},
+         {QStringLiteral("APPROVED_ON"), adotype::kDate},
+         {QStringLiteral("BOID"), adotype::kVarWChar, 50},
+         {QStringLiteral("PUBLISHSTATUS"), adotype::kSmallInt},
+         {QStringLiteral("STATUSDATE"), adotype::kDate},
+         {QStringLiteral("DISPLAY"), adotype::kBoolean}});
+    PublisherSettings& s = f.config.settings;
+    s.PUBLISHDB_TABLE_MAIN = QStringLiteral("SITEDOCS");
+    s.PUBLISHDB_EXPORT_FILENAME_FIELD.clear();  // no file-name column: the row is still saved
+    f.config.FieldMaps = {{QStringLiteral("SHORTDWGNO"), QStringLiteral("DOCNO"), QString()},
+                          {QStringLiteral("SHEETNO"), QStringLiteral("SHEETNO"), QString()},
+                          {QStringLiteral("TITLE"), QStringLiteral("TITLE"), QString()},
+                          {QStringLiteral("PROJECT"), QStringLiteral("PROJECT"), QStringLiteral("N/A")},
+                          {QStringLiteral("TITLE"), QStringLiteral("APPROVED_ON"), QString()}};
+    DocumentSpec d = doc("AB-1234-03");
+    d.title = QString(60, QLatin1Char('T'));
+    f.addDocument(d);
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    ASSERT_EQ(f.run().successes, 1) << f.progress.lines.join(QLatin1Char('\n')).toStdString();
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"), false, QString(), QStringLiteral("B2"));
+    ASSERT_EQ(f.run().successes, 1);  // published again: the same row is updated
+
+    RecordSet rs;
+    rs.open(f.publishDb(), QStringLiteral("SELECT * FROM [SITEDOCS]"));
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.text(QStringLiteral("DOCNO")), QStringLiteral("AB-1234"));
+    EXPECT_EQ(rs.text(QStringLiteral("TITLE")), QString(50, QLatin1Char('T')));
+    EXPECT_EQ(rs.text(QStringLiteral("PROJECT")), QStringLiteral("N/A"));
+    EXPECT_GE(rs.value(QStringLiteral("APPROVED_ON")).toDateTime(), before);
+    EXPECT_EQ(rs.text(QStringLiteral("BOID")), QStringLiteral("B2"));
+    EXPECT_EQ(rs.text(QStringLiteral("PUBLISHSTATUS")), QStringLiteral("1"));
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof()) << "republishing must not add a second row";
 }

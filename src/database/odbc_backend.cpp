@@ -51,7 +51,7 @@ class OdbcBackend final : public Backend {
 public:
     void open(const ConnectionSpec& spec, const QString& qtName) override;
     QString quote(const QString& name) const override;
-    QString render(const sql::Tokens& tokens, Session& session) override;
+    QString render(const sql::Tokens& tokens, Session& session, const QString& table) override;
     QVariant toBound(const QVariant& value, int columnType) const override;
     QVariant fromStored(const QVariant& raw, int columnType) const override;
     DbError error(const QSqlError& e, const QString& context) const override;
@@ -139,11 +139,12 @@ QString OdbcBackend::resolve(const sql::Token& tok, const QStringList& tables, S
     return tok.text;
 }
 
-QString OdbcBackend::render(const sql::Tokens& tokens, Session& session) {
+QString OdbcBackend::render(const sql::Tokens& tokens, Session& session, const QString& table) {
     sql::Tokens t = tokens;
     sql::dropDeleteStar(t);
     const int top = dialect_ == Dialect::SqlServer ? -1 : sql::takeTop(t);
     QStringList referenced;
+    if (!table.isEmpty()) referenced.append(table);
     for (qsizetype i = 0; i < t.size(); ++i) {
         const qsizetype prev = i >= 2 ? i - 2 : -1;  // "FROM" + blank + name
         const bool afterTableWord =

@@ -24,8 +24,10 @@ std::unique_ptr<detail::RowSource> openUpdatable(const std::shared_ptr<detail::S
     detail::UpdatableSource::Query q;
     q.table = *table;
     q.columns = select.columns;
-    q.where = select.where.isEmpty() ? QString() : b.render(select.where, *s).trimmed();
-    q.orderBy = select.orderBy.isEmpty() ? QString() : b.render(select.orderBy, *s).trimmed();
+    // The clauses are rendered without their FROM: their names are the table's columns.
+    q.where = select.where.isEmpty() ? QString() : b.render(select.where, *s, *table).trimmed();
+    q.orderBy =
+        select.orderBy.isEmpty() ? QString() : b.render(select.orderBy, *s, *table).trimmed();
     q.bound = s->bind(params);
     return std::make_unique<detail::UpdatableSource>(s, std::move(q), true);
 }

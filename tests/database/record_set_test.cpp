@@ -317,6 +317,29 @@ TEST_P(BackendTest, ColumnsAreAddedRenamedAndDroppedKeepingValues) {
               DbErrorKind::ColumnNotFound);
 }
 
+TEST_P(BackendTest, UpdatableSetsFindTheirColumnsWithoutCaseInConditionsAndOrder) {
+    const QString table = uniqueName(QStringLiteral("Conditions"));
+    db().createTable(table, requestColumns(true));
+    for (const char* sheet : {"2", "1", "3"})
+        appendRequest(db(), table, QStringLiteral("D1"), QLatin1String(sheet));
+    RecordSet rs;
+    rs.open(db(),
+            QStringLiteral("SELECT [dwgno], [SHEETNO] FROM [%1] WHERE [Dwgno]=? AND [SHEETNO]<>? "
+                           "ORDER BY [sheetno] DESC")
+                .arg(table.toUpper()),
+            {QStringLiteral("D1"), QStringLiteral("2")}, CursorType::Keyset, LockType::Optimistic);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.text(QStringLiteral("sheetno")), QStringLiteral("3"));
+    rs.setValue(QStringLiteral("SheetNo"), QStringLiteral("4"));
+    rs.update();
+    rs.moveNext();
+    EXPECT_EQ(rs.text(QStringLiteral("SHEETNO")), QStringLiteral("1"));
+    rs.close();
+    EXPECT_EQ(column(db(), QStringLiteral("SELECT * FROM [%1] ORDER BY [SheetNo]").arg(table),
+                     QStringLiteral("SHEETNO")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}));
+}
+
 TEST_P(BackendTest, ClosingTheConnectionFinishesOpenRecordSets) {
     const QString table = uniqueName(QStringLiteral("Close"));
     db().createTable(table, requestColumns(false));

@@ -340,6 +340,38 @@ TEST_P(BackendTest, UpdatableSetsFindTheirColumnsWithoutCaseInConditionsAndOrder
               (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}));
 }
 
+TEST_P(BackendTest, IndexesAreMadeOnTheStoredColumnNamesAndCheckLikeTables) {
+    const QString table = uniqueName(QStringLiteral("Indexed"));
+    db().createTable(table, requestColumns(false));
+    const QString index = QStringLiteral("IX_") + table;
+    db().createIndex(index, table.toLower(), {QStringLiteral("dwgno"), QStringLiteral("SHEETNO")});
+    const bool sqlite = GetParam() == BackendKind::Sqlite;
+    const QString definition =
+        db().scalar(sqlite ? QStringLiteral("SELECT sql FROM sqlite_master "
+                                            "WHERE type = 'index' AND name = ?")
+                           : QStringLiteral("SELECT indexdef FROM pg_indexes "
+                                            "WHERE indexname = ?"),
+                    {index})
+            .toString();
+    EXPECT_TRUE(definition.contains(sqlite ? QStringLiteral("[DWGNO], [SheetNo]")
+                                           : QStringLiteral("(\"DWGNO\", \"SheetNo\")")))
+        << definition.toStdString();
+    appendRequest(db(), table, QStringLiteral("D1"), QStringLiteral("1"));
+    EXPECT_EQ(
+        column(db(),
+               QStringLiteral("SELECT * FROM [%1] WHERE [DWGNO]=? AND [SHEETNO]=?").arg(table),
+               QStringLiteral("DWGNO"), {QStringLiteral("D1"), QStringLiteral("1")}),
+        QStringList{QStringLiteral("D1")});
+    EXPECT_EQ(kindOf([&] {
+                  db().createIndex(index + QLatin1Char('2'), table, {QStringLiteral("NOSUCH")});
+              }),
+              DbErrorKind::ColumnNotFound);
+    EXPECT_EQ(kindOf([&] {
+                  db().createIndex(QStringLiteral("IX;DROP"), table, {QStringLiteral("DWGNO")});
+              }),
+              DbErrorKind::BadIdentifier);
+}
+
 TEST_P(BackendTest, ClosingTheConnectionFinishesOpenRecordSets) {
     const QString table = uniqueName(QStringLiteral("Close"));
     db().createTable(table, requestColumns(false));

@@ -77,8 +77,8 @@ StreamSource::StreamSource(std::shared_ptr<Session> session, const QString& sql,
                            const QVariantList& bound, const QList<ColumnInfo>& catalogue,
                            QString countSql)
     : session_(std::move(session)), bound_(bound), countSql_(std::move(countSql)) {
-    query_ = session_->run(sql, bound, true);
-    const QSqlRecord record = query_.record();
+    query_ = session_->runKept(sql, bound);
+    const QSqlRecord record = query_->record();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
         auto known = std::find_if(catalogue.begin(), catalogue.end(), [&](const ColumnInfo& c) {
@@ -91,15 +91,11 @@ StreamSource::StreamSource(std::shared_ptr<Session> session, const QString& sql,
 }
 
 StreamSource::~StreamSource() {
-    if (!released_) {
-        session_->untrack(this);
-        query_.finish();
-    }
+    if (!released_) session_->untrack(this);
 }
 
 void StreamSource::release() {
-    query_.finish();
-    query_ = QSqlQuery();
+    query_.release();
     released_ = true;
     atEnd_ = true;
     row_.clear();
@@ -112,18 +108,19 @@ void StreamSource::requireLive() const {
 }
 
 void StreamSource::readRow() {
-    if (!query_.next()) {
+    // After MoveLast the statement is finished already: there is no row after the last.
+    if (!query_ || !query_->next()) {
         atEnd_ = true;
         row_.clear();
         // Finished early: the statement's locks on the database go now, not at close.
-        query_.finish();
+        query_.release();
         return;
     }
     row_.clear();
     detail::Backend& b = session_->backend();
     for (int i = 0; i < columns_.size(); ++i)
-        row_.append(query_.isNull(i) ? QVariant()
-                                     : b.fromStored(query_.value(i), columns_[i].type));
+        row_.append(query_->isNull(i) ? QVariant()
+                                      : b.fromStored(query_->value(i), columns_[i].type));
 }
 
 bool StreamSource::eof() const {
@@ -151,9 +148,8 @@ void StreamSource::moveLast() {
 int StreamSource::recordCount() {
     requireLive();
     if (!count_) {
-        QSqlQuery q = session_->run(countSql_, bound_, true);
-        count_ = q.next() ? q.value(0).toInt() : 0;
-        q.finish();
+        KeptQuery q = session_->runKept(countSql_, bound_);
+        count_ = q->next() ? q->value(0).toInt() : 0;
     }
     return *count_;
 }

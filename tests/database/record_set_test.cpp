@@ -372,6 +372,47 @@ TEST_P(BackendTest, IndexesAreMadeOnTheStoredColumnNamesAndCheckLikeTables) {
               DbErrorKind::BadIdentifier);
 }
 
+TEST_P(BackendTest, RepeatedStatementsServeEachOpenSetAndFollowSchemaChanges) {
+    const QString table = uniqueName(QStringLiteral("Repeat"));
+    db().createTable(table, requestColumns(true));
+    for (const char* d : {"B", "C", "A"})
+        appendRequest(db(), table, QLatin1String(d), QStringLiteral("1"));
+    const QString sql = QStringLiteral("SELECT * FROM [%1] ORDER BY [DWGNO]").arg(table);
+    RecordSet first, second;
+    first.open(db(), sql);
+    second.open(db(), sql);  // the same text while the first is still reading
+    second.moveNext();
+    EXPECT_EQ(first.text(QStringLiteral("DWGNO")), QStringLiteral("A"));
+    EXPECT_EQ(second.text(QStringLiteral("DWGNO")), QStringLiteral("B"));
+    first.moveNext();
+    first.moveNext();
+    EXPECT_EQ(first.text(QStringLiteral("DWGNO")), QStringLiteral("C"));
+    first.close();
+    second.close();
+
+    // Two updatable walks of one text, interleaved, each change its own current row.
+    const QString walk = QStringLiteral("SELECT * FROM [%1] WHERE [SHEETNO]=?").arg(table);
+    RecordSet a, b;
+    a.open(db(), walk, {QStringLiteral("1")}, CursorType::Keyset, LockType::Optimistic);
+    b.open(db(), walk, {QStringLiteral("1")}, CursorType::Keyset, LockType::Optimistic);
+    b.moveNext();
+    a.setValue(QStringLiteral("COMMENT"), QStringLiteral("first"));
+    b.setValue(QStringLiteral("COMMENT"), QStringLiteral("second"));
+    a.update();
+    b.update();
+    a.close();
+    b.close();
+    EXPECT_EQ(column(db(), QStringLiteral("SELECT * FROM [%1] ORDER BY [ID]").arg(table),
+                     QStringLiteral("COMMENT")),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QString()}));
+
+    db().addColumn(table, {QStringLiteral("Extra"), adotype::kVarWChar, 5});
+    RecordSet after;
+    after.open(db(), sql);
+    EXPECT_TRUE(after.hasField(QStringLiteral("EXTRA")));
+    EXPECT_EQ(after.text(QStringLiteral("DWGNO")), QStringLiteral("A"));
+}
+
 TEST_P(BackendTest, ClosingTheConnectionFinishesOpenRecordSets) {
     const QString table = uniqueName(QStringLiteral("Close"));
     db().createTable(table, requestColumns(false));

@@ -91,6 +91,7 @@ void RecordSet::openTable(Connection& connection, const QString& table) {
 
 void RecordSet::close() {
     source_.reset();
+    positions_.clear();
 }
 
 detail::RowSource& RecordSet::source() const {
@@ -118,9 +119,14 @@ const QList<ColumnInfo>& RecordSet::fields() const {
 
 int RecordSet::indexOf(const QString& name) const {
     const QList<ColumnInfo>& cols = source().columns();
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+    if (positions_.isEmpty()) {
+        // The first of equal names wins, as a search from the left would find it.
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString key = cols[i].name.toCaseFolded();
+            if (!positions_.contains(key)) positions_.insert(key, i);
+        }
+    }
+    return positions_.value(name.toCaseFolded(), -1);
 }
 
 std::optional<ColumnInfo> RecordSet::field(const QString& name) const {

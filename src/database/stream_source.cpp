@@ -81,9 +81,13 @@ StreamSource::StreamSource(std::shared_ptr<Session> session, const QString& sql,
     const QSqlRecord record = query_->record();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
-        auto known = std::find_if(catalogue.begin(), catalogue.end(), [&](const ColumnInfo& c) {
+        auto same = [&](const ColumnInfo& c) {
             return c.name.compare(f.name(), Qt::CaseInsensitive) == 0;
-        });
+        };
+        // "SELECT *" returns the columns in the catalogue's order: look there first.
+        auto known = i < catalogue.size() && same(catalogue[i])
+                         ? catalogue.begin() + i
+                         : std::find_if(catalogue.begin(), catalogue.end(), same);
         columns_.append(known != catalogue.end() ? *known : derivedColumn(f));
     }
     session_->track(this);
@@ -117,10 +121,8 @@ void StreamSource::readRow() {
         return;
     }
     row_.clear();
-    detail::Backend& b = session_->backend();
     for (int i = 0; i < columns_.size(); ++i)
-        row_.append(query_->isNull(i) ? QVariant()
-                                      : b.fromStored(query_->value(i), columns_[i].type));
+        row_.append(query_->isNull(i) ? QVariant() : query_->value(i));
 }
 
 bool StreamSource::eof() const {
@@ -157,7 +159,10 @@ int StreamSource::recordCount() {
 QVariant StreamSource::valueAt(int index) const {
     requireLive();
     if (atEnd_) throwNoCurrentRow();
-    return row_.value(index);
+    // Values are kept as read and converted when asked for.
+    const QVariant stored = row_.value(index);
+    if (!stored.isValid()) return stored;
+    return session_->backend().fromStored(stored, columns_[index].type);
 }
 
 }  // namespace vpub::detail

@@ -73,8 +73,7 @@ QList<UpdatableSource::Row> UpdatableSource::fetch(const QString& where, const Q
         lastLocator_ = r.locator;
         if (appendedLocators_.contains(locatorKey(r.locator))) continue;
         for (int i = 0; i < columns_.size(); ++i)
-            r.values.append(q->isNull(i + 1) ? QVariant()
-                                             : b.fromStored(q->value(i + 1), columns_[i].type));
+            r.values.append(q->isNull(i + 1) ? QVariant() : q->value(i + 1));
         rows.append(r);
     }
     return rows;
@@ -221,7 +220,10 @@ QVariant UpdatableSource::valueAt(int index) const {
     const Row* r = currentRow();
     if (!r || r->deleted) throwNoCurrentRow();
     if (changes_.contains(index)) return changes_.value(index);
-    return r->values.value(index);
+    // Rows keep values as stored; they are converted when asked for (most never are).
+    const QVariant stored = r->values.value(index);
+    if (!stored.isValid()) return stored;
+    return session_->backend().fromStored(stored, columns_[index].type);
 }
 
 void UpdatableSource::setValue(int index, const QVariant& value) {
@@ -315,8 +317,7 @@ void UpdatableSource::updateRow() {
     }
     q.release();
     for (auto it = changes_.cbegin(); it != changes_.cend(); ++it)
-        r->values[it.key()] =
-            b.fromStored(b.toBound(it.value(), columns_[it.key()].type), columns_[it.key()].type);
+        r->values[it.key()] = b.toBound(it.value(), columns_[it.key()].type);
 }
 
 void UpdatableSource::deleteCurrent() {

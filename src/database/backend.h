@@ -42,14 +42,10 @@ public:
 
     virtual void open(const ConnectionSpec& spec, const QString& qtName) = 0;
     virtual QString quote(const QString& name) const = 0;
-    // The caller's Access-style statement in this backend's dialect.
-    virtual QString render(const sql::Tokens& tokens, Session& session) = 0;
-    // Renders a part of a statement over one table (a WHERE condition, an ORDER BY list), whose
-    // names are looked up in that table.
-    virtual QString renderPart(const sql::Tokens& tokens, Session& session, const QString& table) {
-        (void)table;
-        return render(tokens, session);
-    }
+    // The caller's Access-style statement in this backend's dialect. `table` names the table
+    // that the names of a lone clause (a WHERE or ORDER BY without its FROM) belong to.
+    virtual QString render(const sql::Tokens& tokens, Session& session,
+                           const QString& table = QString()) = 0;
     // A value as it is bound for a column of the given type (-1: unknown).
     virtual QVariant toBound(const QVariant& value, int columnType) const = 0;
     // A stored value as callers see it (dates as QDateTime, Booleans as -1/0).

@@ -48,12 +48,48 @@ TypeAndSize typeFromDeclared(const QString& declared) {
     return {adotype::kLongVarWChar, kLongTextSize};  // SQLite columns without a declared type
 }
 
+namespace {
+
+// Digits at [from, from + count) of the text; -1 when one is not a digit.
+int digitsAt(const QString& text, qsizetype from, qsizetype count) {
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The stored form "yyyy-MM-dd HH:mm:ss" read directly: the general parser costs more than the
+// statement that read the value. Anything else (or an invalid date) is left to it.
+QDateTime storedFormDateTime(const QString& t) {
+    if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':' ||
+        t[16] != u':')
+        return {};
+    const int year = digitsAt(t, 0, 4), month = digitsAt(t, 5, 2), day = digitsAt(t, 8, 2);
+    const int hour = digitsAt(t, 11, 2), minute = digitsAt(t, 14, 2), second = digitsAt(t, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return {};
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
+}
+
+}  // namespace
+
 QString dateTimeText(const QDateTime& value) {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate d = value.date();
+    if (d.year() < 1 || d.year() > 9999)
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QTime t = value.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second());
 }
 
 QDateTime parseDateTimeText(const QString& text) {
     const QString t = text.trimmed();
+    if (const QDateTime stored = storedFormDateTime(t); stored.isValid()) return stored;
     for (const char* format :
          {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         const QDateTime d = QDateTime::fromString(t, QLatin1String(format));

@@ -168,6 +168,24 @@ void Connection::dropTable(const QString& table) {
     runDdl(QLatin1String("DROP TABLE ") + session_->backend().quote(t));
 }
 
+void Connection::createIndex(const QString& index, const QString& table,
+                             const QStringList& columns) {
+    session_->requireOpen();
+    detail::Backend& b = session_->backend();
+    const QString t = actualTable(*session_, table);
+    checkedIdentifier(index);
+    QStringList names;
+    for (const QString& column : columns) {
+        const auto c = findColumn(t, checkedIdentifier(column));
+        if (!c)
+            throw DbError(DbErrorKind::ColumnNotFound,
+                          QStringLiteral("The column '%1' does not exist").arg(column));
+        names.append(b.quote(c->name));
+    }
+    runDdl(QLatin1String("CREATE INDEX ") + b.quote(index) + QLatin1String(" ON ") + b.quote(t) +
+           QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1Char(')'));
+}
+
 void Connection::refreshCatalogue() {
     session_->invalidateCatalogue();
 }

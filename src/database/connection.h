@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     void renameColumn(const QString& table, const QString& from, const QString& to);
     void dropColumn(const QString& table, const QString& column);
     void dropTable(const QString& table);
+    // An index over the columns, for the lookups a table serves (the index name is checked and
+    // quoted like a table name).
+    void createIndex(const QString& index, const QString& table, const QStringList& columns);
     // Forgets the cached catalogue (after another program changed the schema).
     void refreshCatalogue();
 

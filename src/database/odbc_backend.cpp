@@ -51,9 +51,7 @@ class OdbcBackend final : public Backend {
 public:
     void open(const ConnectionSpec& spec, const QString& qtName) override;
     QString quote(const QString& name) const override;
-    QString render(const sql::Tokens& tokens, Session& session) override;
-    QString renderPart(const sql::Tokens& tokens, Session& session, const QString& table) override;
-    QString renderWith(const sql::Tokens& tokens, Session& session, QStringList referenced);
+    QString render(const sql::Tokens& tokens, Session& session, const QString& table) override;
     QVariant toBound(const QVariant& value, int columnType) const override;
     QVariant fromStored(const QVariant& raw, int columnType) const override;
     DbError error(const QSqlError& e, const QString& context) const override;
@@ -141,18 +139,12 @@ QString OdbcBackend::resolve(const sql::Token& tok, const QStringList& tables, S
     return tok.text;
 }
 
-QString OdbcBackend::render(const sql::Tokens& tokens, Session& session) {
-    return renderWith(tokens, session, {});
-}
-
-QString OdbcBackend::renderPart(const sql::Tokens& tokens, Session& session, const QString& table) {
-    return renderWith(tokens, session, {table});
-}
-
-QString OdbcBackend::renderWith(const sql::Tokens& tokens, Session& session, QStringList referenced) {
+QString OdbcBackend::render(const sql::Tokens& tokens, Session& session, const QString& table) {
     sql::Tokens t = tokens;
     sql::dropDeleteStar(t);
     const int top = dialect_ == Dialect::SqlServer ? -1 : sql::takeTop(t);
+    QStringList referenced;
+    if (!table.isEmpty()) referenced.append(table);
     for (qsizetype i = 0; i < t.size(); ++i) {
         const qsizetype prev = i >= 2 ? i - 2 : -1;  // "FROM" + blank + name
         const bool afterTableWord =

@@ -24,9 +24,10 @@ std::unique_ptr<detail::RowSource> openUpdatable(const std::shared_ptr<detail::S
     detail::UpdatableSource::Query q;
     q.table = *table;
     q.columns = select.columns;
-    q.where = select.where.isEmpty() ? QString() : b.renderPart(select.where, *s, *table).trimmed();
+    // The clauses are rendered without their FROM: their names are the table's columns.
+    q.where = select.where.isEmpty() ? QString() : b.render(select.where, *s, *table).trimmed();
     q.orderBy =
-        select.orderBy.isEmpty() ? QString() : b.renderPart(select.orderBy, *s, *table).trimmed();
+        select.orderBy.isEmpty() ? QString() : b.render(select.orderBy, *s, *table).trimmed();
     q.bound = s->bind(params);
     return std::make_unique<detail::UpdatableSource>(s, std::move(q), true);
 }
@@ -90,6 +91,7 @@ void RecordSet::openTable(Connection& connection, const QString& table) {
 
 void RecordSet::close() {
     source_.reset();
+    positions_.clear();
 }
 
 detail::RowSource& RecordSet::source() const {
@@ -117,9 +119,14 @@ const QList<ColumnInfo>& RecordSet::fields() const {
 
 int RecordSet::indexOf(const QString& name) const {
     const QList<ColumnInfo>& cols = source().columns();
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+    if (positions_.isEmpty()) {
+        // The first of equal names wins, as a search from the left would find it.
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString key = cols[i].name.toCaseFolded();
+            if (!positions_.contains(key)) positions_.insert(key, i);
+        }
+    }
+    return positions_.value(name.toCaseFolded(), -1);
 }
 
 std::optional<ColumnInfo> RecordSet::field(const QString& name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -75,6 +76,8 @@ private:
     int indexOf(const QString& name) const;
     detail::RowSource& source() const;
     std::unique_ptr<detail::RowSource> source_;
+    // Field positions by case-folded name, made on the first look-up by name.
+    mutable QHash<QString, int> positions_;
 };
 
 }  // namespace vpub

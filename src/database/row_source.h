@@ -49,7 +49,7 @@ private:
     void requireLive() const;
 
     std::shared_ptr<Session> session_;
-    QSqlQuery query_;
+    KeptQuery query_;
     QVariantList bound_;
     QString countSql_;
     QList<ColumnInfo> columns_;

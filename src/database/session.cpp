@@ -57,6 +57,7 @@ void Session::close() {
         live_.erase(live_.begin());
         q->release();
     }
+    forgetKeptStatements();
     if (qtName_.isEmpty()) return;
     {
         QSqlDatabase db = database();
@@ -82,6 +83,63 @@ QSqlQuery Session::run(const QString& backendSql, const QVariantList& bound, boo
     for (const QVariant& v : bound) q.addBindValue(v);
     if (!q.exec()) throw fail(q.lastError(), backendSql);
     return q;
+}
+
+KeptQuery& KeptQuery::operator=(KeptQuery&& other) noexcept {
+    if (this != &other) {
+        release();
+        s_ = std::move(other.s_);
+    }
+    return *this;
+}
+
+void KeptQuery::release() {
+    if (!s_) return;
+    s_->query.finish();
+    s_->leased = false;
+    s_.reset();
+}
+
+namespace {
+
+constexpr qsizetype kMaxKeptStatements = 64;
+
+}  // namespace
+
+std::shared_ptr<KeptStatement> Session::prepareKept(const QString& backendSql) {
+    auto s = std::make_shared<KeptStatement>();
+    s->query = QSqlQuery(database());
+    s->query.setForwardOnly(true);
+    if (!s->query.prepare(backendSql)) throw fail(s->query.lastError(), backendSql);
+    return s;
+}
+
+KeptQuery Session::runKept(const QString& backendSql, const QVariantList& bound) {
+    requireOpen();
+    std::shared_ptr<KeptStatement> s = kept_.value(backendSql);
+    if (!s || s->leased) {
+        const bool keep = !s;
+        s = prepareKept(backendSql);
+        if (keep) {
+            if (kept_.size() >= kMaxKeptStatements)
+                kept_.removeIf([](const auto& entry) { return !entry.value()->leased; });
+            kept_.insert(backendSql, s);
+        }
+    }
+    s->leased = true;
+    KeptQuery use(s);
+    for (qsizetype i = 0; i < bound.size(); ++i) s->query.bindValue(static_cast<int>(i), bound[i]);
+    if (!s->query.exec()) {
+        const DbError e = fail(s->query.lastError(), backendSql);
+        if (kept_.value(backendSql) == s) kept_.remove(backendSql);  // prepared afresh next time
+        throw e;
+    }
+    return use;
+}
+
+void Session::forgetKeptStatements() {
+    // Statements still in use live on with their user, which finishes them.
+    kept_.clear();
 }
 
 QString Session::render(const QString& accessSql) {
@@ -120,6 +178,8 @@ const QList<ColumnInfo>& Session::columns(const QString& table) {
 }
 
 void Session::invalidateCatalogue() {
+    // A schema change may change what a kept statement reads.
+    forgetKeptStatements();
     tables_.reset();
     columns_.clear();
 }

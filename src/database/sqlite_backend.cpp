@@ -21,7 +21,7 @@ public:
         n.remove(QLatin1Char(']'));
         return QLatin1Char('[') + n + QLatin1Char(']');
     }
-    QString render(const sql::Tokens& tokens, Session& session) override;
+    QString render(const sql::Tokens& tokens, Session& session, const QString& table) override;
     QVariant toBound(const QVariant& value, int columnType) const override;
     QVariant fromStored(const QVariant& raw, int columnType) const override;
     DbError error(const QSqlError& e, const QString& context) const override;
@@ -87,7 +87,7 @@ void SqliteBackend::open(const ConnectionSpec& spec, const QString& qtName) {
     probe.finish();
 }
 
-QString SqliteBackend::render(const sql::Tokens& tokens, Session&) {
+QString SqliteBackend::render(const sql::Tokens& tokens, Session&, const QString&) {
     sql::Tokens t = tokens;
     sql::dropDeleteStar(t);
     const int top = sql::takeTop(t);

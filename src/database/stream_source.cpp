@@ -77,13 +77,17 @@ StreamSource::StreamSource(std::shared_ptr<Session> session, const QString& sql,
                            const QVariantList& bound, const QList<ColumnInfo>& catalogue,
                            QString countSql)
     : session_(std::move(session)), bound_(bound), countSql_(std::move(countSql)) {
-    query_ = session_->run(sql, bound, true);
-    const QSqlRecord record = query_.record();
+    query_ = session_->runKept(sql, bound);
+    const QSqlRecord record = query_->record();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
-        auto known = std::find_if(catalogue.begin(), catalogue.end(), [&](const ColumnInfo& c) {
+        auto same = [&](const ColumnInfo& c) {
             return c.name.compare(f.name(), Qt::CaseInsensitive) == 0;
-        });
+        };
+        // "SELECT *" returns the columns in the catalogue's order: look there first.
+        auto known = i < catalogue.size() && same(catalogue[i])
+                         ? catalogue.begin() + i
+                         : std::find_if(catalogue.begin(), catalogue.end(), same);
         columns_.append(known != catalogue.end() ? *known : derivedColumn(f));
     }
     session_->track(this);
@@ -91,15 +95,11 @@ StreamSource::StreamSource(std::shared_ptr<Session> session, const QString& sql,
 }
 
 StreamSource::~StreamSource() {
-    if (!released_) {
-        session_->untrack(this);
-        query_.finish();
-    }
+    if (!released_) session_->untrack(this);
 }
 
 void StreamSource::release() {
-    query_.finish();
-    query_ = QSqlQuery();
+    query_.release();
     released_ = true;
     atEnd_ = true;
     row_.clear();
@@ -112,18 +112,17 @@ void StreamSource::requireLive() const {
 }
 
 void StreamSource::readRow() {
-    if (!query_.next()) {
+    // After MoveLast the statement is finished already: there is no row after the last.
+    if (!query_ || !query_->next()) {
         atEnd_ = true;
         row_.clear();
         // Finished early: the statement's locks on the database go now, not at close.
-        query_.finish();
+        query_.release();
         return;
     }
     row_.clear();
-    detail::Backend& b = session_->backend();
     for (int i = 0; i < columns_.size(); ++i)
-        row_.append(query_.isNull(i) ? QVariant()
-                                     : b.fromStored(query_.value(i), columns_[i].type));
+        row_.append(query_->isNull(i) ? QVariant() : query_->value(i));
 }
 
 bool StreamSource::eof() const {
@@ -151,9 +150,8 @@ void StreamSource::moveLast() {
 int StreamSource::recordCount() {
     requireLive();
     if (!count_) {
-        QSqlQuery q = session_->run(countSql_, bound_, true);
-        count_ = q.next() ? q.value(0).toInt() : 0;
-        q.finish();
+        KeptQuery q = session_->runKept(countSql_, bound_);
+        count_ = q->next() ? q->value(0).toInt() : 0;
     }
     return *count_;
 }
@@ -161,7 +159,10 @@ int StreamSource::recordCount() {
 QVariant StreamSource::valueAt(int index) const {
     requireLive();
     if (atEnd_) throwNoCurrentRow();
-    return row_.value(index);
+    // Values are kept as read and converted when asked for.
+    const QVariant stored = row_.value(index);
+    if (!stored.isValid()) return stored;
+    return session_->backend().fromStored(stored, columns_[index].type);
 }
 
 }  // namespace vpub::detail

@@ -64,20 +64,18 @@ QList<UpdatableSource::Row> UpdatableSource::fetch(const QString& where, const Q
                                                    const QString& orderBy, int limit) {
     Backend& b = session_->backend();
     const PageQuery page{query_.table, columnNames(), where, orderBy, false, limit};
-    QSqlQuery q = session_->run(b.pageSql(page, locator_), bound, true);
+    KeptQuery q = session_->runKept(b.pageSql(page, locator_), bound);
     QList<Row> rows;
     lastRawCount_ = 0;
-    while (q.next()) {
-        Row r{q.value(0), {}, false};
+    while (q->next()) {
+        Row r{q->value(0), {}, false};
         ++lastRawCount_;
         lastLocator_ = r.locator;
         if (appendedLocators_.contains(locatorKey(r.locator))) continue;
         for (int i = 0; i < columns_.size(); ++i)
-            r.values.append(q.isNull(i + 1) ? QVariant()
-                                            : b.fromStored(q.value(i + 1), columns_[i].type));
+            r.values.append(q->isNull(i + 1) ? QVariant() : q->value(i + 1));
         rows.append(r);
     }
-    q.finish();
     return rows;
 }
 
@@ -88,9 +86,9 @@ void UpdatableSource::loadFirstPage() {
                             : query_.orderBy + QLatin1String(", ") + locator_.expression;
         Backend& b = session_->backend();
         const PageQuery keys{query_.table, {}, query_.where, order, false, 0};
-        QSqlQuery q = session_->run(b.pageSql(keys, locator_), query_.bound, true);
-        while (q.next()) keys_.append(q.value(0));
-        q.finish();
+        KeptQuery q = session_->runKept(b.pageSql(keys, locator_), query_.bound);
+        while (q->next()) keys_.append(q->value(0));
+        q.release();
         loadKeysetPage(0);
         return;
     }
@@ -210,9 +208,8 @@ int UpdatableSource::recordCount() {
         QString sql =
             QLatin1String("SELECT COUNT(*) FROM ") + session_->backend().quote(query_.table);
         if (!query_.where.isEmpty()) sql += QLatin1String(" WHERE ") + query_.where;
-        QSqlQuery q = session_->run(sql, query_.bound, true);
-        count_ = q.next() ? q.value(0).toInt() : 0;
-        q.finish();
+        KeptQuery q = session_->runKept(sql, query_.bound);
+        count_ = q->next() ? q->value(0).toInt() : 0;
     }
     return *count_;
 }
@@ -223,7 +220,10 @@ QVariant UpdatableSource::valueAt(int index) const {
     const Row* r = currentRow();
     if (!r || r->deleted) throwNoCurrentRow();
     if (changes_.contains(index)) return changes_.value(index);
-    return r->values.value(index);
+    // Rows keep values as stored; they are converted when asked for (most never are).
+    const QVariant stored = r->values.value(index);
+    if (!stored.isValid()) return stored;
+    return session_->backend().fromStored(stored, columns_[index].type);
 }
 
 void UpdatableSource::setValue(int index, const QVariant& value) {
@@ -273,9 +273,9 @@ void UpdatableSource::insertRow() {
         names.append(columns_[it.key()].name);
         bound.append(b.toBound(it.value(), columns_[it.key()].type));
     }
-    QSqlQuery q = session_->run(b.insertSql(query_.table, names, locator_), bound, true);
-    const QVariant locator = b.insertedLocator(q);
-    q.finish();
+    KeptQuery q = session_->runKept(b.insertSql(query_.table, names, locator_), bound);
+    const QVariant locator = b.insertedLocator(*q);
+    q.release();
     Row row{locator, {}, false};
     QList<Row> reread;
     if (locator.isValid() && !locator.isNull()) {
@@ -308,17 +308,16 @@ void UpdatableSource::updateRow() {
         bound.append(b.toBound(it.value(), columns_[it.key()].type));
     }
     bound.append(r->locator);
-    QSqlQuery q = session_->run(b.updateSql(query_.table, names, locator_), bound, true);
+    KeptQuery q = session_->runKept(b.updateSql(query_.table, names, locator_), bound);
     if (locator_.changesOnUpdate) {
-        if (!q.next()) rowGone(query_.table);
-        r->locator = q.value(0);
-    } else if (q.numRowsAffected() == 0) {
+        if (!q->next()) rowGone(query_.table);
+        r->locator = q->value(0);
+    } else if (q->numRowsAffected() == 0) {
         rowGone(query_.table);
     }
-    q.finish();
+    q.release();
     for (auto it = changes_.cbegin(); it != changes_.cend(); ++it)
-        r->values[it.key()] =
-            b.fromStored(b.toBound(it.value(), columns_[it.key()].type), columns_[it.key()].type);
+        r->values[it.key()] = b.toBound(it.value(), columns_[it.key()].type);
 }
 
 void UpdatableSource::deleteCurrent() {
@@ -335,9 +334,9 @@ void UpdatableSource::deleteCurrent() {
     const QString sql = QLatin1String("DELETE FROM ") + b.quote(query_.table) +
                         QLatin1String(" WHERE ") + locator_.expression + QLatin1String(" = ") +
                         locator_.paramSql;
-    QSqlQuery q = session_->run(sql, {r->locator}, true);
-    const int n = q.numRowsAffected();
-    q.finish();
+    KeptQuery q = session_->runKept(sql, {r->locator});
+    const int n = q->numRowsAffected();
+    q.release();
     if (n == 0) rowGone(query_.table);
     r->deleted = true;
     ++deleted_;

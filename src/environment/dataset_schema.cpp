@@ -148,9 +148,24 @@ QList<ColumnDef> logErrors() {
     return {autoKey("ID"), typed("IDLOG", adotype::kInteger), text("SERROR", 255)};
 }
 
+namespace {
+
+// The publish run looks documents, publish rows and log rows up by their numbers: without an
+// index every request would read the whole table.
+void indexLookup(Connection& db, const QString& table, const QStringList& columns) {
+    db.createIndex(QLatin1String("IX_") + table.left(40) + QLatin1String("_LOOKUP"), table,
+                   columns);
+}
+
+}  // namespace
+
 void createDocumentTables(Connection& db, const QString& suffix) {
     db.createTable(QStringLiteral("NEWMAIN") + suffix, newMain());
     db.createTable(QStringLiteral("HISTORY") + suffix, history());
+    indexLookup(db, QStringLiteral("NEWMAIN") + suffix,
+                {QStringLiteral("Dwgno"), QStringLiteral("Sheetno")});
+    indexLookup(db, QStringLiteral("HISTORY") + suffix,
+                {QStringLiteral("DWGNO"), QStringLiteral("SHEETNO")});
 }
 
 namespace {
@@ -194,6 +209,9 @@ void createPublishTables(Connection& db, const QString& table) {
     db.createTable(QStringLiteral("LOGEXPORT"), logExport());
     db.createTable(QStringLiteral("LOGEXPORTDETAIL"), logExportDetail());
     db.createTable(QStringLiteral("LOGERRORS"), logErrors());
+    indexLookup(db, table, {QStringLiteral("DOCNO"), QStringLiteral("SHEETNO")});
+    indexLookup(db, QStringLiteral("LOGEXPORTDETAIL"),
+                {QStringLiteral("IDLOG"), QStringLiteral("DWGNO"), QStringLiteral("SHEETNO")});
 }
 
 void createDesktopTables(Connection& db) {

@@ -342,6 +342,102 @@ TEST_P(BackendTest, ColumnsAreAddedRenamedAndDroppedKeepingValues) {
               DbErrorKind::ColumnNotFound);
 }
 
+TEST_P(BackendTest, UpdatableSetsFindTheirColumnsWithoutCaseInConditionsAndOrder) {
+    const QString table = uniqueName(QStringLiteral("Conditions"));
+    db().createTable(table, requestColumns(true));
+    for (const char* sheet : {"2", "1", "3"})
+        appendRequest(db(), table, QStringLiteral("D1"), QLatin1String(sheet));
+    RecordSet rs;
+    rs.open(db(),
+            QStringLiteral("SELECT [dwgno], [SHEETNO] FROM [%1] WHERE [Dwgno]=? AND [SHEETNO]<>? "
+                           "ORDER BY [sheetno] DESC")
+                .arg(table.toUpper()),
+            {QStringLiteral("D1"), QStringLiteral("2")}, CursorType::Keyset, LockType::Optimistic);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.text(QStringLiteral("sheetno")), QStringLiteral("3"));
+    rs.setValue(QStringLiteral("SheetNo"), QStringLiteral("4"));
+    rs.update();
+    rs.moveNext();
+    EXPECT_EQ(rs.text(QStringLiteral("SHEETNO")), QStringLiteral("1"));
+    rs.close();
+    EXPECT_EQ(column(db(), QStringLiteral("SELECT * FROM [%1] ORDER BY [SheetNo]").arg(table),
+                     QStringLiteral("SHEETNO")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}));
+}
+
+TEST_P(BackendTest, IndexesAreMadeOnTheStoredColumnNamesAndCheckLikeTables) {
+    const QString table = uniqueName(QStringLiteral("Indexed"));
+    db().createTable(table, requestColumns(false));
+    const QString index = QStringLiteral("IX_") + table;
+    db().createIndex(index, table.toLower(), {QStringLiteral("dwgno"), QStringLiteral("SHEETNO")});
+    const bool sqlite = GetParam() == BackendKind::Sqlite;
+    const QString definition =
+        db().scalar(sqlite ? QStringLiteral("SELECT sql FROM sqlite_master "
+                                            "WHERE type = 'index' AND name = ?")
+                           : QStringLiteral("SELECT indexdef FROM pg_indexes "
+                                            "WHERE indexname = ?"),
+                    {index})
+            .toString();
+    EXPECT_TRUE(definition.contains(sqlite ? QStringLiteral("[DWGNO], [SheetNo]")
+                                           : QStringLiteral("(\"DWGNO\", \"SheetNo\")")))
+        << definition.toStdString();
+    appendRequest(db(), table, QStringLiteral("D1"), QStringLiteral("1"));
+    EXPECT_EQ(
+        column(db(),
+               QStringLiteral("SELECT * FROM [%1] WHERE [DWGNO]=? AND [SHEETNO]=?").arg(table),
+               QStringLiteral("DWGNO"), {QStringLiteral("D1"), QStringLiteral("1")}),
+        QStringList{QStringLiteral("D1")});
+    EXPECT_EQ(kindOf([&] {
+                  db().createIndex(index + QLatin1Char('2'), table, {QStringLiteral("NOSUCH")});
+              }),
+              DbErrorKind::ColumnNotFound);
+    EXPECT_EQ(kindOf([&] {
+                  db().createIndex(QStringLiteral("IX;DROP"), table, {QStringLiteral("DWGNO")});
+              }),
+              DbErrorKind::BadIdentifier);
+}
+
+TEST_P(BackendTest, RepeatedStatementsServeEachOpenSetAndFollowSchemaChanges) {
+    const QString table = uniqueName(QStringLiteral("Repeat"));
+    db().createTable(table, requestColumns(true));
+    for (const char* d : {"B", "C", "A"})
+        appendRequest(db(), table, QLatin1String(d), QStringLiteral("1"));
+    const QString sql = QStringLiteral("SELECT * FROM [%1] ORDER BY [DWGNO]").arg(table);
+    RecordSet first, second;
+    first.open(db(), sql);
+    second.open(db(), sql);  // the same text while the first is still reading
+    second.moveNext();
+    EXPECT_EQ(first.text(QStringLiteral("DWGNO")), QStringLiteral("A"));
+    EXPECT_EQ(second.text(QStringLiteral("DWGNO")), QStringLiteral("B"));
+    first.moveNext();
+    first.moveNext();
+    EXPECT_EQ(first.text(QStringLiteral("DWGNO")), QStringLiteral("C"));
+    first.close();
+    second.close();
+
+    // Two updatable walks of one text, interleaved, each change its own current row.
+    const QString walk = QStringLiteral("SELECT * FROM [%1] WHERE [SHEETNO]=?").arg(table);
+    RecordSet a, b;
+    a.open(db(), walk, {QStringLiteral("1")}, CursorType::Keyset, LockType::Optimistic);
+    b.open(db(), walk, {QStringLiteral("1")}, CursorType::Keyset, LockType::Optimistic);
+    b.moveNext();
+    a.setValue(QStringLiteral("COMMENT"), QStringLiteral("first"));
+    b.setValue(QStringLiteral("COMMENT"), QStringLiteral("second"));
+    a.update();
+    b.update();
+    a.close();
+    b.close();
+    EXPECT_EQ(column(db(), QStringLiteral("SELECT * FROM [%1] ORDER BY [ID]").arg(table),
+                     QStringLiteral("COMMENT")),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QString()}));
+
+    db().addColumn(table, {QStringLiteral("Extra"), adotype::kVarWChar, 5});
+    RecordSet after;
+    after.open(db(), sql);
+    EXPECT_TRUE(after.hasField(QStringLiteral("EXTRA")));
+    EXPECT_EQ(after.text(QStringLiteral("DWGNO")), QStringLiteral("A"));
+}
+
 TEST_P(BackendTest, ClosingTheConnectionFinishesOpenRecordSets) {
     const QString table = uniqueName(QStringLiteral("Close"));
     db().createTable(table, requestColumns(false));

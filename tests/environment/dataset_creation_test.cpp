@@ -68,6 +68,21 @@ TEST(CreateDataSet, AccessDataSetHasEveryDatabaseTableAndWorkstationFile) {
     main.open();
     publish.open();
     expectPublisherTables(main, publish, QStringLiteral("PUBLISHED"));
+    // The publish run's lookups by number find their rows through an index.
+    const std::pair<Connection*, const char*> lookups[] = {
+        {&main, "SELECT * FROM [NEWMAIN] WHERE [Dwgno]=? AND [SHEETNO]=?"},
+        {&main, "SELECT * FROM [HISTORY] WHERE [DWGNO]=? AND [SHEETNO]=?"},
+        {&publish, "SELECT * FROM [PUBLISHED] WHERE [DOCNO]=? AND [SHEETNO]=?"},
+        {&publish,
+         "SELECT * FROM [LOGEXPORTDETAIL] WHERE [IDLOG]=? AND [DWGNO]=? AND [SHEETNO]=?"}};
+    for (const auto& [db, sql] : lookups) {
+        RecordSet plan;
+        const QVariantList values(QLatin1String(sql).count(QLatin1Char('?')), QStringLiteral("D1"));
+        plan.open(*db, QLatin1String("EXPLAIN QUERY PLAN ") + QLatin1String(sql), values);
+        ASSERT_FALSE(plan.eof()) << sql;
+        EXPECT_TRUE(plan.text(QStringLiteral("detail")).contains(QLatin1String("USING INDEX")))
+            << sql << ": " << plan.text(QStringLiteral("detail")).toStdString();
+    }
 
     Connection desktop = openSqlite(dir.file(QStringLiteral("site/local/DESKTOP2000.MDB")));
     desktop.open();

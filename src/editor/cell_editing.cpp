@@ -12,14 +12,6 @@ namespace {
 
 constexpr int kValueColumn = 2;
 
-DatabaseLocation sourceDatabase(const PublisherSettings& s) {
-    return {s.SOURCEDB_TYPE, s.SOURCEDB_PROVIDER_STRING, s.SOURCEDB_MAINDB_LOCATION};
-}
-
-DatabaseLocation publishDatabase(const PublisherSettings& s) {
-    return {s.PUBLISHDB_TYPE, s.PUBLISHDB_PROVIDER_STRING, s.PUBLISHDB_MAINDB_LOCATION};
-}
-
 bool isListView(const QString& key) {
     return key == view::MAPPING || key == view::FILETYPES || key == view::SELECTION ||
            key == view::SELECTIONPLUS || key == view::PUBLISHLOG;
@@ -54,6 +46,8 @@ EditorChoice CellEditing::settingEditor(int row) {
     GridModel& grid = view_.grid();
     const SettingRow* setting = findSettingRow(grid.textMatrix(row, 0));
     if (!setting) return {};
+    if (setting->editor == SettingEditor::ReadOnly) return {true, {}};
+    if (settingsGuard_ && settingsGuard_()) return {true, {}};
     switch (setting->editor) {
         case SettingEditor::ReadOnly:
             return {true, {}};
@@ -72,14 +66,15 @@ EditorChoice CellEditing::settingEditor(int row) {
             return {};
         }
         case SettingEditor::SourceTables:
-            return {false, subListTables(sourceDatabase(settings_))};
+            return {false, subListTables(sourceDatabaseOf(settings_))};
         case SettingEditor::PublishTables:
-            return {false, subListTables(publishDatabase(settings_))};
+            return {false, subListTables(publishDatabaseOf(settings_))};
         case SettingEditor::SourceColumns:
-            return {false, subListTableFields(sourceDatabase(settings_), settings_.SOURCEDB_TABLE)};
-        case SettingEditor::PublishColumns:
             return {false,
-                    subListTableFields(publishDatabase(settings_), settings_.PUBLISHDB_TABLE_MAIN)};
+                    subListTableFields(sourceDatabaseOf(settings_), settings_.SOURCEDB_TABLE)};
+        case SettingEditor::PublishColumns:
+            return {false, subListTableFields(publishDatabaseOf(settings_),
+                                              settings_.PUBLISHDB_TABLE_MAIN)};
         case SettingEditor::ValueList:
             return {false, setting->extra};
         case SettingEditor::Text:
@@ -93,7 +88,7 @@ EditorChoice CellEditing::mappingEditor(int column) {
         return {false, subLoadFields(QString()) + QLatin1String("|SHORTDWGNO|REVREASON")};
     if (column == 1)
         return {false,
-                subListTableFields(publishDatabase(settings_), settings_.PUBLISHDB_TABLE_MAIN)};
+                subListTableFields(publishDatabaseOf(settings_), settings_.PUBLISHDB_TABLE_MAIN)};
     return {};
 }
 

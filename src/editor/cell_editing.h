@@ -22,6 +22,10 @@ public:
                 MessageService& messages, DatabaseLists* lists,
                 std::function<QString()> currentViewKey);
 
+    // Consulted before a General Settings edit begins: true refuses it (a publish run is
+    // reading the settings).
+    void setSettingsGuard(std::function<bool()> refused) { settingsGuard_ = std::move(refused); }
+
     EditorChoice editBegins(int row, int column) override;
     void editFinished(int row, int column) override;
 
@@ -42,6 +46,7 @@ private:
     MessageService& messages_;
     DatabaseLists* lists_;
     std::function<QString()> currentViewKey_;
+    std::function<bool()> settingsGuard_;
 };
 
 }  // namespace vpub

@@ -21,6 +21,14 @@ struct DatabaseLocation {
     QString location;
 };
 
+inline DatabaseLocation sourceDatabaseOf(const PublisherSettings& s) {
+    return {s.SOURCEDB_TYPE, s.SOURCEDB_PROVIDER_STRING, s.SOURCEDB_MAINDB_LOCATION};
+}
+
+inline DatabaseLocation publishDatabaseOf(const PublisherSettings& s) {
+    return {s.PUBLISHDB_TYPE, s.PUBLISHDB_PROVIDER_STRING, s.PUBLISHDB_MAINDB_LOCATION};
+}
+
 class DatabaseLists {
 public:
     virtual ~DatabaseLists() = default;
@@ -43,7 +51,9 @@ public:
                                        const PublisherSettings& settings) = 0;
     virtual void subDisplayExportDetail(int runId, GridView& grid,
                                         const PublisherSettings& settings) = 0;
-    virtual void subDeleteRunLog(int runId, const PublisherSettings& settings) = 0;
+    // Deletes the run's rows from the log tables and the publish table. False (after saying
+    // why) when a log table kept rows of the run: the run's grid row then stays.
+    virtual bool subDeleteRunLog(int runId, const PublisherSettings& settings) = 0;
     // Deletes one matching request; false when none matched.
     virtual bool subDropPublishRequest(const QString& dwgNo, const QString& sheetNo,
                                        const QString& dbSource) = 0;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "editor/data_set_services.h"
 #include "editor/navigation_tree.h"
 #include "editor/publisher_window.h"
 
@@ -37,7 +38,8 @@ QString editorHelpText() {
         "Editor pictures (with /SHOW; QT_QPA_PLATFORM=offscreen needs no display):\n"
         "  --screenshot=FILE       save a PNG picture of the editor window to FILE and end\n"
         "  --screenshot-view=KEY   first choose the tree node KEY (GENERALSETTINGS, MAPPING,\n"
-        "                          FILETYPES, SELECTION, SELECTIONPLUS, ...)\n");
+        "                          FILETYPES, SELECTION, SELECTIONPLUS, PUBLIST, PUBLISHLOG,\n"
+        "                          ERRORS, ...)\n");
 }
 
 EditorLauncher::EditorLauncher(EditorOptions options) : options_(std::move(options)) {}
@@ -49,7 +51,8 @@ ShowEditorFn EditorLauncher::showEditorFn() {
 }
 
 bool EditorLauncher::show(AppState& state) {
-    window_ = std::make_unique<frmPublisher>(state);
+    databases_ = std::make_unique<DataSetServices>(state);
+    window_ = std::make_unique<frmPublisher>(state, databases_->services());
     window_->show();
     if (!options_.screenshotFile.isEmpty()) scheduleScreenshot();
     return true;

@@ -7,6 +7,7 @@
 
 namespace vpub {
 
+class DataSetServices;
 class frmPublisher;
 
 // Options only the editor reads. They are taken out of the arguments before the command-line
@@ -18,8 +19,8 @@ struct EditorOptions {
 EditorOptions takeEditorOptions(QStringList& arguments);
 QString editorHelpText();
 
-// Makes and shows the editor window when Main chooses the editor, and keeps it while the
-// program's event loop runs.
+// Makes and shows the editor window, working on the data set that start-up opened, when Main
+// chooses the editor, and keeps it while the program's event loop runs.
 class EditorLauncher {
 public:
     explicit EditorLauncher(EditorOptions options);
@@ -33,6 +34,7 @@ private:
     void scheduleScreenshot();
 
     EditorOptions options_;
+    std::unique_ptr<DataSetServices> databases_;  // outlives the window that uses it
     std::unique_ptr<frmPublisher> window_;
 };
 

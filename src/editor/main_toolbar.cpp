@@ -51,9 +51,19 @@ QAction* MainToolbar::button(const QString& key) const {
 void MainToolbar::subSetToolbar(const QString& viewKey, int row) {
     const std::optional<ToolbarState> state = toolbarStateFor(viewKey, row);
     if (!state) return;
-    button(QStringLiteral("SAVE"))->setEnabled(state->save);
-    button(QStringLiteral("ADD"))->setEnabled(state->add);
-    button(QStringLiteral("REMOVE"))->setEnabled(state->remove);
+    wanted_ = *state;
+    apply();
+}
+
+void MainToolbar::setLocked(bool locked) {
+    locked_ = locked;
+    apply();
+}
+
+void MainToolbar::apply() {
+    button(QStringLiteral("SAVE"))->setEnabled(wanted_.save && !locked_);
+    button(QStringLiteral("ADD"))->setEnabled(wanted_.add && !locked_);
+    button(QStringLiteral("REMOVE"))->setEnabled(wanted_.remove && !locked_);
 }
 
 ToolbarState MainToolbar::state() const {

@@ -27,6 +27,9 @@ public:
 
     // Enables the buttons for a view and the grid's current row.
     void subSetToolbar(const QString& viewKey, int row);
+    // While locked (a publish run is in progress) Save, Add and Remove stay off; unlocking
+    // brings back what the view and row ask for.
+    void setLocked(bool locked);
     QAction* button(const QString& key) const;
     ToolbarState state() const;
 
@@ -34,8 +37,12 @@ signals:
     void buttonClicked(const QString& key);
 
 private:
+    void apply();
     QAction* addButton(const QString& key, const QString& caption, const QString& tip,
                        const QString& picture);
+
+    ToolbarState wanted_;
+    bool locked_ = false;
 };
 
 }  // namespace vpub

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "editor/cell_editing.h"
 #include "editor/config_views.h"
@@ -18,6 +19,7 @@
 #include "editor/main_toolbar.h"
 #include "editor/navigation_tree.h"
 #include "editor/pictures.h"
+#include "editor/run_commands.h"
 #include "editor/status_panel.h"
 #include "editor/toolbar_commands.h"
 #include "editor/verbose_window.h"
@@ -48,7 +50,8 @@ frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDi
       display_(new DisplayArea),
       tabDetails_(new DetailTabs(dialogs_)),
       lblHelpPanel_(new StatusPanel(QStringLiteral("lblHelpPanel"))),
-      lblDisplayType_(new QLabel) {
+      lblDisplayType_(new QLabel),
+      runs_(new RunCommands(state, databases.runner, *verbose_, *lblHelpPanel_, this)) {
     setObjectName(QStringLiteral("frmPublisher"));
     setWindowTitle(QStringLiteral(" Vantix Publisher"));
     resize(px(14865), px(11100));
@@ -60,6 +63,8 @@ frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDi
     const auto viewKey = [this] { return currentViewKey(); };
     cellEditing_ = std::make_unique<CellEditing>(*grid(), state_.config.settings, dialogs_,
                                                  *state_.messages, databases_.lists, viewKey);
+    cellEditing_->setSettingsGuard(
+        [this] { return runs_->refusedDuringRun(QStringLiteral("changing a setting")); });
     grid()->setEditHandler(cellEditing_.get());
     commands_ = std::make_unique<ToolbarCommands>(state_, *grid(), *lblHelpPanel_,
                                                   databases_.viewers, viewKey);
@@ -75,6 +80,7 @@ frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDi
     connect(tabDetails_, &DetailTabs::logTypeClicked, this, &frmPublisher::subGridClicked);
     connect(chkDelete_, &QCheckBox::clicked, this,
             [this](bool checked) { state_.blnDeleteAfterPublish = checked; });
+    connect(runs_, &RunCommands::runningChanged, this, &frmPublisher::subRunLock);
 }
 
 frmPublisher::~frmPublisher() {
@@ -91,13 +97,13 @@ QString frmPublisher::currentViewKey() const {
 
 void frmPublisher::buildMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* publish = file->addAction(QStringLiteral("Publish Applications"), this,
-                                       &frmPublisher::subPublishApplications);
-    QAction* retry =
+    mnuPublish_ = file->addAction(QStringLiteral("Publish Applications"), this,
+                                  &frmPublisher::subPublishApplications);
+    mnuRetry_ =
         file->addAction(QStringLiteral("Re-&try Failures"), this, &frmPublisher::subRetryFailures);
-    publish->setObjectName(QStringLiteral("mnuPublish"));
-    retry->setObjectName(QStringLiteral("mnuRetry"));
-    for (QAction* run : {publish, retry}) {
+    mnuPublish_->setObjectName(QStringLiteral("mnuPublish"));
+    mnuRetry_->setObjectName(QStringLiteral("mnuRetry"));
+    for (QAction* run : {mnuPublish_, mnuRetry_}) {
         run->setEnabled(databases_.runner != nullptr);
         if (!databases_.runner)
             run->setStatusTip(QStringLiteral("Publish runs are not available in this version"));
@@ -188,13 +194,14 @@ void frmPublisher::showUnavailable(const QString& what) {
 }
 
 void frmPublisher::subToolbarClicked(const QString& key) {
-    if (key == QLatin1String("SAVE"))
-        commands_->subSave();
-    else if (key == QLatin1String("ADD"))
-        commands_->subAdd();
-    else if (key == QLatin1String("REMOVE"))
-        commands_->subRemove();
-    else if (key == QLatin1String("EXIT"))
+    // They change the configuration the run reads, or the request and log tables it writes.
+    if (key == QLatin1String("SAVE")) {
+        if (!runs_->refusedDuringRun(QStringLiteral("saving"))) commands_->subSave();
+    } else if (key == QLatin1String("ADD")) {
+        if (!runs_->refusedDuringRun(QStringLiteral("adding a row"))) commands_->subAdd();
+    } else if (key == QLatin1String("REMOVE")) {
+        if (!runs_->refusedDuringRun(QStringLiteral("removing a row"))) commands_->subRemove();
+    } else if (key == QLatin1String("EXIT"))
         close();
 }
 
@@ -215,17 +222,19 @@ void frmPublisher::subRefreshLogDetail() {
 }
 
 void frmPublisher::subPublishApplications() {
-    runPublish(false);
-}
-void frmPublisher::subRetryFailures() {
-    runPublish(true);
+    runs_->subRun(false);
 }
 
-void frmPublisher::runPublish(bool retry) {
-    if (!databases_.runner) return;
-    state_.reporter.blnVerbose = true;
-    verbose_->showWindow();
-    databases_.runner->subRunPublish(retry, lblHelpPanel_);
+void frmPublisher::subRetryFailures() {
+    runs_->subRun(true);
+}
+
+void frmPublisher::subRunLock(bool running) {
+    mnuPublish_->setEnabled(!running && runs_->available());
+    mnuRetry_->setEnabled(!running && runs_->available());
+    tlbrMain_->setLocked(running);
+    chkDelete_->setEnabled(!running);
+    if (!running && std::exchange(closeAfterRun_, false)) close();
 }
 
 bool frmPublisher::event(QEvent* event) {
@@ -237,6 +246,16 @@ bool frmPublisher::event(QEvent* event) {
 }
 
 void frmPublisher::closeEvent(QCloseEvent* event) {
+    // Closing closes the connections the run is working on: the window closes once it ends.
+    if (runs_->inProgress()) {
+        closeAfterRun_ = true;
+        event->ignore();
+        state_.messages->show(QString(),
+                              QStringLiteral("A publish run is in progress: the window closes "
+                                             "when it ends."),
+                              MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
     // Nothing is asked and nothing saved on the way out: unsaved grid edits are dropped.
     verbose_->discard();
     subCloseDown(state_);

@@ -19,6 +19,7 @@ class EditorDialogs;
 class GridView;
 class MainToolbar;
 class NavigationTree;
+class RunCommands;
 class StatusPanel;
 class ToolbarCommands;
 class VerboseWindowHost;
@@ -43,6 +44,7 @@ public:
     DetailTabs* details() const { return tabDetails_; }
     StatusPanel* helpPanel() const { return lblHelpPanel_; }
     VerboseWindowHost& verbose() { return *verbose_; }
+    RunCommands& runs() const { return *runs_; }
 
 public slots:
     // Switches the main grid to the node's view.
@@ -64,7 +66,8 @@ private:
     void showDatabaseView(const QString& key);
     void showUnavailable(const QString& what);
     void subRefreshLogDetail();
-    void runPublish(bool retry);
+    // While a run is in progress: the run commands, Save, Add, Remove and the check box are off.
+    void subRunLock(bool running);
 
     AppState& state_;
     DatabaseServices databases_;
@@ -80,6 +83,10 @@ private:
     QLabel* lblDisplayType_;
     std::unique_ptr<CellEditing> cellEditing_;
     std::unique_ptr<ToolbarCommands> commands_;
+    RunCommands* runs_;
+    QAction* mnuPublish_ = nullptr;
+    QAction* mnuRetry_ = nullptr;
+    bool closeAfterRun_ = false;
 };
 
 }  // namespace vpub

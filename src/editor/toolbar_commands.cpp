@@ -75,8 +75,10 @@ void ToolbarCommands::subRemove() {
     const QString key = currentViewKey_();
     GridModel& grid = view_.grid();
     if (key == view::PUBLISHLOG) {
-        if (!viewers_) return;
-        viewers_->subDeleteRunLog(leadingRunId(grid.textMatrix(row, 0)), state_.config.settings);
+        // A run whose log rows could not all be deleted keeps its row (the user has been told).
+        if (!viewers_ || !viewers_->subDeleteRunLog(leadingRunId(grid.textMatrix(row, 0)),
+                                                    state_.config.settings))
+            return;
     } else if (key == view::PUBLIST) {
         if (!viewers_ ||
             !viewers_->subDropPublishRequest(grid.textMatrix(row, 0), grid.textMatrix(row, 1),

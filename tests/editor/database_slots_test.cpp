@@ -38,8 +38,9 @@ public:
     void subDisplayExportDetail(int runId, GridView& grid, const PublisherSettings&) override {
         calls << QStringLiteral("detail %1 %2").arg(runId).arg(grid.objectName());
     }
-    void subDeleteRunLog(int runId, const PublisherSettings&) override {
+    bool subDeleteRunLog(int runId, const PublisherSettings&) override {
         calls << QStringLiteral("delete %1").arg(runId);
+        return true;
     }
     bool subDropPublishRequest(const QString& dwgNo, const QString& sheetNo,
                                const QString& dbSource) override {

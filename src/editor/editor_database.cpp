@@ -1,0 +1,57 @@
+#include "editor/editor_database.h"
+
+#include "database/db_error.h"
+#include "platform/message_service.h"
+#include "publish/publish_run.h"
+
+namespace vpub {
+
+namespace {
+
+// Passes messages on and notes that one was shown, so that a failure the user has already
+// seen is not told twice.
+class NotingMessages final : public MessageService {
+public:
+    explicit NotingMessages(MessageService* inner) : inner_(inner) {}
+    MsgAnswer show(const QString& title, const QString& text, MsgIcon icon,
+                   MsgButtons buttons) override {
+        shown = true;
+        return inner_ ? inner_->show(title, text, icon, buttons) : defaultAnswer(buttons);
+    }
+    bool shown = false;
+
+private:
+    MessageService* inner_;
+};
+
+}  // namespace
+
+EditorConnection openEditorDatabase(const DatabaseLocation& database, const QString& password,
+                                    const Services& services) {
+    PublisherSettings settings;
+    // A server data set spells its type "ADO-SQL": it names the same kind of database.
+    const bool serverSpelling =
+        database.type.compare(QLatin1String("ADO-SQL"), Qt::CaseInsensitive) == 0;
+    settings.PUBLISHDB_TYPE = serverSpelling ? QStringLiteral("ADOSQL") : database.type;
+    settings.PUBLISHDB_PROVIDER_STRING = database.providerString;
+    settings.PUBLISHDB_MAINDB_LOCATION = database.location;
+    NotingMessages noting(services.messages);
+    Services watched = services;
+    watched.messages = &noting;
+    EditorConnection out;
+    try {
+        out.connection = openPublishConnection(settings, password, watched);
+    } catch (const DbError& e) {
+        out.error = e.description();
+        out.told = noting.shown;
+    }
+    return out;
+}
+
+void tellDatabaseFailure(const Services& services, const QString& what, const QString& why) {
+    if (!services.messages) return;
+    services.messages->show(QStringLiteral("Plexora Publisher"), what + QLatin1String("\r\n") + why,
+                            MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+}  // namespace vpub

@@ -1,0 +1,118 @@
+// Publish runs started from the File menu on a real data set, with the real converter.
+#include <QCheckBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "data_set_fixture.h"
+#include "editor/run_commands.h"
+#include "editor/status_panel.h"
+#include "editor/verbose_window.h"
+#include "editor/view_keys.h"
+
+using namespace vpub;
+using namespace vpub::test;
+
+namespace {
+
+class RunFromEditor : public DataSetEditorTest {
+protected:
+    void SetUp() override {
+        open();
+        state.config.Selections = {QStringLiteral("[DRGTYPE]='ASSEMBLY'")};
+    }
+    // The verbose window's messages, top row first.
+    QStringList verboseLines() {
+        frmVerbose* verbose = window().verbose().existing();
+        QStringList out;
+        for (int r = 0; verbose && r < verbose->grid()->rowCount(); ++r)
+            out << verbose->grid()->item(r, 1)->text();
+        return out;
+    }
+    QStringList requests() {
+        return rows(mainDb(), QStringLiteral("SELECT [DWGNO], [FAILED] FROM [PublishRequest] "
+                                             "ORDER BY [DWGNO]"));
+    }
+};
+
+}  // namespace
+
+TEST_F(RunFromEditor, MenuRunsReportEveryLineAtTheTopOfTheVerboseWindow) {
+    addDocument(QStringLiteral("AB-1"));
+    addDocument(QStringLiteral("LO-2"), false);  // its file comes later
+    addRequest(QStringLiteral("AB-1"), QStringLiteral("1"));
+    addRequest(QStringLiteral("LO-2"), QStringLiteral("1"));
+
+    action("mnuPublish")->trigger();
+    const QString summary = QStringLiteral("Publish Complete Success=1 Fail=1");
+    ASSERT_NE(window().verbose().existing(), nullptr);
+    EXPECT_TRUE(window().verbose().existing()->isVisible());
+    QStringList lines = verboseLines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.first(), summary) << "the newest line on top";
+    EXPECT_EQ(lines.last(), QStringLiteral("Opening Publish Database"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Number of Documents to Publish=2")));
+    EXPECT_EQ(window().helpPanel()->text(), summary);
+    EXPECT_EQ(requests(), QStringList{"LO-2|-1"}) << "published requests leave, failed ones stay";
+
+    writeDrawing(QStringLiteral("LO-2"));
+    action("mnuRetry")->trigger();
+    lines = verboseLines();
+    EXPECT_EQ(lines.first(), QStringLiteral("Publish Complete Success=1 Fail=0"));
+    EXPECT_TRUE(lines.contains(summary)) << "the first run's lines stay below";
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_EQ(rows(publishDb(),
+                   QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT] ORDER BY [IDLOG]")),
+              (QStringList{"1", "1"}));
+}
+
+TEST_F(RunFromEditor, CommandsThatWouldOverlapTheRunAreRefusedWhileItWorks) {
+    addDocument(QStringLiteral("AB-1"));
+    addRequest(QStringLiteral("AB-1"), QStringLiteral("1"));
+    select(view::GENERALSETTINGS);
+    const QByteArray settingsFile = TempDir::read(state.strSettingsFile);
+    const int hourRow = settingRow(QStringLiteral("PUBLISH_HOUR"));
+
+    struct During {
+        bool ran = false, inProgress = false, menuOn = true, retryOn = true, saveOn = true;
+        bool checkBoxOn = true, settingEdited = true, stillShown = false;
+    } during;
+    // Runs at the run's first wait, while window events go through.
+    QTimer::singleShot(0, &window(), [&] {
+        during.ran = true;
+        during.inProgress = window().runs().inProgress();
+        during.menuOn = action("mnuPublish")->isEnabled();
+        during.retryOn = action("mnuRetry")->isEnabled();
+        during.saveOn = buttons().save;
+        during.checkBoxOn =
+            window().findChild<QCheckBox*>(QStringLiteral("chkDelete"))->isEnabled();
+        window().subPublishApplications();  // as a click that got through would
+        window().subRetryFailures();
+        window().subToolbarClicked(QStringLiteral("SAVE"));
+        during.settingEdited = grid().editCell(hourRow, 2);
+        window().close();
+        during.stillShown = window().isVisible();
+    });
+    action("mnuPublish")->trigger();
+
+    ASSERT_TRUE(during.ran) << "window events go through while the run waits";
+    EXPECT_TRUE(during.inProgress);
+    EXPECT_FALSE(during.menuOn);
+    EXPECT_FALSE(during.retryOn);
+    EXPECT_FALSE(during.saveOn);
+    EXPECT_FALSE(during.checkBoxOn);
+    EXPECT_FALSE(during.settingEdited);
+    EXPECT_TRUE(during.stillShown);
+    const QString wait = QStringLiteral("A publish run is in progress: wait until it ends before ");
+    EXPECT_EQ(messageTexts(),
+              (QStringList{wait + "starting another run.", wait + "starting another run.",
+                           wait + "saving.", wait + "changing a setting.",
+                           "A publish run is in progress: the window closes when it ends."}));
+
+    EXPECT_EQ(rows(publishDb(), QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT]")),
+              QStringList{"1"})
+        << "one run only";
+    EXPECT_EQ(TempDir::read(state.strSettingsFile), settingsFile);
+    EXPECT_TRUE(action("mnuPublish")->isEnabled());
+    EXPECT_TRUE(buttons().save);
+    EXPECT_FALSE(window().isVisible()) << "the close asked for during the run happens after it";
+}

@@ -1,8 +1,8 @@
+#include <unistd.h>
 #include <QDir>
 #include <QSysInfo>
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 #include "platform/files.h"
 
@@ -24,7 +24,8 @@ QString hostPrefix(const QString& tag) {
 }
 
 bool processIsGone(qint64 pid) {
-    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+           errno == ESRCH;
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ QByteArray realConverter() {
 // A converter that misbehaves for documents whose names say how, and converts the others.
 QByteArray misbehavingConverter(const QString& pidFile) {
     return "#!/bin/sh\n"
-           "echo $$ >> '" + pidFile.toUtf8() + "'\n"
+           "echo $$ >> '" +
+           pidFile.toUtf8() +
+           "'\n"
            "out=$(printf '%s' \"$*\" | sed -n 's/.*\\[FILEOUT=\\([^]]*\\)\\].*/\\1/p')\n"
            "case \"$*\" in\n"
            "  *CRASH*) kill -SEGV $$ ;;\n"
@@ -34,11 +36,13 @@ QByteArray misbehavingConverter(const QString& pidFile) {
            "  *GARBAGE*) head -c 5000 /dev/urandom > \"$out\"; exit 0 ;;\n"
            "  *NOISE*) head -c 2000000 /dev/zero | tr '\\0' x; head -c 2000000 /dev/zero >&2 ;;\n"
            "esac\n"
-           "exec " + realConverter() + " \"$@\"\n";
+           "exec " +
+           realConverter() + " \"$@\"\n";
 }
 
 QStringList publishedDocuments(const SiteFixture& f) {
-    return f.query(QStringLiteral("SELECT [DOCNO] FROM [PUBLISHED] WHERE [PUBLISHSTATUS] = 1 ORDER BY [DOCNO]"));
+    return f.query(QStringLiteral(
+        "SELECT [DOCNO] FROM [PUBLISHED] WHERE [PUBLISHSTATUS] = 1 ORDER BY [DOCNO]"));
 }
 
 QStringList storeFiles(const SiteFixture& f) {
@@ -50,7 +54,8 @@ bool anyRunning(const QString& pidFile) {
     const QList<QByteArray> pids = vpub::test::TempDir::read(pidFile).split('\n');
     for (const QByteArray& pid : pids) {
         if (pid.trimmed().isEmpty()) continue;
-        const QByteArray stat = vpub::test::TempDir::read(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+        const QByteArray stat = vpub::test::TempDir::read(
+            QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
         if (!stat.isEmpty() && !stat.contains(") Z ")) return true;
     }
     return false;
@@ -63,8 +68,8 @@ TEST(RunFaults, ConverterThatCrashesHangsOrWritesGarbageFailsOnlyItsOwnDocument)
     const QString pids = f.dir.file(QStringLiteral("converter.pids"));
     f.useOwnConverter(misbehavingConverter(pids));
     f.setSetting(QStringLiteral("TIME_OUT"), QStringLiteral("3"));
-    const QStringList names = {QStringLiteral("FA-0001-01"), QStringLiteral("FA-CRASH-01"),
-                               QStringLiteral("FA-HANG-01"), QStringLiteral("FA-GARBAGE-01"),
+    const QStringList names = {QStringLiteral("FA-0001-01"),  QStringLiteral("FA-CRASH-01"),
+                               QStringLiteral("FA-HANG-01"),  QStringLiteral("FA-GARBAGE-01"),
                                QStringLiteral("FA-NOISE-01"), QStringLiteral("FA-0002-01")};
     for (const QString& n : names) f.addDrawingRequest(n);
 
@@ -79,14 +84,16 @@ TEST(RunFaults, ConverterThatCrashesHangsOrWritesGarbageFailsOnlyItsOwnDocument)
                                "The converter wrote an incomplete or unreadable PDF file"})
         EXPECT_TRUE(faulty.output.contains(QLatin1String(reason))) << reason << "\n" << out;
     EXPECT_EQ(publishedDocuments(f),
-              (QStringList{QStringLiteral("FA-0001"), QStringLiteral("FA-0002"), QStringLiteral("FA-NOISE")}));
+              (QStringList{QStringLiteral("FA-0001"), QStringLiteral("FA-0002"),
+                           QStringLiteral("FA-NOISE")}));
     EXPECT_EQ(f.requestsLeft(),
               (QStringList{QStringLiteral("FA-CRASH-01|-1|FA-CRASH-01_1 export failed"),
                            QStringLiteral("FA-GARBAGE-01|-1|FA-GARBAGE-01_1 export failed"),
                            QStringLiteral("FA-HANG-01|-1|FA-HANG-01_1 export failed")}));
     // Only complete documents in the store: no garbage, nothing half-written.
-    EXPECT_EQ(storeFiles(f), (QStringList{QStringLiteral("FA-0001-01.PDF"), QStringLiteral("FA-0002-01.PDF"),
-                                          QStringLiteral("FA-NOISE-01.PDF")}));
+    EXPECT_EQ(storeFiles(f),
+              (QStringList{QStringLiteral("FA-0001-01.PDF"), QStringLiteral("FA-0002-01.PDF"),
+                           QStringLiteral("FA-NOISE-01.PDF")}));
     EXPECT_FALSE(anyRunning(pids)) << "no converter outlives the run";
 
     // Mended, the next run publishes what was left.
@@ -136,9 +143,11 @@ TEST(RunFaults, PublishDatabaseLockedLongerThanTheBusyTimeout) {
         const std::string out = locked.output.toStdString();
         EXPECT_EQ(locked.exitCode, 1) << out;
         EXPECT_TRUE(locked.output.contains(QStringLiteral("locked"))) << out;
-        EXPECT_TRUE(locked.output.contains(QStringLiteral("Publish Complete Success=0 Fail=1"))) << out;
-        EXPECT_EQ(f.requestsLeft(),
-                  QStringList{QStringLiteral("LK-0001-01|-1|LK-0001-01_1 publish row not written")});
+        EXPECT_TRUE(locked.output.contains(QStringLiteral("Publish Complete Success=0 Fail=1")))
+            << out;
+        EXPECT_EQ(
+            f.requestsLeft(),
+            QStringList{QStringLiteral("LK-0001-01|-1|LK-0001-01_1 publish row not written")});
     }
     const Outcome later = f.run({});
     EXPECT_EQ(later.exitCode, 0) << later.output.toStdString();

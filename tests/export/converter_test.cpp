@@ -149,7 +149,8 @@ TEST(ConverterRun, ErrorReportSecondLineBecomesTheErrorText) {
 }
 
 TEST(ConverterRun, OneLineReportGivesNoErrorText) {
-    ConverterRun r("printf 'II*\\000converted' > \"$out\"\nprintf 'just a heading\\n' > \"$report\"");
+    ConverterRun r(
+        "printf 'II*\\000converted' > \"$out\"\nprintf 'just a heading\\n' > \"$report\"");
     r.run();
     EXPECT_EQ(r.error, QString());
     EXPECT_TRUE(r.outputExists());
@@ -196,7 +197,9 @@ TEST(ConverterRun, OutputThatIsNotTheFormatAskedForIsAFailure) {
         r.run();
         EXPECT_EQ(r.error.isEmpty(), c.ok) << c.body << ": " << r.error.toStdString();
         EXPECT_EQ(r.outputExists(), c.ok) << c.body;
-        if (!c.ok) EXPECT_TRUE(r.error.startsWith(QLatin1String("The converter wrote an incomplete or unreadable")));
+        if (!c.ok)
+            EXPECT_TRUE(r.error.startsWith(
+                QLatin1String("The converter wrote an incomplete or unreadable")));
     }
 }
 

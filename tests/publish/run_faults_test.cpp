@@ -1,10 +1,10 @@
 // Publish runs while the tools and the file store fail them: the office suite or the distiller
 // missing or failing, the store on a full disk or mounted read-only. The documents that cannot
 // be exported stay requested, the others are published, and nothing partial reaches the store.
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ using vpub::test::RunFixture;
 
 namespace {
 
-const QByteArray kRtf = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Data sheet.\\par}\n";
+const QByteArray kRtf =
+    "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Data sheet.\\par}\n";
 
 DocumentSpec document(const QString& dwgno, const QString& ext = QStringLiteral(".TIF")) {
     DocumentSpec d;
@@ -43,8 +44,9 @@ bool anyLineContains(const QStringList& lines, const QString& text) {
 }
 
 QStringList requestsLeft(RunFixture& f) {
-    return f.rows(f.main(), QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] "
-                                           "ORDER BY [DWGNO]"));
+    return f.rows(f.main(),
+                  QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] "
+                                 "ORDER BY [DWGNO]"));
 }
 
 }  // namespace
@@ -61,10 +63,10 @@ TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
     const QList<Case> cases = {
         {"office suite missing", "-", "", "Unable to start the office suite"},
         {"office suite prints nothing",
-         "echo 'Error: source file could not be loaded' >&2\nexit 0\n", "",
-         "could not be loaded"},
+         "echo 'Error: source file could not be loaded' >&2\nexit 0\n", "", "could not be loaded"},
         {"distiller missing", "", "-", "was not found"},
-        {"distiller fails", "", "echo 'Error: /ioerror in --showpage--'\nexit 1\n", "PDF Export failed"},
+        {"distiller fails", "", "echo 'Error: /ioerror in --showpage--'\nexit 1\n",
+         "PDF Export failed"},
     };
     for (const Case& c : cases) {
         RunFixture f;
@@ -86,11 +88,14 @@ TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
         EXPECT_EQ(counts.successes, 1) << c.name;
         EXPECT_EQ(counts.failures, 1) << c.name;
         EXPECT_EQ(requestsLeft(f),
-                  QStringList{QStringLiteral("DWGNO=DS-0001-01|FAILED=-1|COMMENT=DS-0001-01_1 export failed")})
+                  QStringList{QStringLiteral(
+                      "DWGNO=DS-0001-01|FAILED=-1|COMMENT=DS-0001-01_1 export failed")})
             << c.name;
         EXPECT_TRUE(anyLineContains(f.progress.lines, QLatin1String(c.reason)))
-            << c.name << ":\n" << f.progress.lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(filesIn(f.config.settings.FILE_STORE_PATH), QStringList{QStringLiteral("AB-0001-01.PDF")})
+            << c.name << ":\n"
+            << f.progress.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(filesIn(f.config.settings.FILE_STORE_PATH),
+                  QStringList{QStringLiteral("AB-0001-01.PDF")})
             << c.name;
     }
 }
@@ -103,8 +108,9 @@ public:
     explicit SmallDisk(const QString& folder) : folder_(folder) {
         QDir().mkpath(folder);
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder});
         mount.waitForFinished();
         mounted_ = mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         why_ = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
@@ -120,9 +126,10 @@ public:
     bool notPermitted() const { return !mounted_ && ::geteuid() != 0; }
     QString why() const { return why_; }
     bool remount(const char* mode) {
-        return QProcess::execute(QStringLiteral("mount"),
-                                 {QStringLiteral("-o"), QLatin1String("remount,size=64k,") + QLatin1String(mode),
-                                  folder_}) == 0;
+        return QProcess::execute(
+                   QStringLiteral("mount"),
+                   {QStringLiteral("-o"), QLatin1String("remount,size=64k,") + QLatin1String(mode),
+                    folder_}) == 0;
     }
     // Fills the disk to the last byte.
     void fill() {
@@ -146,7 +153,8 @@ private:
 TEST(RunFaults, FileStoreOnAFullDisk) {
     RunFixture f;
     SmallDisk disk(f.dir.file(QStringLiteral("full-store")));
-    if (disk.notPermitted()) GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();
+    if (disk.notPermitted())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();
     ASSERT_TRUE(disk.mounted()) << disk.why().toStdString();
     f.config.settings.FILE_STORE_PATH = f.dir.file(QStringLiteral("full-store"));
     disk.fill();
@@ -176,7 +184,8 @@ TEST(RunFaults, FileStoreOnAFullDisk) {
 TEST(RunFaults, FileStoreReadOnly) {
     RunFixture f;
     SmallDisk disk(f.dir.file(QStringLiteral("ro-store")));
-    if (disk.notPermitted()) GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();
+    if (disk.notPermitted())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();
     ASSERT_TRUE(disk.mounted()) << disk.why().toStdString();
     ASSERT_TRUE(disk.remount("ro"));
     f.config.settings.FILE_STORE_PATH = f.dir.file(QStringLiteral("ro-store"));
@@ -185,7 +194,8 @@ TEST(RunFaults, FileStoreReadOnly) {
     const RunCounts readOnly = f.run();
     EXPECT_EQ(readOnly.failures, 1);
     EXPECT_EQ(requestsLeft(f),
-              QStringList{QStringLiteral("DWGNO=RO-0001-01|FAILED=-1|COMMENT=RO-0001-01_1 export failed")});
+              QStringList{
+                  QStringLiteral("DWGNO=RO-0001-01|FAILED=-1|COMMENT=RO-0001-01_1 export failed")});
     EXPECT_TRUE(anyLineContains(f.progress.lines, QStringLiteral("Read-only file system")))
         << f.progress.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(filesIn(f.config.settings.FILE_STORE_PATH).isEmpty());

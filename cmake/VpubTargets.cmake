@@ -11,6 +11,16 @@ if(VPUB_SANITIZE)
                            -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(vpub_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VPUB_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VPUB_FUZZ needs clang (CXX=clang++)")
+    endif()
+    # Every library gets coverage for libFuzzer and the sanitizers; only the fuzz programs link
+    # libFuzzer's main.
+    target_compile_options(vpub_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                           -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(vpub_options INTERFACE -fsanitize=address,undefined)
+endif()
 target_compile_definitions(vpub_options INTERFACE
     QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)

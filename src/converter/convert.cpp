@@ -14,6 +14,7 @@
 #include "formats.h"
 #include "ghostscript.h"
 #include "pdf_writer.h"
+#include "platform/files.h"
 #include "readers.h"
 #include "tiff_io.h"
 
@@ -36,8 +37,11 @@ public:
         if (!QDir().mkpath(info.absolutePath()))
             throw ConversionError(
                 QStringLiteral("Cannot create output folder %1").arg(info.absolutePath()));
-        QTemporaryFile file(
-            QDir(info.absolutePath()).filePath(QStringLiteral(".zuzavizar-XXXXXX.part")));
+        // What killed conversions left in this folder goes first.
+        removeOrphanedPartialFiles(info.absolutePath(), QStringLiteral("zuzavizar"));
+        QTemporaryFile file(QDir(info.absolutePath())
+                                .filePath(partialFilePrefix(QStringLiteral("zuzavizar")) +
+                                          QStringLiteral("XXXXXX.part")));
         file.setAutoRemove(false);
         if (!file.open())
             throw ConversionError(QStringLiteral("Cannot write output file %1: %2")

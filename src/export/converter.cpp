@@ -123,6 +123,7 @@ QString clsCallZuZavizar::fnExport() {
         error_ = waited;
     else if (error_.isEmpty())
         error_ = fnRunFailure(written);
+    if (error_.isEmpty()) error_ = fnCheckOutputContent();
     // Whatever a failed run wrote is partial; an older file it never touched stays.
     if (!error_.isEmpty() && !(FileStamp::of(strFileNameOut) == before))
         QFile::remove(toNativePath(strFileNameOut));
@@ -138,6 +139,33 @@ QString clsCallZuZavizar::fnRunFailure(bool outputWritten) const {
         return QStringLiteral("The converter failed with exit code %1").arg(outcome_.exitCode);
     if (!outputWritten) return QStringLiteral("The converter wrote no output file");
     return {};
+}
+
+// A converter that says it succeeded may still have written something else than the format
+// asked for, or stopped half-way: such a file must not reach the store as a document.
+QString clsCallZuZavizar::fnCheckOutputContent() const {
+    QString ext = strFileExtOut.isEmpty()
+                      ? strFileNameOut.mid(strFileNameOut.lastIndexOf(QLatin1Char('.')))
+                      : strFileExtOut;
+    ext = ext.toUpper();
+    QFile file(toNativePath(strFileNameOut));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The converter's output cannot be read");
+    const QByteArray head = file.read(8);
+    bool right = true;
+    if (ext == QLatin1String(".PDF")) {
+        file.seek(qMax<qint64>(0, file.size() - 1024));
+        right = head.startsWith("%PDF-") && file.readAll().contains("%%EOF");
+    } else if (ext == QLatin1String(".TIF") || ext == QLatin1String(".TIFF")) {
+        right = head.startsWith(QByteArray("II*\0", 4)) ||
+                head.startsWith(QByteArray("MM\0*", 4)) ||
+                head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
+    } else if (ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG")) {
+        right = head.startsWith("\xFF\xD8\xFF");
+    }
+    return right ? QString()
+                 : QLatin1String("The converter wrote an incomplete or unreadable ") + ext.mid(1) +
+                       QLatin1String(" file");
 }
 
 QString clsCallZuZavizar::fnRunAndWait(const QStringList& arguments, std::int32_t timeOutMs) {

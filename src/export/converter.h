@@ -68,6 +68,7 @@ private:
     void subReadConverterError();
     QString fnUnsafeValue() const;
     QString fnRunFailure(bool outputWritten) const;
+    QString fnCheckOutputContent() const;
 
     QString program_;
     EventPump* pump_;

@@ -39,8 +39,10 @@ QString literalOutputName(const QString& path) {
 // succeeded, so a failed or stopped job never leaves a partial PDF under that name.
 QString partialName(const QString& pdf) {
     const QString folder = QFileInfo(pdf).absolutePath();
+    removeOrphanedPartialFiles(folder, QStringLiteral("vpub"));
     const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
-    return folder + QLatin1String("/.vpub-") + tag + QLatin1String(".pdf");
+    return folder + QLatin1Char('/') + partialFilePrefix(QStringLiteral("vpub")) + tag +
+           QLatin1String(".pdf");
 }
 
 }  // namespace

@@ -37,3 +37,15 @@ void subFileCopy(const QString& source, const QString& destination, bool createF
                  bool overwrite, bool& ok, MessageService& messages, EventPump* pump = nullptr);
 
 }  // namespace vpub
+
+namespace vpub {
+
+// Files that are written under a temporary name and renamed once complete carry the machine and
+// the process that writes them: ".<tag>-<host>-<pid>-<unique part>". A process that was killed
+// never renames or removes its file; a later job in the same folder removes it.
+QString partialFilePrefix(const QString& tag);
+// Removes the partial files with `tag` in `folder` that a process of this machine that no
+// longer runs left behind; files of running processes and of other machines stay.
+void removeOrphanedPartialFiles(const QString& folder, const QString& tag);
+
+}  // namespace vpub

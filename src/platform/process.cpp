@@ -15,7 +15,12 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
     proc.setProgram(request.program);
     proc.setArguments(request.arguments);
     if (!request.workingFolder.isEmpty()) proc.setWorkingDirectory(request.workingFolder);
-    if (request.environment) proc.setProcessEnvironment(*request.environment);
+    // The database password is the publisher's alone: no converter or office program needs it,
+    // and a child's environment can be read by whoever can read its process.
+    QProcessEnvironment environment =
+        request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PLEXORA_DB_PASSWORD"));
+    proc.setProcessEnvironment(environment);
     if (request.ownProcessGroup) proc.setChildProcessModifier([] { ::setpgid(0, 0); });
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000)) {

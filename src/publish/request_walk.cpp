@@ -109,7 +109,11 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
     progress(QLatin1String("Preparing to Publish=") + source);
     const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
     const ExportOutcome exported = context_.exportDocument(source, work, r.boid, target_);
-    if (!exported.ok) return Outcome::ExportFailed;
+    if (!exported.ok) {
+        // The stored rows only say that the export failed; the progress output tells why.
+        if (!exported.errorText.isEmpty()) reportError(exported.errorText);
+        return Outcome::ExportFailed;
+    }
     r.exportedPath = exported.outputPath;
     const qsizetype dot = r.exportedPath.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) lastExportType_ = r.exportedPath.mid(dot);

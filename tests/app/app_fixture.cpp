@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRegularExpression>
 #include <stdexcept>
 
 #include "database/connection.h"
@@ -27,6 +28,8 @@ void SiteFixture::start(QProcess& process, const QStringList& arguments) const {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("RURUVUZ"), QFileInfo(site.workstationConfig).absolutePath());
     env.insert(QStringLiteral("TMPDIR"), dir.path());
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -103,6 +106,41 @@ void SiteFixture::addDrawingRequest(const QString& dwgno, bool unpublish) {
     execute(QStringLiteral("INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [BOID], [UNPUB], [FAILED], "
                            "[PUB_BY], [PUB_DATE]) VALUES (?, '1', ?, ?, 0, 'tester', '2026-12-15 09:30:00')"),
             {dwgno, QStringLiteral("BO-") + dwgno, unpublish ? -1 : 0});
+}
+
+void SiteFixture::addFileRequest(const QString& dwgno, const QString& ext,
+                                 const QByteArray& content) {
+    const QString fileDesc = dir.file(QStringLiteral("drawings/") + dwgno);
+    dir.write(QStringLiteral("drawings/") + dwgno + ext, content);
+    execute(QStringLiteral("INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], [FileDesc], [Ext], "
+                           "[Rev], [Revdescription], [Drgtype], [archive]) "
+                           "VALUES (?, '1', ?, ?, ?, '1', '01', 'ASSEMBLY', 0)"),
+            {dwgno, QStringLiteral("Document ") + dwgno, fileDesc, ext});
+    execute(QStringLiteral(
+                "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [BOID], [UNPUB], [FAILED], "
+                "[PUB_BY], [PUB_DATE]) VALUES (?, '1', ?, 0, 0, 'tester', '2026-12-15 09:30:00')"),
+            {dwgno, QStringLiteral("BO-") + dwgno});
+}
+
+void SiteFixture::setSetting(const QString& key, const QString& value) {
+    const QString path = site.workstation.CentralPath + QStringLiteral("/INIFILES/Vpublisher.Ini");
+    QString text = QString::fromUtf8(TempDir::read(path));
+    const QRegularExpression line(
+        QStringLiteral("^\\[") + QRegularExpression::escape(key) + QStringLiteral("\\]=[^\\r\\n]*"),
+        QRegularExpression::MultilineOption);
+    const QString replacement = QLatin1Char('[') + key + QStringLiteral("]=") + value;
+    if (text.contains(line))
+        text.replace(line, replacement);
+    else
+        text += replacement + QStringLiteral("\r\n");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+        throw std::runtime_error("cannot write Vpublisher.Ini");
+}
+
+QStringList SiteFixture::requestsLeft() const {
+    return query(QStringLiteral(
+        "SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]"));
 }
 
 }  // namespace vpub::test

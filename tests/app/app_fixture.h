@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -30,12 +31,20 @@ public:
 
     // Adds a document with a small drawing (TIFF) and a publish request for it.
     void addDrawingRequest(const QString& dwgno, bool unpublish = false);
+    // Adds a document whose file `dwgno` + `ext` holds `content`, and a publish request for it.
+    void addFileRequest(const QString& dwgno, const QString& ext, const QByteArray& content);
+    // Sets one value of Vpublisher.Ini.
+    void setSetting(const QString& key, const QString& value);
+    // Requests left in PublishRequest as "DWGNO|FAILED|COMMENT", in key order.
+    QStringList requestsLeft() const;
     QStringList query(const QString& sql) const;
     void execute(const QString& sql, const QVariantList& params = {}) const;
 
     TempDir dir;
     CreatedDataSet site;
     QString programFolder;
+    // Environment values the runs get besides the fixture's own (PATH, say).
+    QMap<QString, QString> environment;
 };
 
 }  // namespace vpub::test

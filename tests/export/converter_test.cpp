@@ -112,10 +112,10 @@ TEST(ConverterCommandLine, ProcessIdAndTimeOut) {
 }
 
 TEST(ConverterRun, SettingsReachTheConverterAndItsOutputCounts) {
-    ConverterRun r("printf 'converted' > \"$out\"");
+    ConverterRun r("printf 'II*\\000converted' > \"$out\"");
     r.run();
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(TempDir::read(r.output), QByteArray("converted"));
+    EXPECT_EQ(TempDir::read(r.output), QByteArray("II*\0converted", 13));
     const QString expected =
         QStringLiteral(
             "[BACKCOLOUR=16777215][BPP=24][DOCTYPE=Auto][DPI=200][FILEIN=%1][FILEOUT=%2]"
@@ -127,7 +127,7 @@ TEST(ConverterRun, SettingsReachTheConverterAndItsOutputCounts) {
 }
 
 TEST(ConverterRun, NamesWithBlanksQuotesAndAccentsArriveAsWritten) {
-    ConverterRun r("printf 'converted' > \"$out\"");
+    ConverterRun r("printf 'II*\\000converted' > \"$out\"");
     r.input = r.dir.write(QStringLiteral("docs/Plan 'A', \"rev\": Zürich.dwg"), "drawing");
     r.output = r.dir.file(QStringLiteral("store/PLAN -A-- \"REV\"- ZÜRICH.TIF"));
     r.run();
@@ -149,7 +149,8 @@ TEST(ConverterRun, ErrorReportSecondLineBecomesTheErrorText) {
 }
 
 TEST(ConverterRun, OneLineReportGivesNoErrorText) {
-    ConverterRun r("printf 'converted' > \"$out\"\nprintf 'just a heading\\n' > \"$report\"");
+    ConverterRun r(
+        "printf 'II*\\000converted' > \"$out\"\nprintf 'just a heading\\n' > \"$report\"");
     r.run();
     EXPECT_EQ(r.error, QString());
     EXPECT_TRUE(r.outputExists());
@@ -170,6 +171,35 @@ TEST(ConverterRun, FailuresWithoutAReportStillExplainThemselves) {
         r.run();
         EXPECT_EQ(r.error, QString::fromLatin1(c.error)) << c.body;
         EXPECT_FALSE(r.outputExists()) << c.body;
+    }
+}
+
+// A converter that ends well but wrote something else than the format its output name asks
+// for, or stopped half-way through a PDF, has not converted the document.
+TEST(ConverterRun, OutputThatIsNotTheFormatAskedForIsAFailure) {
+    struct Case {
+        const char* output;
+        const char* body;
+        bool ok;
+    };
+    const QList<Case> cases = {
+        {"B.TIF", "printf 'garbage' > \"$out\"", false},
+        {"B.TIF", "printf 'MM\\000*rest' > \"$out\"", true},
+        {"B.PDF", "printf '%%PDF-1.4\\n1 0 obj' > \"$out\"", false},
+        {"B.PDF", "printf '%%PDF-1.4\\n1 0 obj\\n%%%%EOF\\n' > \"$out\"", true},
+        {"B.JPG", "head -c 3000 /dev/urandom > \"$out\"; printf x >> \"$out\"", false},
+        {"B.JPG", "printf '\\377\\330\\377\\340' > \"$out\"", true},
+        {"B.XYZ", "printf 'any' > \"$out\"", true},
+    };
+    for (const Case& c : cases) {
+        ConverterRun r(c.body);
+        r.output = r.dir.file(QStringLiteral("store/") + QLatin1String(c.output));
+        r.run();
+        EXPECT_EQ(r.error.isEmpty(), c.ok) << c.body << ": " << r.error.toStdString();
+        EXPECT_EQ(r.outputExists(), c.ok) << c.body;
+        if (!c.ok)
+            EXPECT_TRUE(r.error.startsWith(
+                QLatin1String("The converter wrote an incomplete or unreadable")));
     }
 }
 
@@ -207,7 +237,7 @@ TEST(ConverterRun, TimeOutStopsTheConverterAndRemovesItsPartialOutput) {
 }
 
 TEST(ConverterRun, TimeOutZeroMeansNoTimeOut) {
-    ConverterRun r("sleep 2\nprintf 'converted' > \"$out\"");
+    ConverterRun r("sleep 2\nprintf 'II*\\000converted' > \"$out\"");
     r.settings.TIME_OUT = 0;
     r.run();
     EXPECT_EQ(r.error, QString());
@@ -215,7 +245,7 @@ TEST(ConverterRun, TimeOutZeroMeansNoTimeOut) {
 }
 
 TEST(ConverterRun, FileNameThatWouldAddValuesIsRefused) {
-    ConverterRun r("printf 'converted' > \"$out\"");
+    ConverterRun r("printf 'II*\\000converted' > \"$out\"");
     r.input = r.dir.write(QStringLiteral("docs/x][ROTATION=180].dwg"), "drawing");
     r.run();
     EXPECT_TRUE(r.error.startsWith(QLatin1String("Name cannot be passed to the converter")));

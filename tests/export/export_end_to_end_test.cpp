@@ -106,7 +106,8 @@ TEST(ExportEndToEnd, BrokenDocumentsAndMissingToolsFailCleanly) {
 
 TEST(ExportEndToEnd, DrawingGoesToTheConverterTurnedAsItsViewSettingsSay) {
     EndToEnd e;
-    e.context.tools.converterProgram = test::writeFakeConverter(e.dir, "printf 'tiff' > \"$out\"");
+    e.context.tools.converterProgram =
+        test::writeFakeConverter(e.dir, "printf 'II*\\000tiff' > \"$out\"");
     const QString input = e.dir.write(QStringLiteral("docs/Plan, rev A.dwg"), "drawing");
     e.dir.write(QStringLiteral("docs/PLAN, REV A.XML"),
                 "<ViewSettings><Rotation Field_Type=\"LONG\">90</Rotation></ViewSettings>");

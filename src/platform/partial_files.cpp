@@ -1,0 +1,50 @@
+#include <unistd.h>
+#include <QDir>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/files.h"
+
+namespace vpub {
+
+namespace {
+
+// The host name with every character but letters and digits as "_", so that "-" only
+// separates the parts of the name.
+QString hostPart() {
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128)) c = QLatin1Char('_');
+    return host.isEmpty() ? QStringLiteral("host") : host;
+}
+
+QString hostPrefix(const QString& tag) {
+    return QLatin1Char('.') + tag + QLatin1Char('-') + hostPart() + QLatin1Char('-');
+}
+
+bool processIsGone(qint64 pid) {
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+           errno == ESRCH;
+}
+
+}  // namespace
+
+QString partialFilePrefix(const QString& tag) {
+    return hostPrefix(tag) + QString::number(::getpid()) + QLatin1Char('-');
+}
+
+void removeOrphanedPartialFiles(const QString& folder, const QString& tag) {
+    const QString prefix = hostPrefix(tag);
+    QDir dir(folder);
+    const QStringList names =
+        dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const qsizetype end = name.indexOf(QLatin1Char('-'), prefix.size());
+        bool isNumber = false;
+        const qint64 pid = name.mid(prefix.size(), end - prefix.size()).toLongLong(&isNumber);
+        if (end > 0 && isNumber && processIsGone(pid)) dir.remove(name);
+    }
+}
+
+}  // namespace vpub

@@ -7,7 +7,7 @@
 #include "publish/publish_logs.h"
 #include "run_fixture.h"
 #include "support/server_env.h"
-#include "../environment/env_fixture.h"
+#include "support/server_schema.h"
 
 using namespace vpub;
 using vpub::test::DocumentSpec;

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "editor/data_set_services.h"
+#include "editor/detail_tabs.h"
+#include "editor/grid_view.h"
 #include "editor/navigation_tree.h"
 #include "editor/publisher_window.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 const QString kScreenshot = QStringLiteral("--screenshot=");
 const QString kScreenshotView = QStringLiteral("--screenshot-view=");
+const QString kScreenshotRow = QStringLiteral("--screenshot-row=");
 
 }  // namespace
 
@@ -25,6 +28,8 @@ EditorOptions takeEditorOptions(QStringList& arguments) {
             options.screenshotFile = a.mid(kScreenshot.size());
         else if (a.startsWith(kScreenshotView))
             options.screenshotView = a.mid(kScreenshotView.size());
+        else if (a.startsWith(kScreenshotRow))
+            options.screenshotRow = a.mid(kScreenshotRow.size()).toInt();
         else
             rest << a;
     }
@@ -39,7 +44,8 @@ QString editorHelpText() {
         "  --screenshot=FILE       save a PNG picture of the editor window to FILE and end\n"
         "  --screenshot-view=KEY   first choose the tree node KEY (GENERALSETTINGS, MAPPING,\n"
         "                          FILETYPES, SELECTION, SELECTIONPLUS, PUBLIST, PUBLISHLOG,\n"
-        "                          ERRORS, ...)\n");
+        "                          ERRORS, ...)\n"
+        "  --screenshot-row=N      then click data row N of the grid and show the Logging page\n");
 }
 
 EditorLauncher::EditorLauncher(EditorOptions options) : options_(std::move(options)) {}
@@ -63,6 +69,11 @@ void EditorLauncher::scheduleScreenshot() {
     QTimer::singleShot(300, window_.get(), [this] {
         if (!options_.screenshotView.isEmpty())
             window_->tree()->selectNode(options_.screenshotView);
+        if (options_.screenshotRow > 0) {
+            window_->grid()->setCurrentCell(options_.screenshotRow, 0);
+            window_->subGridClicked();
+            window_->details()->setCurrentIndex(1);
+        }
         QCoreApplication::processEvents();
         const bool saved = window_->grab().save(options_.screenshotFile, "PNG");
         if (!saved)

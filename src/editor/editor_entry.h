@@ -15,6 +15,7 @@ class frmPublisher;
 struct EditorOptions {
     QString screenshotFile;  // --screenshot=FILE: save a PNG picture of the window, then end
     QString screenshotView;  // --screenshot-view=KEY: choose this tree node first
+    int screenshotRow = 0;   // --screenshot-row=N: then click data row N (the Logging page shows)
 };
 EditorOptions takeEditorOptions(QStringList& arguments);
 QString editorHelpText();

@@ -201,8 +201,9 @@ void frmPublisher::subToolbarClicked(const QString& key) {
         if (!runs_->refusedDuringRun(QStringLiteral("adding a row"))) commands_->subAdd();
     } else if (key == QLatin1String("REMOVE")) {
         if (!runs_->refusedDuringRun(QStringLiteral("removing a row"))) commands_->subRemove();
-    } else if (key == QLatin1String("EXIT"))
+    } else if (key == QLatin1String("EXIT")) {
         close();
+    }
 }
 
 void frmPublisher::subGridClicked() {

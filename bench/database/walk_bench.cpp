@@ -45,9 +45,10 @@ void makeTable(const QString& path, int rows) {
                     {QStringLiteral("SHEETNO"), adotype::kVarWChar, 10},
                     {QStringLiteral("FAILED"), adotype::kBoolean},
                     {QStringLiteral("COMMENT"), adotype::kVarWChar, 255}});
-    db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                              "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [FAILED], [COMMENT]) "
-                              "SELECT printf('DOC-%08d', i), '1', 0, printf('%0200d', i) FROM n"),
+    db.execute(QStringLiteral(
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                   "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [FAILED], [COMMENT]) "
+                   "SELECT printf('DOC-%08d', i), '1', 0, printf('%0200d', i) FROM n"),
                {rows});
 }
 
@@ -73,7 +74,8 @@ int walk(const QString& mode, const QString& path) {
         const bool paged = mode == QLatin1String("paged");
         if (paged) db.beginTransaction();  // memory is measured here, not the disk's commits
         RecordSet rs;
-        rs.open(db, sql, {}, CursorType::Dynamic, paged ? LockType::Optimistic : LockType::ReadOnly);
+        rs.open(db, sql, {}, CursorType::Dynamic,
+                paged ? LockType::Optimistic : LockType::ReadOnly);
         for (; !rs.eof(); rs.moveNext(), ++rows) {
             if (!paged) continue;
             rs.setValue(QStringLiteral("FAILED"), true);
@@ -112,12 +114,13 @@ int main(int argc, char** argv) {
     const QString large = dir.filePath(QStringLiteral("2n.db"));
     makeTable(small, n);
     makeTable(large, 2 * n);
-    std::printf("%-8s %14s %14s %14s %12s\n", "mode", "peak MB (N)", "peak MB (2N)", "2N/N peak", "us per row");
+    std::printf("%-8s %14s %14s %14s %12s\n", "mode", "peak MB (N)", "peak MB (2N)", "2N/N peak",
+                "us per row");
     for (const char* mode : {"paged", "stream", "whole"}) {
         const Figures a = measure(QLatin1String(mode), small);
         const Figures b = measure(QLatin1String(mode), large);
-        std::printf("%-8s %14.1f %14.1f %14.2f %12.1f\n", mode, a.peakMb, b.peakMb, b.peakMb / a.peakMb,
-                    b.seconds * 1e6 / (2.0 * n));
+        std::printf("%-8s %14.1f %14.1f %14.2f %12.1f\n", mode, a.peakMb, b.peakMb,
+                    b.peakMb / a.peakMb, b.seconds * 1e6 / (2.0 * n));
     }
     std::printf("N = %d rows of about 230 bytes\n", n);
     return 0;

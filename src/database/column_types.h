@@ -58,8 +58,9 @@ QDateTime parseDateTimeText(const QString& text);
 
 // A value made fit for a column of the given type (-1: unknown): QDateTime for dates, qlonglong
 // for integers and Booleans (true is -1), double, QString for text; an invalid QVariant becomes
-// a Null of the column's type, while a null or empty QString is empty text. Throws DbError(TypeMismatch) for a value that does not fit (empty text in a
-// number or date column included).
+// a Null of the column's type, while a null or empty QString is empty text. Throws
+// DbError(TypeMismatch) for a value that does not fit (empty text in a number or date column
+// included).
 QVariant coerceForColumn(const QVariant& value, int type);
 QMetaType metaTypeFor(int type);
 

@@ -1,11 +1,11 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/event_pump.h"
 #include "platform/message_service.h"
@@ -84,8 +84,9 @@ void subCreatePath(const QString& rawPath, MessageService& messages) {
         const QString folder = toNativePath(path.left(i));
         if (folder.isEmpty() || QFileInfo(folder).isDir()) continue;
         if (!QDir().mkdir(folder)) {
-            const QString why = QFileInfo::exists(folder) ? QStringLiteral("File already exists")
-                                                          : QStringLiteral("Path/File access error");
+            const QString why = QFileInfo::exists(folder)
+                                    ? QStringLiteral("File already exists")
+                                    : QStringLiteral("Path/File access error");
             messages.show(QString(),
                           QLatin1String("Unable create path ") + folder + QLatin1String("\r\n") +
                               why + QLatin1String("You may not have the rights"),
@@ -146,7 +147,8 @@ void subFileCopy(const QString& source, const QString& destination, bool createF
                 const MsgAnswer a = messages.show(
                     QStringLiteral("Unable to copy file"),
                     QStringLiteral("The file is in use\r\nClose application then select Retry !\r\n"
-                                   "If you select Cancel ALL Changes will be deleted\r\n") + why,
+                                   "If you select Cancel ALL Changes will be deleted\r\n") +
+                        why,
                     MsgIcon::Critical, MsgButtons::RetryCancel);
                 if (a == MsgAnswer::Retry) continue;
                 return;

@@ -11,6 +11,8 @@ SingleInstanceLock::SingleInstanceLock(const QString& name)
     lock_->setStaleLockTime(0);
 }
 
-bool SingleInstanceLock::tryLock() { return lock_->isLocked() || lock_->tryLock(0); }
+bool SingleInstanceLock::tryLock() {
+    return lock_->isLocked() || lock_->tryLock(0);
+}
 
 }  // namespace vpub

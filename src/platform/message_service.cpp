@@ -4,16 +4,22 @@
 
 namespace vpub {
 
-QString applicationTitle() { return QStringLiteral("Vantix Publisher"); }
+QString applicationTitle() {
+    return QStringLiteral("Vantix Publisher");
+}
 
 MsgAnswer defaultAnswer(MsgButtons buttons) {
     switch (buttons) {
         case MsgButtons::Ok:
-        case MsgButtons::OkCancel: return MsgAnswer::Ok;
+        case MsgButtons::OkCancel:
+            return MsgAnswer::Ok;
         case MsgButtons::RetryCancel:
-        case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
-        case MsgButtons::YesNo: return MsgAnswer::No;
-        case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+        case MsgButtons::YesNoCancel:
+            return MsgAnswer::Cancel;
+        case MsgButtons::YesNo:
+            return MsgAnswer::No;
+        case MsgButtons::AbortRetryIgnore:
+            return MsgAnswer::Abort;
     }
     return MsgAnswer::Ok;
 }

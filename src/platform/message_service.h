@@ -14,8 +14,8 @@ class MessageService {
 public:
     virtual ~MessageService() = default;
     // An empty title stands for the application's title.
-    virtual MsgAnswer show(const QString& title, const QString& text,
-                           MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok) = 0;
+    virtual MsgAnswer show(const QString& title, const QString& text, MsgIcon icon = MsgIcon::None,
+                           MsgButtons buttons = MsgButtons::Ok) = 0;
 };
 
 // The title of message boxes that name no other: the application's own.

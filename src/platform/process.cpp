@@ -1,9 +1,9 @@
 #include "platform/process.h"
 
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <csignal>
-#include <unistd.h>
 
 #include "platform/event_pump.h"
 

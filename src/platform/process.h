@@ -17,7 +17,7 @@ struct ProcessOutcome {
     bool crashed = false;   // ended by a signal
     int exitCode = -1;
     qint64 pid = 0;
-    QString errorText;      // why it could not start, or how it ended badly
+    QString errorText;  // why it could not start, or how it ended badly
     QByteArray stdOut;
     QByteArray stdErr;
     bool ok() const { return finished && !crashed && exitCode == 0; }

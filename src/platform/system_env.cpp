@@ -8,11 +8,17 @@
 
 namespace vpub {
 
-QString SystemEnv::variable(const QString& name) const { return qEnvironmentVariable(qPrintable(name)); }
+QString SystemEnv::variable(const QString& name) const {
+    return qEnvironmentVariable(qPrintable(name));
+}
 
-QString SystemEnv::computerName() const { return QSysInfo::machineHostName(); }
+QString SystemEnv::computerName() const {
+    return QSysInfo::machineHostName();
+}
 
-QSize SystemEnv::screenSize() const { return {1024, 768}; }
+QSize SystemEnv::screenSize() const {
+    return {1024, 768};
+}
 
 DriveType SystemEnv::driveType(const QString& path) const {
     QFile mounts(QStringLiteral("/proc/self/mounts"));
@@ -76,8 +82,8 @@ DriveType driveTypeFromMounts(const QString& path, const QString& mountsText,
     if (bestMount.isEmpty()) return DriveType::Unknown;
     if (bestType == QLatin1String("iso9660") || bestType == QLatin1String("udf"))
         return DriveType::CdRom;
-    static const QStringList remote{QStringLiteral("nfs"), QStringLiteral("nfs4"),
-                                    QStringLiteral("cifs"), QStringLiteral("smb3"),
+    static const QStringList remote{QStringLiteral("nfs"),   QStringLiteral("nfs4"),
+                                    QStringLiteral("cifs"),  QStringLiteral("smb3"),
                                     QStringLiteral("sshfs"), QStringLiteral("fuse.sshfs")};
     if (remote.contains(bestType)) return DriveType::Remote;
     if (isRemovableDevice(bestDevice, sysBlockRoot)) return DriveType::Removable;

@@ -20,9 +20,13 @@ QString normaliseDbSource(const QString& dbSource) {
 
 namespace {
 
-[[noreturn]] void fail(const QString& why) { throw DbError(DbErrorKind::TypeMismatch, why); }
+[[noreturn]] void fail(const QString& why) {
+    throw DbError(DbErrorKind::TypeMismatch, why);
+}
 
-QString trimmedText(const RecordSet& rs, const QString& c) { return rs.text(c).trimmed(); }
+QString trimmedText(const RecordSet& rs, const QString& c) {
+    return rs.text(c).trimmed();
+}
 
 std::int16_t smallInt(const RecordSet& rs, const QString& c, bool nullIsZero) {
     const QVariant v = rs.value(c);
@@ -33,7 +37,8 @@ std::int16_t smallInt(const RecordSet& rs, const QString& c, bool nullIsZero) {
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
     if (!ok) fail(QStringLiteral("Type mismatch"));
-    if (d < std::numeric_limits<std::int16_t>::min() || d > std::numeric_limits<std::int16_t>::max())
+    if (d < std::numeric_limits<std::int16_t>::min() ||
+        d > std::numeric_limits<std::int16_t>::max())
         fail(QStringLiteral("Overflow"));
     return static_cast<std::int16_t>(qRound(d));
 }
@@ -50,7 +55,9 @@ QList<std::pair<QString, ColumnReader>> columnReaders() {
     QList<std::pair<QString, ColumnReader>> r;
     auto text = [&r](const char* column, QString DocumentRecord::*field) {
         const QString c = QString::fromLatin1(column);
-        r.append({c, [c, field](const RecordSet& rs, DocumentRecord& d) { d.*field = trimmedText(rs, c); }});
+        r.append({c, [c, field](const RecordSet& rs, DocumentRecord& d) {
+                      d.*field = trimmedText(rs, c);
+                  }});
     };
     text("Use", &DocumentRecord::Use);
     text("Dwgno", &DocumentRecord::Dwgno);
@@ -70,7 +77,8 @@ QList<std::pair<QString, ColumnReader>> columnReaders() {
     text("Revdescription", &DocumentRecord::Revdescription);
     text("Drawingregister", &DocumentRecord::Drawingregister);
     r.append({QStringLiteral("Sheetno"), [](const RecordSet& rs, DocumentRecord& d) {
-                  if (rs.isNull(QStringLiteral("Sheetno"))) fail(QStringLiteral("Invalid use of Null"));
+                  if (rs.isNull(QStringLiteral("Sheetno")))
+                      fail(QStringLiteral("Invalid use of Null"));
                   d.Sheetno = trimmedText(rs, QStringLiteral("Sheetno"));
               }});
     r.append({QStringLiteral("Date"), [](const RecordSet& rs, DocumentRecord& d) {
@@ -109,7 +117,9 @@ QList<std::pair<QString, ColumnReader>> columnReaders() {
     text("SeedFile", &DocumentRecord::SeedFile);
     for (int i = 0; i < 10; ++i) {
         const QString c = QStringLiteral("Pxuser%1").arg(i + 1);
-        r.append({c, [c, i](const RecordSet& rs, DocumentRecord& d) { d.Pxuser[i] = trimmedText(rs, c); }});
+        r.append({c, [c, i](const RecordSet& rs, DocumentRecord& d) {
+                      d.Pxuser[i] = trimmedText(rs, c);
+                  }});
     }
     r.append({QStringLiteral("Checked"), [](const RecordSet& rs, DocumentRecord& d) {
                   d.Checked = rs.text(QStringLiteral("Checked"));  // kept as stored
@@ -163,7 +173,8 @@ bool DataSetDocuments::ReadRdb(const QString& documentNumber, const QString& she
 QString DataSetDocuments::fnRevisionReason(const QString& documentNumber,
                                            const QString& sheetNumber, const QString& dbSource) {
     try {
-        DbTable table(connections_, QStringLiteral("HISTORY"), normaliseDbSource(dbSource), services_);
+        DbTable table(connections_, QStringLiteral("HISTORY"), normaliseDbSource(dbSource),
+                      services_);
         if (!table.ok()) return {};
         RecordSet rs;
         rs.open(table.connection(),
@@ -182,11 +193,13 @@ bool DataSetDocuments::subUpdateDocField(const QString& documentNumber, const QS
                                          const QString& dbSource, const QString& column,
                                          const QString& value) {
     DbTable table(connections_, QStringLiteral("NEWMAIN"), normaliseDbSource(dbSource), services_);
-    if (!table.ok()) throw DbError(DbErrorKind::CannotOpen, QStringLiteral("NEWMAIN cannot be opened"));
+    if (!table.ok())
+        throw DbError(DbErrorKind::CannotOpen, QStringLiteral("NEWMAIN cannot be opened"));
     RecordSet rs;
     rs.open(table.connection(),
             QLatin1String("SELECT [DWGNO], [SHEETNO], [DBSOURCE], ") + sqlIdent(column) +
-                QLatin1String(" FROM ") + table.sqlName() + QLatin1String(" WHERE [Dwgno]=? AND [SHEETNO]=?"),
+                QLatin1String(" FROM ") + table.sqlName() +
+                QLatin1String(" WHERE [Dwgno]=? AND [SHEETNO]=?"),
             {documentNumber, sheetNumber}, CursorType::Keyset, LockType::Optimistic);
     if (rs.eof()) return false;
     rs.setValue(column, value);

@@ -52,7 +52,8 @@ const QHash<QString, Getter>& getters() {
         QHash<QString, Getter> t;
         auto text = [&t](std::initializer_list<const char*> names, QString DocumentRecord::*field) {
             for (const char* n : names)
-                t.insert(QString::fromLatin1(n), [field](const DocumentRecord& r) { return r.*field; });
+                t.insert(QString::fromLatin1(n),
+                         [field](const DocumentRecord& r) { return r.*field; });
         };
         text({"TITLE"}, &DocumentRecord::title);
         text({"DWGNO"}, &DocumentRecord::Dwgno);
@@ -78,15 +79,18 @@ const QHash<QString, Getter>& getters() {
         text({"LOCATIONNOTE"}, &DocumentRecord::Locationnote);
         text({"DBSOURCE"}, &DocumentRecord::DBSOURCE);
         text({"APP"}, &DocumentRecord::APP);
-        for (const char* n : {"SHORTDWGNO", "SHORTDWG"}) t.insert(QString::fromLatin1(n), shortNumber);
+        for (const char* n : {"SHORTDWGNO", "SHORTDWG"})
+            t.insert(QString::fromLatin1(n), shortNumber);
         for (const char* n : {"REVD", "REVDESCRIPTION", "REVDESC"})
             t.insert(QString::fromLatin1(n), revisionUpToTilde);
-        t.insert(QStringLiteral("DATE"), [](const DocumentRecord& r) { return documentDateText(r.Date); });
+        t.insert(QStringLiteral("DATE"),
+                 [](const DocumentRecord& r) { return documentDateText(r.Date); });
         t.insert(QStringLiteral("ISSDATE"),
                  [](const DocumentRecord& r) { return documentDateText(r.IssDate); });
         t.insert(QStringLiteral("TIMETAKEN"),
                  [](const DocumentRecord& r) { return timeSpanText(r.Timetaken); });
-        t.insert(QStringLiteral("IREV"), [](const DocumentRecord& r) { return QString::number(r.Irev); });
+        t.insert(QStringLiteral("IREV"),
+                 [](const DocumentRecord& r) { return QString::number(r.Irev); });
         t.insert(QStringLiteral("NOSHEET"),
                  [](const DocumentRecord& r) { return QString::number(r.Nosheet); });
         for (int i = 0; i < 10; ++i)
@@ -117,7 +121,8 @@ QString fnGetDocValue(const QString& name, const DocumentRecord& record, Message
 
 void finishDocumentRecord(DocumentRecord& record, const QString& normalisedDbSource) {
     record.DBSOURCE = normalisedDbSource;
-    if (record.Approved.isEmpty() || record.Approved.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0)
+    if (record.Approved.isEmpty() ||
+        record.Approved.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0)
         record.Approved = QStringLiteral("Not Approved");
     if (fnCleanValue(record.Revdescription).isEmpty()) {
         const QString rev = QString::number(record.Rev);

@@ -9,7 +9,9 @@
 
 namespace vpub {
 
-QDateTime zeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime zeroDate() {
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
 
 namespace {
 
@@ -60,10 +62,12 @@ void subSavePubLogDetail(Connection& connection, long logId, const QString& docu
         }
     };
     step([&] {
-        rs.open(connection,
-                QStringLiteral("SELECT * FROM [LOGEXPORTDETAIL] WHERE [IDLOG]=? AND [DWGNO]=? AND [SHEETNO]=?"),
-                {static_cast<qlonglong>(logId), documentNumber.trimmed(), sheetNumber},
-                CursorType::Keyset, LockType::Optimistic);
+        rs.open(
+            connection,
+            QStringLiteral(
+                "SELECT * FROM [LOGEXPORTDETAIL] WHERE [IDLOG]=? AND [DWGNO]=? AND [SHEETNO]=?"),
+            {static_cast<qlonglong>(logId), documentNumber.trimmed(), sheetNumber},
+            CursorType::Keyset, LockType::Optimistic);
     });
     if (!rs.isOpen()) return;
     step([&] {
@@ -74,7 +78,8 @@ void subSavePubLogDetail(Connection& connection, long logId, const QString& docu
         rs.setValue(QStringLiteral("SHEETNO"), sheetNumber);
     });
     step([&] {
-        rs.setValue(QStringLiteral("FILEFORMAT"), cutToSize(rs, QStringLiteral("FILEFORMAT"), fileFormat));
+        rs.setValue(QStringLiteral("FILEFORMAT"),
+                    cutToSize(rs, QStringLiteral("FILEFORMAT"), fileFormat));
     });
     step([&] { rs.setValue(QStringLiteral("EXPORTTYPE"), exportType); });
     step([&] { rs.setValue(QStringLiteral("BZIPPED"), zipped); });

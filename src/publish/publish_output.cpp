@@ -40,7 +40,8 @@ QString mappedValue(const FieldMap& map, const RecordSet& rs, const PublishRowRe
     QString value = fnGetDocValue(map.SourceField, doc, messages, &error);
     if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
     const int size = rs.definedSize(map.PublishField);
-    if (isTextType(rs.type(map.PublishField)) && size > 0 && value.size() > size) value.truncate(size);
+    if (isTextType(rs.type(map.PublishField)) && size > 0 && value.size() > size)
+        value.truncate(size);
     return value;
 }
 

@@ -14,7 +14,7 @@ struct DocumentRecord;
 struct PublishRowRequest {
     const DocumentRecord* record = nullptr;
     bool unpublish = false;
-    QString exportedPath;     // empty when unpublishing
+    QString exportedPath;  // empty when unpublishing
     QString boid;
     QString requestDocumentNumber;  // used when unpublishing
     long logId = 0;

@@ -46,7 +46,8 @@ ExportFn dispatcherExport(RunContext& c) {
 }  // namespace
 
 std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& s,
-                                                  const QString& password, const Services& services) {
+                                                  const QString& password,
+                                                  const Services& services) {
     const QString type = s.PUBLISHDB_TYPE.toUpper();
     const bool server = type == QLatin1String("ADOSQL");
     const bool access = type == QLatin1String("ADO-ACCESS") || type == QLatin1String("ADOACCESS");
@@ -83,39 +84,46 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
     progress(s, target, QStringLiteral("Processing field maps"));
 
     if (publish) {
-        DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"), QStringLiteral("KORDB"), s);
+        DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
+                              QStringLiteral("KORDB"), s);
         RecordSet requests;
         long logId = 0;
         try {
             if (!requestsTable.ok())
-                throw DbError(DbErrorKind::CannotOpen, QStringLiteral("The main database cannot be opened"));
+                throw DbError(DbErrorKind::CannotOpen,
+                              QStringLiteral("The main database cannot be opened"));
             QString sql = QLatin1String("SELECT * FROM ") + requestsTable.sqlName();
             if (retry) sql += QLatin1String(" WHERE [FAILED] = -1 ");
-            requests.open(requestsTable.connection(), sql, {}, CursorType::Dynamic, LockType::Optimistic);
+            requests.open(requestsTable.connection(), sql, {}, CursorType::Dynamic,
+                          LockType::Optimistic);
             counts.documents = requests.recordCount();
             if (counts.documents != 0) subSaveRunLog(*publish, 0, logId, zeroDate(), QString());
-            progress(s, target, QLatin1String("Number of Documents to Publish=") +
-                                    QString::number(counts.documents));
+            progress(s, target,
+                     QLatin1String("Number of Documents to Publish=") +
+                         QString::number(counts.documents));
             RequestWalk walk(c, *publish, target, logId);
             walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;
             requests.close();
             if (counts.documents != 0)
-                subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(), walk.lastRequestBy());
+                subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(),
+                              walk.lastRequestBy());
         } catch (const DbError& e) {
             if (e.kind() == DbErrorKind::TableNotFound)
-                s.messages->show(QString(),
-                                 QStringLiteral("The DataSet selected is not setup for publisher\r\n"
-                                                "The PublishRequest Table is missing"),
-                                 MsgIcon::Critical, MsgButtons::Ok);
+                s.messages->show(
+                    QString(),
+                    QStringLiteral("The DataSet selected is not setup for publisher\r\n"
+                                   "The PublishRequest Table is missing"),
+                    MsgIcon::Critical, MsgButtons::Ok);
             progress(s, target, runErrorLine(e.description()));
         }
         requests.close();
         publish->close();
     }
-    progress(s, target, QLatin1String("Publish Complete Success=") + QString::number(counts.successes) +
-                            QLatin1String(" Fail=") + QString::number(counts.failures));
+    progress(s, target,
+             QLatin1String("Publish Complete Success=") + QString::number(counts.successes) +
+                 QLatin1String(" Fail=") + QString::number(counts.failures));
     return counts;
 }
 

@@ -75,8 +75,17 @@ private:
         QString badRule;
         QString key() const { return dwgno + QLatin1Char('_') + sheetno; }
     };
-    enum class Outcome { Published, Unpublished, ExportFailed, FailedAdditional, FailedSelection,
-                         MiscTitle, BadRule, RowNotWritten, NotFound };
+    enum class Outcome {
+        Published,
+        Unpublished,
+        ExportFailed,
+        FailedAdditional,
+        FailedSelection,
+        MiscTitle,
+        BadRule,
+        RowNotWritten,
+        NotFound
+    };
     Request readRequest(RecordSet& requests);
     Outcome handle(Request& request);
     Outcome publish(Request& request);
@@ -107,7 +116,8 @@ RunCounts subRunPublish(RunContext& context, bool retry, ProgressTarget* target)
 // The publish database's connection as the settings describe it; null (after reporting why)
 // when it cannot be opened.
 std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& settings,
-                                                  const QString& password, const Services& services);
+                                                  const QString& password,
+                                                  const Services& services);
 
 // "ddmmyy-" + description: how a failing step is reported during a run.
 QString runErrorLine(const QString& description);

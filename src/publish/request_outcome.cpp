@@ -20,17 +20,22 @@ QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
     switch (outcome) {
         case Outcome::Published:
             return n + QLatin1String(". Document Creation Success ") + r.exportedPath;
-        case Outcome::Unpublished: return n + QLatin1String(". Document Unpublish Success ") + r.dwgno;
-        case Outcome::ExportFailed: return failed;
+        case Outcome::Unpublished:
+            return n + QLatin1String(". Document Unpublish Success ") + r.dwgno;
+        case Outcome::ExportFailed:
+            return failed;
         case Outcome::FailedAdditional:
             return failed + QLatin1String(" failed additional selection:") + r.extension;
         case Outcome::FailedSelection:
             return failed + QLatin1String(" failed selection (removed request):") + r.extension;
-        case Outcome::MiscTitle: return failed + QLatin1String(" Misc in title");
+        case Outcome::MiscTitle:
+            return failed + QLatin1String(" Misc in title");
         case Outcome::BadRule:
             return failed + QLatin1String(" selection rule cannot be read: ") + r.badRule;
-        case Outcome::RowNotWritten: return failed + QLatin1String(" publish row not written");
-        case Outcome::NotFound: break;
+        case Outcome::RowNotWritten:
+            return failed + QLatin1String(" publish row not written");
+        case Outcome::NotFound:
+            break;
     }
     return {};
 }
@@ -54,19 +59,22 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
             // Left un-failed: the next normal run tries again once the rule is mended.
             return markFailed(requests, false,
                               key + QLatin1String("  selection rule cannot be read: ") + r.badRule);
-        default: break;
+        default:
+            break;
     }
     if (context_.blnDeleteAfterPublish) return requests.deleteCurrent();
     switch (outcome) {
         case Outcome::FailedAdditional:
-            return markFailed(requests, true,
-                              key + QLatin1String("  failed additional selection criteria. Will retry"));
+            return markFailed(
+                requests, true,
+                key + QLatin1String("  failed additional selection criteria. Will retry"));
         case Outcome::FailedSelection:
             return markFailed(requests, false,
                               key + QLatin1String("  failed selection criteria. Will Retry"));
         case Outcome::MiscTitle:
             return markFailed(requests, true, key + QLatin1String("  had misc in the title"));
-        default: return;  // a kept success is left as it is
+        default:
+            return;  // a kept success is left as it is
     }
 }
 
@@ -101,9 +109,8 @@ void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
     const QString text = outcomeText(outcome, r);
     progress(text);
     if (outcome != Outcome::RowNotWritten) {
-        const QString errorRow = outcome == Outcome::ExportFailed
-                                     ? r.key() + QLatin1String(" export failed")
-                                     : text;
+        const QString errorRow =
+            outcome == Outcome::ExportFailed ? r.key() + QLatin1String(" export failed") : text;
         guarded([&] { subSaveErrorLog(publish_, logId_, errorRow); });
     }
     guarded([&] { removeOrKeep(requests, outcome, r); });

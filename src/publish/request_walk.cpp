@@ -26,7 +26,9 @@ void RequestWalk::progress(const QString& line) {
     context_.services.reporter->subDisplayProgress(line, target_, QStringLiteral("LABEL"), false);
 }
 
-void RequestWalk::reportError(const QString& description) { progress(runErrorLine(description)); }
+void RequestWalk::reportError(const QString& description) {
+    progress(runErrorLine(description));
+}
 
 void RequestWalk::run(RecordSet& requests) {
     for (;;) {

@@ -13,7 +13,8 @@ void subParseCriterion(const QString& rule, QString& fieldName, QString& value) 
     if (close < 0) throw BadSelectionRule(rule);
     // The first quote is looked for from the field name's last character onward.
     const qsizetype firstQuote = rule.indexOf(QLatin1Char('\''), std::max(open + 1, close - 1));
-    const qsizetype secondQuote = firstQuote < 0 ? -1 : rule.indexOf(QLatin1Char('\''), firstQuote + 1);
+    const qsizetype secondQuote =
+        firstQuote < 0 ? -1 : rule.indexOf(QLatin1Char('\''), firstQuote + 1);
     if (secondQuote < 0) throw BadSelectionRule(rule);
     fieldName = rule.mid(open + 1, close - open - 1);
     value = rule.mid(firstQuote + 1, secondQuote - firstQuote - 1);
@@ -25,12 +26,15 @@ long fnCheckSelections(const DocumentRecord& record, const SelectionList& rules,
     for (const SelectionRule& rule : rules) {
         QString field, value;
         subParseCriterion(rule, field, value);
-        if (fnGetDocValue(field, record, messages).compare(value, Qt::CaseInsensitive) == 0) ++count;
+        if (fnGetDocValue(field, record, messages).compare(value, Qt::CaseInsensitive) == 0)
+            ++count;
     }
     return count;
 }
 
-bool passesSelections(long count) { return count >= 1; }
+bool passesSelections(long count) {
+    return count >= 1;
+}
 
 bool passesAdditionalSelections(long count, qsizetype ruleCount, bool blnMatchAny) {
     if (blnMatchAny) return ruleCount == 0 || count >= 1;

@@ -32,7 +32,8 @@ void Reporter::subDisplayProgress(const QString& message, ProgressTarget* target
             target->appendItem(message, colour);
     }
     if (blnVerbose && verboseFactory_) {
-        if (VerboseSink* sink = verboseFactory_()) sink->insertTopRow(progressTimeStamp(), message, isError);
+        if (VerboseSink* sink = verboseFactory_())
+            sink->insertTopRow(progressTimeStamp(), message, isError);
     }
     if (echoToStdout) {
         std::fprintf(stdout, "%s\n", message.toLocal8Bit().constData());

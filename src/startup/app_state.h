@@ -18,7 +18,9 @@ namespace vpub {
 // The process-wide values: made by main(), handed down; a test makes its own.
 struct AppState {
     AppState(std::unique_ptr<MessageService> messageService, std::unique_ptr<SystemEnv> systemEnv)
-        : messages(std::move(messageService)), system(std::move(systemEnv)), reporter(system.get()) {}
+        : messages(std::move(messageService)),
+          system(std::move(systemEnv)),
+          reporter(system.get()) {}
 
     std::unique_ptr<MessageService> messages;
     std::unique_ptr<SystemEnv> system;

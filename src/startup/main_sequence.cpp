@@ -1,9 +1,9 @@
 #include "startup/main_sequence.h"
 
 #include "config/list_files.h"
+#include "config/settings_file.h"
 #include "environment/data_sets.h"
 #include "environment/startup_sequence.h"
-#include "config/settings_file.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "startup/publish_command.h"

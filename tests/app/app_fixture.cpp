@@ -103,8 +103,9 @@ void SiteFixture::addDrawingRequest(const QString& dwgno, bool unpublish) {
                            "[Rev], [Revdescription], [Drgtype], [archive]) "
                            "VALUES (?, '1', ?, ?, '.TIF', '1', '01', 'ASSEMBLY', 0)"),
             {dwgno, QStringLiteral("Drawing ") + dwgno, fileDesc});
-    execute(QStringLiteral("INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [BOID], [UNPUB], [FAILED], "
-                           "[PUB_BY], [PUB_DATE]) VALUES (?, '1', ?, ?, 0, 'tester', '2026-12-15 09:30:00')"),
+    execute(QStringLiteral(
+                "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [BOID], [UNPUB], [FAILED], "
+                "[PUB_BY], [PUB_DATE]) VALUES (?, '1', ?, ?, 0, 'tester', '2026-12-15 09:30:00')"),
             {dwgno, QStringLiteral("BO-") + dwgno, unpublish ? -1 : 0});
 }
 

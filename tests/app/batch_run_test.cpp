@@ -33,8 +33,9 @@ TEST(BatchRun, ExitStatusTellsTheScheduler) {
 
     // A workstation file that names no ADO database ends start-up.
     f.dir.write(QStringLiteral("site/VADIVUD.CFG"),
-                (f.site.workstation.LocalPath + QStringLiteral("\r\n") + f.site.workstation.CentralPath +
-                 QStringLiteral("\r\n") + f.site.workstation.DataPath + QStringLiteral("\r\n\r\n\r\nD:\r\nACCESS\r\n"))
+                (f.site.workstation.LocalPath + QStringLiteral("\r\n") +
+                 f.site.workstation.CentralPath + QStringLiteral("\r\n") +
+                 f.site.workstation.DataPath + QStringLiteral("\r\n\r\n\r\nD:\r\nACCESS\r\n"))
                     .toUtf8());
     const Outcome ended = f.run({});
     EXPECT_EQ(ended.exitCode, 2);
@@ -60,8 +61,9 @@ TEST(BatchRun, SecondInstanceEndsAtOnceWithoutAMessage) {
 namespace {
 
 QStringList publishedRows(const SiteFixture& f) {
-    return f.query(QStringLiteral("SELECT [DOCNO], [SHEETNO], [TITLE], [PUBLISHSTATUS], [DISPLAY], [BOID] "
-                                  "FROM [PUBLISHED] ORDER BY [DOCNO]"));
+    return f.query(
+        QStringLiteral("SELECT [DOCNO], [SHEETNO], [TITLE], [PUBLISHSTATUS], [DISPLAY], [BOID] "
+                       "FROM [PUBLISHED] ORDER BY [DOCNO]"));
 }
 
 QStringList storeFiles(const SiteFixture& f, bool* allComplete) {
@@ -78,7 +80,8 @@ QStringList storeFiles(const SiteFixture& f, bool* allComplete) {
 }
 
 void fill(SiteFixture& f) {
-    for (int i = 1; i <= 8; ++i) f.addDrawingRequest(QStringLiteral("KR-%1-01").arg(i, 4, 10, QLatin1Char('0')));
+    for (int i = 1; i <= 8; ++i)
+        f.addDrawingRequest(QStringLiteral("KR-%1-01").arg(i, 4, 10, QLatin1Char('0')));
 }
 
 }  // namespace
@@ -86,8 +89,8 @@ void fill(SiteFixture& f) {
 // Killed at any moment, a run leaves each request handled or pending; running again ends where
 // one uninterrupted run ends, with no publish row twice and no broken file in the store.
 TEST(BatchRun, KilledRunsFinishAsOneUninterruptedRun) {
-    const QByteArray slowConverter = "#!/bin/sh\nsleep 0.3\nexec \"" + vpub::test::binDir().toUtf8() +
-                                     "/zuzavizar\" \"$@\"\n";
+    const QByteArray slowConverter =
+        "#!/bin/sh\nsleep 0.3\nexec \"" + vpub::test::binDir().toUtf8() + "/zuzavizar\" \"$@\"\n";
     SiteFixture reference(QStringLiteral("reference"));
     reference.useOwnConverter(slowConverter);
     fill(reference);
@@ -118,5 +121,8 @@ TEST(BatchRun, KilledRunsFinishAsOneUninterruptedRun) {
     EXPECT_TRUE(complete);
     bool referenceComplete = false;
     EXPECT_EQ(files, storeFiles(reference, &referenceComplete));
-    EXPECT_EQ(killed.query(QStringLiteral("SELECT [PartNo] FROM [NEWMAIN] WHERE [PartNo] = 'PBL=TRUE'")).size(), 8);
+    EXPECT_EQ(
+        killed.query(QStringLiteral("SELECT [PartNo] FROM [NEWMAIN] WHERE [PartNo] = 'PBL=TRUE'"))
+            .size(),
+        8);
 }

@@ -7,7 +7,6 @@
 
 #include "app_fixture.h"
 
-
 using vpub::test::Outcome;
 using vpub::test::SiteFixture;
 
@@ -16,9 +15,9 @@ TEST(EditorMode, ShowOpensTheEditorWindowAndItsPictureIsSaved) {
     const QString picture = f.dir.file(QStringLiteral("editor.png"));
     for (const char* mode : {"/SHOW", "/show", "[SHOW=true]"}) {
         QFile::remove(picture);
-        const Outcome run = f.run(
-            {QStringLiteral("--screenshot=") + picture,
-                  QStringLiteral("--screenshot-view=GENERALSETTINGS"), QString::fromLatin1(mode)});
+        const Outcome run =
+            f.run({QStringLiteral("--screenshot=") + picture,
+                   QStringLiteral("--screenshot-view=GENERALSETTINGS"), QString::fromLatin1(mode)});
         EXPECT_EQ(run.exitCode, 0) << mode << run.output.toStdString();
         const QImage image(picture);
         ASSERT_FALSE(image.isNull()) << mode;

@@ -19,14 +19,21 @@ const QMap<QString, QSet<QString>>& allowedIncludes() {
         m[QStringLiteral("platform")] = {};
         m[QStringLiteral("reporting")] = {QStringLiteral("platform")};
         m[QStringLiteral("config")] = {QStringLiteral("reporting"), QStringLiteral("platform")};
-        m[QStringLiteral("database")] = m[QStringLiteral("config")] + QSet<QString>{QStringLiteral("config")};
-        m[QStringLiteral("environment")] = m[QStringLiteral("database")] + QSet<QString>{QStringLiteral("database")};
-        m[QStringLiteral("export")] = m[QStringLiteral("config")] + QSet<QString>{QStringLiteral("config")};
-        m[QStringLiteral("publish")] = m[QStringLiteral("environment")] +
-                                       QSet<QString>{QStringLiteral("environment"), QStringLiteral("export")};
-        m[QStringLiteral("startup")] = m[QStringLiteral("publish")] + QSet<QString>{QStringLiteral("publish")};
-        m[QStringLiteral("editor")] = m[QStringLiteral("startup")] + QSet<QString>{QStringLiteral("startup")};
-        m[QStringLiteral("app")] = m[QStringLiteral("editor")] + QSet<QString>{QStringLiteral("editor")};
+        m[QStringLiteral("database")] =
+            m[QStringLiteral("config")] + QSet<QString>{QStringLiteral("config")};
+        m[QStringLiteral("environment")] =
+            m[QStringLiteral("database")] + QSet<QString>{QStringLiteral("database")};
+        m[QStringLiteral("export")] =
+            m[QStringLiteral("config")] + QSet<QString>{QStringLiteral("config")};
+        m[QStringLiteral("publish")] =
+            m[QStringLiteral("environment")] +
+            QSet<QString>{QStringLiteral("environment"), QStringLiteral("export")};
+        m[QStringLiteral("startup")] =
+            m[QStringLiteral("publish")] + QSet<QString>{QStringLiteral("publish")};
+        m[QStringLiteral("editor")] =
+            m[QStringLiteral("startup")] + QSet<QString>{QStringLiteral("startup")};
+        m[QStringLiteral("app")] =
+            m[QStringLiteral("editor")] + QSet<QString>{QStringLiteral("editor")};
         m[QStringLiteral("converter")] = {QStringLiteral("platform")};
         return m;
     }();
@@ -34,8 +41,8 @@ const QMap<QString, QSet<QString>>& allowedIncludes() {
 }
 
 bool usesWidgets(const QString& line) {
-    static const QRegularExpression widgets(
-        QStringLiteral(R"(^\s*#\s*include\s*[<"](QtWidgets/|Q(Application|Widget|MainWindow|Dialog|MessageBox|TreeWidget|TableWidget|TableView|TreeView|ToolBar|PushButton|Label|LineEdit|ComboBox|CheckBox|TabWidget|Splitter|FileDialog|MenuBar|Menu|StatusBar|HeaderView|AbstractItemView|StyledItemDelegate|Layout|BoxLayout|GridLayout)\b))"));
+    static const QRegularExpression widgets(QStringLiteral(
+        R"(^\s*#\s*include\s*[<"](QtWidgets/|Q(Application|Widget|MainWindow|Dialog|MessageBox|TreeWidget|TableWidget|TableView|TreeView|ToolBar|PushButton|Label|LineEdit|ComboBox|CheckBox|TabWidget|Splitter|FileDialog|MenuBar|Menu|StatusBar|HeaderView|AbstractItemView|StyledItemDelegate|Layout|BoxLayout|GridLayout)\b))"));
     return widgets.match(line).hasMatch();
 }
 
@@ -45,7 +52,8 @@ struct Violation {
 };
 
 QList<Violation> findViolations(const QString& srcRoot) {
-    static const QRegularExpression projectInclude(QStringLiteral(R"(^\s*#\s*include\s*"([a-z]+)/)"));
+    static const QRegularExpression projectInclude(
+        QStringLiteral(R"(^\s*#\s*include\s*"([a-z]+)/)"));
     QList<Violation> found;
     QDirIterator it(srcRoot, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -55,7 +63,8 @@ QList<Violation> findViolations(const QString& srcRoot) {
         const QString folder = rel.section(QLatin1Char('/'), 0, 0);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) continue;
-        const bool widgetsAllowed = folder == QLatin1String("editor") || folder == QLatin1String("app");
+        const bool widgetsAllowed =
+            folder == QLatin1String("editor") || folder == QLatin1String("app");
         for (const QByteArray& raw : f.readAll().split('\n')) {
             const QString line = QString::fromUtf8(raw);
             if (!widgetsAllowed && usesWidgets(line)) found.append({rel, line});
@@ -91,7 +100,8 @@ TEST(Layering, CheckerFlagsWidgetsAndUpwardIncludes) {
     dir.write(QStringLiteral("publish/window.cpp"), "#include <QMessageBox>\n");
     dir.write(QStringLiteral("config/up.cpp"), "#include \"publish/run.h\"\n");
     dir.write(QStringLiteral("export/qtw.h"), "#include <QtWidgets/QWidget>\n");
-    dir.write(QStringLiteral("editor/fine.cpp"), "#include <QMainWindow>\n#include \"publish/run.h\"\n");
+    dir.write(QStringLiteral("editor/fine.cpp"),
+              "#include <QMainWindow>\n#include \"publish/run.h\"\n");
     const auto v = findViolations(dir.path());
     QStringList files;
     for (const auto& x : v) files << x.file;

@@ -288,8 +288,9 @@ TEST_P(BackendTest, UpdatableSetsMatchColumnNamesWithoutCase) {
                  {QStringLiteral("A-1"), QStringLiteral("1")});
     RecordSet rs;
     rs.open(db(),
-            QStringLiteral("SELECT [DWGNO], [SHEETNO], [PARTNO] FROM [%1] WHERE [dwgno]=? AND [SHEETNO]=? "
-                           "ORDER BY [SHEETNO]")
+            QStringLiteral(
+                "SELECT [DWGNO], [SHEETNO], [PARTNO] FROM [%1] WHERE [dwgno]=? AND [SHEETNO]=? "
+                "ORDER BY [SHEETNO]")
                 .arg(table),
             {QStringLiteral("A-1"), QStringLiteral("1")}, CursorType::Keyset, LockType::Optimistic);
     ASSERT_FALSE(rs.eof());

@@ -113,7 +113,8 @@ TEST(FileCopy, CasesOfCopyingAndNotCopying) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const QString src = dir.write(QStringLiteral("src.dat"), "new content");
-        const QString dest = dir.file(c.destFolderExists ? QStringLiteral("d.dat") : QStringLiteral("x/y/d.dat"));
+        const QString dest =
+            dir.file(c.destFolderExists ? QStringLiteral("d.dat") : QStringLiteral("x/y/d.dat"));
         if (c.destExists) dir.write(QStringLiteral("d.dat"), "old");
         RecordingMessages messages;
         bool ok = false;
@@ -133,7 +134,8 @@ TEST(FileCopy, NothingCopiedLeavesOkAsGiven) {
     TempDir dir;
     RecordingMessages messages;
     bool ok = true;
-    subFileCopy(dir.file(QStringLiteral("missing")), dir.file(QStringLiteral("d")), true, true, ok, messages);
+    subFileCopy(dir.file(QStringLiteral("missing")), dir.file(QStringLiteral("d")), true, true, ok,
+                messages);
     EXPECT_TRUE(ok);
 }
 
@@ -146,7 +148,7 @@ TEST(FileCopy, DestinationThatCannotBeReplacedAsksRetryUntilCancel) {
     messages.answers = {MsgAnswer::Retry, MsgAnswer::Cancel};
     bool ok = true;
     subFileCopy(src, dir.file(QStringLiteral("ro/d.dat")), false, true, ok, messages);
-    EXPECT_TRUE(ok);  // Cancel leaves ok as the caller gave it
+    EXPECT_TRUE(ok);                      // Cancel leaves ok as the caller gave it
     ASSERT_EQ(messages.shown.size(), 2);  // asked again after Retry
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Unable to copy file"));
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::RetryCancel);

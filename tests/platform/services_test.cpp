@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QLockFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,18 @@ using namespace vpub;
 
 TEST(BatchMessages, DefaultAnswersNeverWait) {
     const std::pair<MsgButtons, MsgAnswer> cases[] = {
-        {MsgButtons::Ok, MsgAnswer::Ok},           {MsgButtons::OkCancel, MsgAnswer::Ok},
-        {MsgButtons::RetryCancel, MsgAnswer::Cancel}, {MsgButtons::YesNo, MsgAnswer::No},
-        {MsgButtons::YesNoCancel, MsgAnswer::Cancel}, {MsgButtons::AbortRetryIgnore, MsgAnswer::Abort},
+        {MsgButtons::Ok, MsgAnswer::Ok},
+        {MsgButtons::OkCancel, MsgAnswer::Ok},
+        {MsgButtons::RetryCancel, MsgAnswer::Cancel},
+        {MsgButtons::YesNo, MsgAnswer::No},
+        {MsgButtons::YesNoCancel, MsgAnswer::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgAnswer::Abort},
     };
     BatchMessageService batch;
     for (const auto& [buttons, answer] : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(batch.show(QStringLiteral("Title"), QStringLiteral("one\r\ntwo"), MsgIcon::None, buttons),
+        EXPECT_EQ(batch.show(QStringLiteral("Title"), QStringLiteral("one\r\ntwo"), MsgIcon::None,
+                             buttons),
                   answer);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Title: one | two\n");
     }
@@ -55,8 +59,9 @@ TEST(InstanceLock, SecondHolderIsRefusedAndDeadOwnerIsTakenOver) {
         p.start(QStringLiteral("true"));
         p.waitForFinished();
         const qint64 deadPid = p.processId() ? p.processId() : 999999;
-        dir.write(QStringLiteral("vpub-dead.lock"),
-                  QByteArray::number(deadPid) + "\nvpublisher\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        dir.write(QStringLiteral("vpub-dead.lock"), QByteArray::number(deadPid) + "\nvpublisher\n" +
+                                                        QSysInfo::machineHostName().toUtf8() +
+                                                        "\n");
         SingleInstanceLock taker(QStringLiteral("vpub-dead"));
         EXPECT_TRUE(taker.tryLock());
     }
@@ -148,7 +153,10 @@ TEST(DriveType, FromMountTable) {
     EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/home/x"), mounts, sys.path()), DriveType::Fixed);
     EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/media/usb stick/a.tif"), mounts, sys.path()),
               DriveType::Removable);
-    EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/media/cdrom/x"), mounts, sys.path()), DriveType::CdRom);
-    EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/mnt/net/x"), mounts, sys.path()), DriveType::Remote);
-    EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/media/usbother"), mounts, sys.path()), DriveType::Fixed);
+    EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/media/cdrom/x"), mounts, sys.path()),
+              DriveType::CdRom);
+    EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/mnt/net/x"), mounts, sys.path()),
+              DriveType::Remote);
+    EXPECT_EQ(driveTypeFromMounts(QStringLiteral("/media/usbother"), mounts, sys.path()),
+              DriveType::Fixed);
 }

@@ -39,8 +39,12 @@ TEST(ShortDocNo, CutsSuffixAndOneSeparator) {
         const char* suffix;
         const char* expected;
     } cases[] = {
-        {"AB-1234-03", "03", "AB-1234"}, {"AB-1234-B", "B", "AB-1234"}, {"AB-1234-03", "3", "AB-1234-0"},
-        {"AB1234", "", "AB1234"},         {"AB1234-", "", "AB1234"},    {"X+Y.", "", "X+Y"},
+        {"AB-1234-03", "03", "AB-1234"},
+        {"AB-1234-B", "B", "AB-1234"},
+        {"AB-1234-03", "3", "AB-1234-0"},
+        {"AB1234", "", "AB1234"},
+        {"AB1234-", "", "AB1234"},
+        {"X+Y.", "", "X+Y"},
         {"AB", "AB", ""},
     };
     for (const auto& c : cases)
@@ -76,13 +80,22 @@ TEST(GetDocValue, NamesAndForms) {
         const char* name;
         const char* expected;
     } cases[] = {
-        {"title", "Pump housing"}, {"Title", "Pump housing"}, {"SHORTDWGNO", "AB-1234"},
-        {"SHORTDWG", "AB-1234"},   {"REVD", "03"},            {"DATE", "01-01-1900"},
-        {"ISSDATE", "15-12-2026"}, {"TIMETAKEN", "12:00:01"}, {"PXUSER10", "tenth"},
-        {"NOSHEET", "4"},          {"DBSOURCE", "MAIN"},      {"IREV", "0"},
+        {"title", "Pump housing"},
+        {"Title", "Pump housing"},
+        {"SHORTDWGNO", "AB-1234"},
+        {"SHORTDWG", "AB-1234"},
+        {"REVD", "03"},
+        {"DATE", "01-01-1900"},
+        {"ISSDATE", "15-12-2026"},
+        {"TIMETAKEN", "12:00:01"},
+        {"PXUSER10", "tenth"},
+        {"NOSHEET", "4"},
+        {"DBSOURCE", "MAIN"},
+        {"IREV", "0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fnGetDocValue(QString::fromLatin1(c.name), r, messages), QString::fromLatin1(c.expected))
+        EXPECT_EQ(fnGetDocValue(QString::fromLatin1(c.name), r, messages),
+                  QString::fromLatin1(c.expected))
             << c.name;
     EXPECT_TRUE(messages.shown.isEmpty());
 }
@@ -113,25 +126,31 @@ TEST(SelectionRules, ParsingAndMatching) {
         const char* rule;
         long expected;
     } cases[] = {
-        {"[DRGTYPE]='Assembly'", 1},    {"[DRGTYPE]=' Assembly'", 0}, {"[DRGTYPE] LIKE 'ASS%'", 0},
+        {"[DRGTYPE]='Assembly'", 1},   {"[DRGTYPE]=' Assembly'", 0}, {"[DRGTYPE] LIKE 'ASS%'", 0},
         {"[Drgtype] = 'ASSEMBLY'", 1}, {"[DATE]='01-01-1900'", 1},   {"[APP]='OFFICE'", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fnCheckSelections(r, {QString::fromLatin1(c.rule)}, messages), c.expected) << c.rule;
-    EXPECT_EQ(fnCheckSelections(r, {QStringLiteral("[APP]='CAD'"), QStringLiteral("[APP]='OFFICE'")}, messages), 1);
+        EXPECT_EQ(fnCheckSelections(r, {QString::fromLatin1(c.rule)}, messages), c.expected)
+            << c.rule;
+    EXPECT_EQ(fnCheckSelections(
+                  r, {QStringLiteral("[APP]='CAD'"), QStringLiteral("[APP]='OFFICE'")}, messages),
+              1);
 
     QString field, value;
     subParseCriterion(QStringLiteral("x [A B]  <> 'it''s'"), field, value);
     EXPECT_EQ(field, QStringLiteral("A B"));
     EXPECT_EQ(value, QStringLiteral("it"));
     for (const char* bad : {"DRGTYPE='A'", "[DRGTYPE='A'", "[DRGTYPE]='A", "[DRGTYPE]=A"})
-        EXPECT_THROW(subParseCriterion(QString::fromLatin1(bad), field, value), BadSelectionRule) << bad;
+        EXPECT_THROW(subParseCriterion(QString::fromLatin1(bad), field, value), BadSelectionRule)
+            << bad;
 }
 
 TEST(SelectionRules, UnknownFieldMatchesOnlyEmptyValue) {
     const DocumentRecord r = sampleDocument();
     RecordingMessages messages;
-    EXPECT_EQ(fnCheckSelections(r, {QStringLiteral("[NOPE]=''"), QStringLiteral("[NOPE]='x'")}, messages), 1);
+    EXPECT_EQ(
+        fnCheckSelections(r, {QStringLiteral("[NOPE]=''"), QStringLiteral("[NOPE]='x'")}, messages),
+        1);
     EXPECT_EQ(messages.shown.size(), 2);
 }
 

@@ -50,15 +50,15 @@ TEST_P(PublishRun, EveryOutcomeOfABatchRun) {
     if (!fixture) return;
     RunFixture& f = *fixture;
     f.config.settings.NOMISC = true;
-    f.addDocument(doc("AB-1234-03"));                 // published
+    f.addDocument(doc("AB-1234-03"));  // published
     DocumentSpec office = doc("VB-2001-B");
-    office.drgtype = QStringLiteral("SKETCH");        // fails the selection rules
+    office.drgtype = QStringLiteral("SKETCH");  // fails the selection rules
     f.addDocument(office);
     DocumentSpec misc = doc("MS-0001-01");
     misc.title = QStringLiteral("Miscellaneous site sketch");
     f.addDocument(misc);
     DocumentSpec missing = doc("NF-0404-01");
-    missing.makeFile = false;                         // export fails
+    missing.makeFile = false;  // export fails
     f.addDocument(missing);
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
     f.addRequest(QStringLiteral("VB-2001-B"), QStringLiteral("1"));
@@ -78,33 +78,46 @@ TEST_P(PublishRun, EveryOutcomeOfABatchRun) {
     const QStringList& lines = f.progress.lines;
     EXPECT_TRUE(lines.contains(QStringLiteral("Number of Documents to Publish=5")));
     EXPECT_TRUE(lines.contains(QStringLiteral("1. Document Creation Success ") + exported));
-    EXPECT_TRUE(lines.contains(QStringLiteral("2. Publish Failed on VB-2001-B_1 failed selection (removed request):.TIF")));
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "2. Publish Failed on VB-2001-B_1 failed selection (removed request):.TIF")));
     EXPECT_TRUE(lines.contains(QStringLiteral("3. Publish Failed on MS-0001-01_1 Misc in title")));
     EXPECT_TRUE(lines.contains(QStringLiteral("4. Publish Failed on NF-0404-01_1")));
     EXPECT_EQ(lines.last(), QStringLiteral("Publish Complete Success=1 Fail=3"));
 
     // Only the export failure and the unknown document stay.
-    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]")),
-              (QStringList{QStringLiteral("DWGNO=NF-0404-01|FAILED=-1|COMMENT=NF-0404-01_1 export failed"),
-                           QStringLiteral("DWGNO=XX-9999-01|FAILED=0|COMMENT=")}));
+    EXPECT_EQ(
+        f.rows(f.main(),
+               QStringLiteral(
+                   "SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]")),
+        (QStringList{
+            QStringLiteral("DWGNO=NF-0404-01|FAILED=-1|COMMENT=NF-0404-01_1 export failed"),
+            QStringLiteral("DWGNO=XX-9999-01|FAILED=0|COMMENT=")}));
     EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [PartNo] FROM [NEWMAIN] WHERE [Dwgno]=?"),
                          {QStringLiteral("AB-1234-03")}),
               QStringLiteral("PBL=TRUE"));
 
     Connection& pub = f.publishDb();
-    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [DOCNO], [SHEETNO], [TITLE], [REVISION], [FILENAME], [BOID], "
-                                         "[PUBLISHSTATUS], [DISPLAY] FROM [PUBLISHED]")),
-              QStringList{QStringLiteral("DOCNO=AB-1234|SHEETNO=1|TITLE=Pump housing|REVISION=03|FILENAME=") +
+    EXPECT_EQ(f.rows(pub, QStringLiteral(
+                              "SELECT [DOCNO], [SHEETNO], [TITLE], [REVISION], [FILENAME], [BOID], "
+                              "[PUBLISHSTATUS], [DISPLAY] FROM [PUBLISHED]")),
+              QStringList{QStringLiteral(
+                              "DOCNO=AB-1234|SHEETNO=1|TITLE=Pump housing|REVISION=03|FILENAME=") +
                           exported + QStringLiteral("|BOID=B1|PUBLISHSTATUS=1|DISPLAY=-1")});
-    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [IDLOG], [nFilesExported], [RequestBy] FROM [LOGEXPORT]")),
+    EXPECT_EQ(f.rows(pub, QStringLiteral(
+                              "SELECT [IDLOG], [nFilesExported], [RequestBy] FROM [LOGEXPORT]")),
               QStringList{QStringLiteral("IDLOG=1|nFilesExported=1|RequestBy=alice")});
-    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [IDLOG], [DWGNO], [FILEFORMAT], [EXPORTTYPE], [BEXPORTED] FROM [LOGEXPORTDETAIL]")),
-              QStringList{QStringLiteral("IDLOG=1|DWGNO=AB-1234-03|FILEFORMAT=15-12-26 09:30:00|EXPORTTYPE=.PDF|BEXPORTED=-1")});
-    EXPECT_EQ(f.rows(pub, QStringLiteral("SELECT [IDLOG], [SERROR] FROM [LOGERRORS] ORDER BY [ID]")),
-              (QStringList{
-                  QStringLiteral("IDLOG=1|SERROR=2. Publish Failed on VB-2001-B_1 failed selection (removed request):.TIF"),
-                  QStringLiteral("IDLOG=1|SERROR=3. Publish Failed on MS-0001-01_1 Misc in title"),
-                  QStringLiteral("IDLOG=1|SERROR=NF-0404-01_1 export failed")}));
+    EXPECT_EQ(
+        f.rows(pub, QStringLiteral("SELECT [IDLOG], [DWGNO], [FILEFORMAT], [EXPORTTYPE], "
+                                   "[BEXPORTED] FROM [LOGEXPORTDETAIL]")),
+        QStringList{QStringLiteral(
+            "IDLOG=1|DWGNO=AB-1234-03|FILEFORMAT=15-12-26 09:30:00|EXPORTTYPE=.PDF|BEXPORTED=-1")});
+    EXPECT_EQ(
+        f.rows(pub, QStringLiteral("SELECT [IDLOG], [SERROR] FROM [LOGERRORS] ORDER BY [ID]")),
+        (QStringList{
+            QStringLiteral("IDLOG=1|SERROR=2. Publish Failed on VB-2001-B_1 failed selection "
+                           "(removed request):.TIF"),
+            QStringLiteral("IDLOG=1|SERROR=3. Publish Failed on MS-0001-01_1 Misc in title"),
+            QStringLiteral("IDLOG=1|SERROR=NF-0404-01_1 export failed")}));
 }
 
 TEST_P(PublishRun, UnpublishWithdrawsTheRowAndRetryReadsOnlyFailedRequests) {
@@ -118,8 +131,10 @@ TEST_P(PublishRun, UnpublishWithdrawsTheRowAndRetryReadsOnlyFailedRequests) {
     f.addRequest(QStringLiteral("AB-1234-B"), QStringLiteral("1"), true);
     const RunCounts second = f.run();
     EXPECT_EQ(second.successes, 1);
-    EXPECT_TRUE(f.progress.lines.contains(QStringLiteral("1. Document Unpublish Success AB-1234-B")));
-    EXPECT_EQ(f.rows(f.publishDb(), QStringLiteral("SELECT [DOCNO], [PUBLISHSTATUS], [DISPLAY] FROM [PUBLISHED]")),
+    EXPECT_TRUE(
+        f.progress.lines.contains(QStringLiteral("1. Document Unpublish Success AB-1234-B")));
+    EXPECT_EQ(f.rows(f.publishDb(),
+                     QStringLiteral("SELECT [DOCNO], [PUBLISHSTATUS], [DISPLAY] FROM [PUBLISHED]")),
               QStringList{QStringLiteral("DOCNO=AB-1234|PUBLISHSTATUS=3|DISPLAY=0")});
     EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [PartNo] FROM [NEWMAIN]")), QString());
 
@@ -127,10 +142,12 @@ TEST_P(PublishRun, UnpublishWithdrawsTheRowAndRetryReadsOnlyFailedRequests) {
     f.addRequest(QStringLiteral("AB-1234-B"), QStringLiteral("1"));
     f.main().execute(QStringLiteral("UPDATE [PublishRequest] SET [FAILED] = 0"));
     EXPECT_EQ(f.run(true).documents, 0);
-    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("1"));
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")),
+              QStringLiteral("1"));
     f.main().execute(QStringLiteral("UPDATE [PublishRequest] SET [FAILED] = -1"));
     EXPECT_EQ(f.run(true).successes, 1);
-    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("0"));
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")),
+              QStringLiteral("0"));
 }
 
 TEST_P(PublishRun, KeptRequestsCarryTheirComments) {
@@ -151,29 +168,38 @@ TEST_P(PublishRun, KeptRequestsCarryTheirComments) {
     for (const char* n : {"AD-0001-01", "SE-0001-01", "MI-0001-01"})
         f.addRequest(QString::fromLatin1(n), QStringLiteral("1"));
     EXPECT_EQ(f.run().failures, 3);
-    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]")),
-              (QStringList{
-                  QStringLiteral("DWGNO=AD-0001-01|FAILED=-1|COMMENT=AD-0001-01_1  failed additional selection criteria. Will retry"),
-                  QStringLiteral("DWGNO=MI-0001-01|FAILED=-1|COMMENT=MI-0001-01_1  had misc in the title"),
-                  QStringLiteral("DWGNO=SE-0001-01|FAILED=0|COMMENT=SE-0001-01_1  failed selection criteria. Will Retry")}));
+    EXPECT_EQ(
+        f.rows(f.main(),
+               QStringLiteral(
+                   "SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]")),
+        (QStringList{QStringLiteral("DWGNO=AD-0001-01|FAILED=-1|COMMENT=AD-0001-01_1  failed "
+                                    "additional selection criteria. Will retry"),
+                     QStringLiteral(
+                         "DWGNO=MI-0001-01|FAILED=-1|COMMENT=MI-0001-01_1  had misc in the title"),
+                     QStringLiteral("DWGNO=SE-0001-01|FAILED=0|COMMENT=SE-0001-01_1  failed "
+                                    "selection criteria. Will Retry")}));
 }
 
 TEST_P(PublishRun, UnwrittenPublishRowIsAFailureAndTheRequestStays) {
     auto fixture = make();
     if (!fixture) return;
     RunFixture& f = *fixture;
-    f.config.FieldMaps.append({QStringLiteral("TITLE"), QStringLiteral("NO_SUCH_COLUMN"), QString()});
+    f.config.FieldMaps.append(
+        {QStringLiteral("TITLE"), QStringLiteral("NO_SUCH_COLUMN"), QString()});
     f.addDocument(doc("AB-1234-03"));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
     const RunCounts counts = f.run();
     EXPECT_EQ(counts.successes, 0);
     EXPECT_EQ(counts.failures, 1);
     Connection& pub = f.publishDb();
-    EXPECT_EQ(scalarText(pub, QStringLiteral("SELECT COUNT(*) FROM [PUBLISHED]")), QStringLiteral("0"));
+    EXPECT_EQ(scalarText(pub, QStringLiteral("SELECT COUNT(*) FROM [PUBLISHED]")),
+              QStringLiteral("0"));
     const QString error = scalarText(pub, QStringLiteral("SELECT [SERROR] FROM [LOGERRORS]"));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("subSaveErrorLog:AB-1234-"))) << error.toStdString();
-    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [FAILED], [COMMENT] FROM [PublishRequest]")),
-              QStringList{QStringLiteral("FAILED=-1|COMMENT=AB-1234-03_1 publish row not written")});
+    EXPECT_TRUE(error.startsWith(QStringLiteral("subSaveErrorLog:AB-1234-")))
+        << error.toStdString();
+    EXPECT_EQ(
+        f.rows(f.main(), QStringLiteral("SELECT [FAILED], [COMMENT] FROM [PublishRequest]")),
+        QStringList{QStringLiteral("FAILED=-1|COMMENT=AB-1234-03_1 publish row not written")});
     EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [PartNo] FROM [NEWMAIN]")), QString());
 }
 
@@ -185,9 +211,12 @@ TEST_P(PublishRun, UnreadableRuleFailsTheRequestAndLeavesItForTheNextRun) {
     f.addDocument(doc("AB-1234-03"));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
     EXPECT_EQ(f.run().failures, 1);
-    EXPECT_EQ(f.rows(f.main(), QStringLiteral("SELECT [FAILED], [COMMENT] FROM [PublishRequest]")),
-              QStringList{QStringLiteral("FAILED=0|COMMENT=AB-1234-03_1  selection rule cannot be read: [DRGTYPE]=ASSEMBLY")});
-    EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGERRORS]")), QStringLiteral("1"));
+    EXPECT_EQ(
+        f.rows(f.main(), QStringLiteral("SELECT [FAILED], [COMMENT] FROM [PublishRequest]")),
+        QStringList{QStringLiteral(
+            "FAILED=0|COMMENT=AB-1234-03_1  selection rule cannot be read: [DRGTYPE]=ASSEMBLY")});
+    EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGERRORS]")),
+              QStringLiteral("1"));
 }
 
 TEST_P(PublishRun, MissingPublishDatabaseTouchesNoRequest) {
@@ -198,7 +227,8 @@ TEST_P(PublishRun, MissingPublishDatabaseTouchesNoRequest) {
         f.config.settings.PUBLISHDB_PROVIDER_STRING =
             QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=1;DATABASE=none;");
     else
-        f.config.settings.PUBLISHDB_MAINDB_LOCATION = f.dir.file(QStringLiteral("nowhere/VPUBLISH.MDB"));
+        f.config.settings.PUBLISHDB_MAINDB_LOCATION =
+            f.dir.file(QStringLiteral("nowhere/VPUBLISH.MDB"));
     f.addDocument(doc("AB-1234-03"));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
     const RunCounts counts = f.run();
@@ -208,7 +238,8 @@ TEST_P(PublishRun, MissingPublishDatabaseTouchesNoRequest) {
         EXPECT_EQ(f.messages.shown[0].title, QStringLiteral("Plexora Publisher"));
         EXPECT_TRUE(f.messages.shown[0].text.endsWith(QStringLiteral("\r\nnot found")));
     }
-    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")), QStringLiteral("1"));
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest]")),
+              QStringLiteral("1"));
     EXPECT_EQ(f.progress.lines.last(), QStringLiteral("Publish Complete Success=0 Fail=0"));
 
     for (const char* type : {"ADO-SQL", "JET"}) {
@@ -224,14 +255,16 @@ TEST_P(PublishRun, EmptyRequestTableWritesNoRunLog) {
     const RunCounts counts = f.run();
     EXPECT_EQ(counts.documents, 0);
     EXPECT_TRUE(f.progress.lines.contains(QStringLiteral("Number of Documents to Publish=0")));
-    EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGEXPORT]")), QStringLiteral("0"));
+    EXPECT_EQ(scalarText(f.publishDb(), QStringLiteral("SELECT COUNT(*) FROM [LOGEXPORT]")),
+              QStringLiteral("0"));
 }
 
 TEST_P(PublishRun, HostileDocumentNumbersAreData) {
     auto fixture = make();
     if (!fixture) return;
     RunFixture& f = *fixture;
-    const QStringList numbers{QStringLiteral("O'Brien-01"), QStringLiteral("X; DROP TABLE NEWMAIN;--01"),
+    const QStringList numbers{QStringLiteral("O'Brien-01"),
+                              QStringLiteral("X; DROP TABLE NEWMAIN;--01"),
                               QStringLiteral("50%_off-01"), QStringLiteral("Zürich-Ø-01")};
     for (const QString& n : numbers) {
         DocumentSpec d;
@@ -243,12 +276,18 @@ TEST_P(PublishRun, HostileDocumentNumbersAreData) {
     f.addRequest(QStringLiteral("%"), QStringLiteral("1"));  // must not match every document
     const RunCounts counts = f.run();
     EXPECT_EQ(counts.failures, 4);
-    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [NEWMAIN]")), QStringLiteral("4"));
-    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [PublishRequest] WHERE [FAILED] = -1")),
+    EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT COUNT(*) FROM [NEWMAIN]")),
               QStringLiteral("4"));
+    EXPECT_EQ(
+        scalarText(f.main(),
+                   QStringLiteral("SELECT COUNT(*) FROM [PublishRequest] WHERE [FAILED] = -1")),
+        QStringLiteral("4"));
     for (const QString& n : numbers)
-        EXPECT_EQ(scalarText(f.main(), QStringLiteral("SELECT [COMMENT] FROM [PublishRequest] WHERE [DWGNO]=?"), {n}),
-                  n + QStringLiteral("_1 export failed"));
+        EXPECT_EQ(
+            scalarText(f.main(),
+                       QStringLiteral("SELECT [COMMENT] FROM [PublishRequest] WHERE [DWGNO]=?"),
+                       {n}),
+            n + QStringLiteral("_1 export failed"));
 }
 
 TEST_P(PublishRun, LogKeepsTheKeyOfItsOwnRow) {
@@ -265,9 +304,10 @@ TEST_P(PublishRun, LogKeepsTheKeyOfItsOwnRow) {
     const long before = mine;
     subSaveRunLog(pub, 7, mine, zeroDate(), QStringLiteral("bob"));
     EXPECT_EQ(mine, before);
-    EXPECT_EQ(scalarText(pub, QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT] WHERE [IDLOG]=?"),
-                         {static_cast<qlonglong>(mine)}),
-              QStringLiteral("7"));
+    EXPECT_EQ(
+        scalarText(pub, QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT] WHERE [IDLOG]=?"),
+                   {static_cast<qlonglong>(mine)}),
+        QStringLiteral("7"));
 }
 
 TEST_P(PublishRun, MappingDefaultsDatesSizesAndRepublishing) {
@@ -275,33 +315,34 @@ TEST_P(PublishRun, MappingDefaultsDatesSizesAndRepublishing) {
     if (!fixture) return;
     RunFixture& f = *fixture;
     // A publish table of the site's own making: a short title column and a date column.
-    f.publishDb().createTable(
-        QStringLiteral("SITEDOCS"),
-        {{QStringLiteral("ID"), adotype::kInteger, 0, false, true, true},
-         {QStringLiteral("DOCNO"), adotype::kVarWChar, 50},
-         {QStringLiteral("SHEETNO"), adotype::kVarWChar, 10},
-         {QStringLiteral("TITLE"), adotype::kVarWChar, 50},
-         {QStringLiteral("PROJECT"), adotype::kVarWChar, 50},
-         {QStringLiteral("APPROVED_ON"), adotype::kDate},
-         {QStringLiteral("BOID"), adotype::kVarWChar, 50},
-         {QStringLiteral("PUBLISHSTATUS"), adotype::kSmallInt},
-         {QStringLiteral("STATUSDATE"), adotype::kDate},
-         {QStringLiteral("DISPLAY"), adotype::kBoolean}});
+    f.publishDb().createTable(QStringLiteral("SITEDOCS"),
+                              {{QStringLiteral("ID"), adotype::kInteger, 0, false, true, true},
+                               {QStringLiteral("DOCNO"), adotype::kVarWChar, 50},
+                               {QStringLiteral("SHEETNO"), adotype::kVarWChar, 10},
+                               {QStringLiteral("TITLE"), adotype::kVarWChar, 50},
+                               {QStringLiteral("PROJECT"), adotype::kVarWChar, 50},
+                               {QStringLiteral("APPROVED_ON"), adotype::kDate},
+                               {QStringLiteral("BOID"), adotype::kVarWChar, 50},
+                               {QStringLiteral("PUBLISHSTATUS"), adotype::kSmallInt},
+                               {QStringLiteral("STATUSDATE"), adotype::kDate},
+                               {QStringLiteral("DISPLAY"), adotype::kBoolean}});
     PublisherSettings& s = f.config.settings;
     s.PUBLISHDB_TABLE_MAIN = QStringLiteral("SITEDOCS");
     s.PUBLISHDB_EXPORT_FILENAME_FIELD.clear();  // no file-name column: the row is still saved
-    f.config.FieldMaps = {{QStringLiteral("SHORTDWGNO"), QStringLiteral("DOCNO"), QString()},
-                          {QStringLiteral("SHEETNO"), QStringLiteral("SHEETNO"), QString()},
-                          {QStringLiteral("TITLE"), QStringLiteral("TITLE"), QString()},
-                          {QStringLiteral("PROJECT"), QStringLiteral("PROJECT"), QStringLiteral("N/A")},
-                          {QStringLiteral("TITLE"), QStringLiteral("APPROVED_ON"), QString()}};
+    f.config.FieldMaps = {
+        {QStringLiteral("SHORTDWGNO"), QStringLiteral("DOCNO"), QString()},
+        {QStringLiteral("SHEETNO"), QStringLiteral("SHEETNO"), QString()},
+        {QStringLiteral("TITLE"), QStringLiteral("TITLE"), QString()},
+        {QStringLiteral("PROJECT"), QStringLiteral("PROJECT"), QStringLiteral("N/A")},
+        {QStringLiteral("TITLE"), QStringLiteral("APPROVED_ON"), QString()}};
     DocumentSpec d = doc("AB-1234-03");
     d.title = QString(60, QLatin1Char('T'));
     f.addDocument(d);
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     ASSERT_EQ(f.run().successes, 1) << f.progress.lines.join(QLatin1Char('\n')).toStdString();
-    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"), false, QString(), QStringLiteral("B2"));
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"), false, QString(),
+                 QStringLiteral("B2"));
     ASSERT_EQ(f.run().successes, 1);  // published again: the same row is updated
 
     RecordSet rs;

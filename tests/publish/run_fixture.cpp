@@ -40,12 +40,15 @@ RunFixture::RunFixture(const QString& odbc) {
     subReadPublisherSettings(ini + QStringLiteral("Vpublisher.Ini"), config.settings);
     subReadFieldMaps(ini + QStringLiteral("VpubMap.Ini"), config.FieldMaps);
     subReadFileTypes(ini + QStringLiteral("VpubExt.Ini"), config.FileTypes);
-    config.Selections = {QStringLiteral("[DRGTYPE]='ASSEMBLY'"), QStringLiteral("[DRGTYPE]='DATASHEET'")};
+    config.Selections = {QStringLiteral("[DRGTYPE]='ASSEMBLY'"),
+                         QStringLiteral("[DRGTYPE]='DATASHEET'")};
 
-    connections.paths = buildDatabasePaths(dataSet.workstation.DataPath, dataSet.workstation.LocalPath);
+    connections.paths =
+        buildDatabasePaths(dataSet.workstation.DataPath, dataSet.workstation.LocalPath);
     if (odbc.isEmpty()) {
         connections.DatabaseType = QStringLiteral("ADOACCESS");
-        connections.MainConnection = DataSetConnections::sqliteConnection(connections.paths.MainDbPath);
+        connections.MainConnection =
+            DataSetConnections::sqliteConnection(connections.paths.MainDbPath);
         connections.MainConnection->open();
     } else {
         connections.DatabaseType = QStringLiteral("ADOSQL");
@@ -77,30 +80,38 @@ void RunFixture::addDocument(const DocumentSpec& d) {
     QDir().mkpath(dir.path() + QStringLiteral("/files"));
     const QString fileDesc = fileFor(d.dwgno);
     if (d.makeFile) writeDrawing(fileDesc + d.ext);
-    main().execute(QStringLiteral(
-                       "INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], [FileDesc], [Ext], "
-                       "[Revdescription], [Drgtype], [Rev], [archive]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {d.dwgno, d.sheet, d.title, fileDesc, d.ext, d.revdescription, d.drgtype,
-                    QStringLiteral("3"), 0});
+    main().execute(
+        QStringLiteral(
+            "INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], [FileDesc], [Ext], "
+            "[Revdescription], [Drgtype], [Rev], [archive]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {d.dwgno, d.sheet, d.title, fileDesc, d.ext, d.revdescription, d.drgtype,
+         QStringLiteral("3"), 0});
 }
 
 void RunFixture::addRequest(const QString& dwgno, const QString& sheet, bool unpublish,
                             const QString& dbSource, const QString& boid) {
-    main().execute(QStringLiteral(
-                       "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [DBSOURCE], [BOID], [UNPUB], "
-                       "[FAILED], [PUB_BY], [PUB_DATE]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {dwgno, sheet, dbSource, boid, unpublish ? -1 : 0, 0, QStringLiteral("alice"),
-                    QDateTime(QDate(2026, 12, 15), QTime(9, 30))});
+    main().execute(
+        QStringLiteral(
+            "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [DBSOURCE], [BOID], [UNPUB], "
+            "[FAILED], [PUB_BY], [PUB_DATE]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {dwgno, sheet, dbSource, boid, unpublish ? -1 : 0, 0, QStringLiteral("alice"),
+         QDateTime(QDate(2026, 12, 15), QTime(9, 30))});
 }
 
-RunCounts RunFixture::run(bool retry) { return subRunPublish(context, retry, &progress); }
+RunCounts RunFixture::run(bool retry) {
+    return subRunPublish(context, retry, &progress);
+}
 
 Connection& RunFixture::publishDb() {
     if (!publish_) {
         const bool server = dataSet.publishDbType == QLatin1String("ADOSQL");
-        publish_ = std::make_unique<Connection>(ConnectionSpec{
-            server ? BackendKind::Odbc : BackendKind::Sqlite,
-            server ? dataSet.providerString : dataSet.publishLocation, {}, {}, false, 10000});
+        publish_ = std::make_unique<Connection>(
+            ConnectionSpec{server ? BackendKind::Odbc : BackendKind::Sqlite,
+                           server ? dataSet.providerString : dataSet.publishLocation,
+                           {},
+                           {},
+                           false,
+                           10000});
         publish_->open();
     }
     return *publish_;
@@ -112,7 +123,8 @@ QStringList RunFixture::rows(Connection& c, const QString& sql) {
     rs.open(c, sql);
     while (!rs.eof()) {
         QStringList cells;
-        for (const ColumnInfo& f : rs.fields()) cells << f.name + QLatin1Char('=') + rs.text(f.name);
+        for (const ColumnInfo& f : rs.fields())
+            cells << f.name + QLatin1Char('=') + rs.text(f.name);
         out << cells.join(QLatin1Char('|'));
         rs.moveNext();
     }

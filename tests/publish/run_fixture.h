@@ -47,7 +47,8 @@ public:
     // Adds a NEWMAIN row (and, unless told otherwise, its drawing file).
     void addDocument(const DocumentSpec& doc);
     void addRequest(const QString& dwgno, const QString& sheet, bool unpublish = false,
-                    const QString& dbSource = QString(), const QString& boid = QStringLiteral("B1"));
+                    const QString& dbSource = QString(),
+                    const QString& boid = QStringLiteral("B1"));
     RunCounts run(bool retry = false);
 
     Connection& main() { return *connections.connectionFor(LogicalDb::Main); }

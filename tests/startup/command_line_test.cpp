@@ -15,11 +15,11 @@ TEST(GetRunValue, BracketedValues) {
         {"", "DATASET", ""},
         {"[DATASET=North][MATCH=1]", "DATASET", "North"},
         {"[DATASET=North][MATCH=1]", "MATCH", "1"},
-        {"[dataset=North]", "DATASET", ""},                // the key's letter case counts
-        {"[DATASET=]", "DATASET", ""},                     // empty value
+        {"[dataset=North]", "DATASET", ""},                 // the key's letter case counts
+        {"[DATASET=]", "DATASET", ""},                      // empty value
         {"[DATASET=North Site]", "DATASET", "North Site"},  // inner blank kept
-        {"[DATASET= x ]", "DATASET", " x "},               // blanks kept
-        {"[DATASET=A][DATASET=B]", "DATASET", "A"},        // first occurrence wins
+        {"[DATASET= x ]", "DATASET", " x "},                // blanks kept
+        {"[DATASET=A][DATASET=B]", "DATASET", "A"},         // first occurrence wins
         {"/SHOW [DATASET=North]", "DATASET", "North"},
     };
     for (const auto& c : cases) {
@@ -70,9 +70,9 @@ TEST(RunValues, ModeAndMatchChoice) {
 }
 
 TEST(CommandLine, DashedOptionsAreTakenOutFirst) {
-    const CommandLine cl = parseCommandLine(
-        {QStringLiteral("--verbose"), QStringLiteral("[DATASET=North"), QStringLiteral("Site]"),
-         QStringLiteral("--bogus")});
+    const CommandLine cl =
+        parseCommandLine({QStringLiteral("--verbose"), QStringLiteral("[DATASET=North"),
+                          QStringLiteral("Site]"), QStringLiteral("--bogus")});
     EXPECT_TRUE(cl.verbose);
     EXPECT_FALSE(cl.help);
     EXPECT_EQ(cl.argumentText, QStringLiteral("[DATASET=North Site]"));

@@ -245,6 +245,11 @@ QString driverLog(long long pid) {
     return found.isEmpty() ? QString() : QDir(QDir::tempPath()).filePath(found.first());
 }
 
+void removeDriverLog(long long pid) {
+    const QString log = driverLog(pid);
+    if (!log.isEmpty()) QFile::remove(log);
+}
+
 // Both sides run a small backlog with the driver's log on; the statements it sent must match.
 // The logs are removed at once (the driver writes the connection's details into them).
 void compareServerStatements(const Options& o, const QString& server, const QString& schema) {
@@ -260,13 +265,12 @@ void compareServerStatements(const Options& o, const QString& server, const QStr
         const ChildResult r = side == 0 ? layerRun(d) : referenceRun(d);
         timed(r, n,
               side == 0 ? QStringLiteral("the program's run") : QStringLiteral("the reference"));
-        const QString log = driverLog(r.pid);
-        counts[side] = driverLogCounts(log);
-        QFile::remove(log);
+        counts[side] = driverLogCounts(driverLog(r.pid));
+        removeDriverLog(r.pid);
         states[side] = endState(d);
         QDir(d.folder).removeRecursively();
     }
-    QFile::remove(driverLog(QCoreApplication::applicationPid()));
+    removeDriverLog(QCoreApplication::applicationPid());
     // The driver's own catalogue queries: it reads column details when Qt SQL describes a
     // result (once per table and connection) and the name length when Qt SQL connects.
     int own[2] = {0, 0};
@@ -323,7 +327,7 @@ void compareServer(const Options& o) {
             const BenchDataSet d = filled(o, QStringLiteral("server"), o.requests,
                                           BacklogKind::Unpublish, quiet, schema);
             const ChildResult r = side == 0 ? layerRun(d) : referenceRun(d);
-            QFile::remove(driverLog(r.pid));  // the driver's version line, nothing else
+            removeDriverLog(r.pid);  // at most the driver's version line
             keepBest(best[side], timed(r, o.requests,
                                        side == 0 ? QStringLiteral("the program's run")
                                                  : QStringLiteral("the reference")));
@@ -334,7 +338,7 @@ void compareServer(const Options& o) {
         }
     }
     dropServerSchema(server, schema);
-    QFile::remove(driverLog(QCoreApplication::applicationPid()));
+    removeDriverLog(QCoreApplication::applicationPid());
     printComparison("PostgreSQL (ODBC)", o.requests, best[0], best[1], state);
 }
 

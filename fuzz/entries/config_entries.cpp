@@ -1,11 +1,13 @@
 // The publisher's own configuration files, the workstation files and the command line.
 #include <QDir>
 
+#include "config/file_types.h"
 #include "config/list_files.h"
 #include "config/settings_file.h"
 #include "environment/provider_file.h"
 #include "environment/workstation_files.h"
 #include "fuzz_entries.h"
+#include "platform/message_service.h"
 #include "platform/system_env.h"
 #include "scratch.h"
 #include "startup/command_line.h"

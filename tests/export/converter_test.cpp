@@ -197,9 +197,10 @@ TEST(ConverterRun, OutputThatIsNotTheFormatAskedForIsAFailure) {
         r.run();
         EXPECT_EQ(r.error.isEmpty(), c.ok) << c.body << ": " << r.error.toStdString();
         EXPECT_EQ(r.outputExists(), c.ok) << c.body;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(r.error.startsWith(
                 QLatin1String("The converter wrote an incomplete or unreadable")));
+        }
     }
 }
 

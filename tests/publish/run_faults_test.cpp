@@ -76,7 +76,8 @@ TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
     const QList<Case> cases = {
         {"office suite missing", "-", "", "Unable to start the office suite"},
         {"office suite prints nothing",
-         "echo 'Error: source file could not be loaded' >&2\nexit 0\n", "", "did not report its version"},
+         "echo 'Error: source file could not be loaded' >&2\nexit 0\n", "",
+         "did not report its version"},
         {"distiller missing", "", "-", "was not found"},
         {"distiller fails", "", "echo 'Error: /ioerror in --showpage--'\nexit 1\n",
          "PDF Export failed"},

@@ -56,6 +56,15 @@ void asBatchRun(RunFixture& f, BatchLines& sink) {
     f.reporter.setVerboseSinkFactory([&sink]() -> VerboseSink* { return &sink; });
 }
 
+// A copy of the converter in the test's folder, so that the error reports of the conversions
+// that fail land there rather than beside the built program.
+void usePrivateConverter(RunFixture& f) {
+    const QString copy = f.dir.file(QStringLiteral("converter/zuzavizar"));
+    QDir().mkpath(f.dir.file(QStringLiteral("converter")));
+    QFile::copy(f.exportContext.tools.converterProgram, copy);
+    f.exportContext.tools.converterProgram = copy;
+}
+
 QStringList requestsLeft(RunFixture& f) {
     return f.rows(f.main(),
                   QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] "
@@ -170,6 +179,7 @@ TEST(RunFaults, FileStoreOnAFullDisk) {
     RunFixture f;
     BatchLines batch;
     asBatchRun(f, batch);
+    usePrivateConverter(f);
     SmallDisk disk(f.dir.file(QStringLiteral("full-store")));
     if (disk.notPermitted())
         GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();
@@ -203,6 +213,7 @@ TEST(RunFaults, FileStoreReadOnly) {
     RunFixture f;
     BatchLines batch;
     asBatchRun(f, batch);
+    usePrivateConverter(f);
     SmallDisk disk(f.dir.file(QStringLiteral("ro-store")));
     if (disk.notPermitted())
         GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();

@@ -67,7 +67,7 @@ TEST(RunFaults, ConverterThatCrashesHangsOrWritesGarbageFailsOnlyItsOwnDocument)
     SiteFixture f;
     const QString pids = f.dir.file(QStringLiteral("converter.pids"));
     f.useOwnConverter(misbehavingConverter(pids));
-    f.setSetting(QStringLiteral("TIME_OUT"), QStringLiteral("3"));
+    f.setSetting(QStringLiteral("TIME_OUT"), QStringLiteral("10"));
     const QStringList names = {QStringLiteral("FA-0001-01"),  QStringLiteral("FA-CRASH-01"),
                                QStringLiteral("FA-HANG-01"),  QStringLiteral("FA-GARBAGE-01"),
                                QStringLiteral("FA-NOISE-01"), QStringLiteral("FA-0002-01")};

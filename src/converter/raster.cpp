@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conversion_error.h"
+
 namespace vpub::converter {
 
 namespace {
@@ -97,9 +99,19 @@ bool differs(double a, double b) {
     return std::abs(a - b) > b * 0.005;
 }
 
-QImage resample(const QImage& image, double scaleX, double scaleY) {
-    const QSize target(std::max(1, int(std::lround(image.width() * scaleX))),
-                       std::max(1, int(std::lround(image.height() * scaleY))));
+// The largest page the converter makes: an A0 sheet at 600 dpi fits, with room to spare.
+constexpr double kMaxSide = 200000;
+constexpr double kMaxPixels = 1.0e9;
+
+QImage resample(const QImage& image, double scaleX, double scaleY, int dpi) {
+    const double width = std::max(1.0, std::round(image.width() * scaleX));
+    const double height = std::max(1.0, std::round(image.height() * scaleY));
+    if (!(width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels))
+        throw ConversionError(QStringLiteral("Page too large: %1 x %2 pixels at %3 dpi")
+                                  .arg(width, 0, 'f', 0)
+                                  .arg(height, 0, 'f', 0)
+                                  .arg(dpi));
+    const QSize target(static_cast<int>(width), static_cast<int>(height));
     if (image.format() == QImage::Format_Mono)
         return resampleMono(image, target, scaleX < 1 || scaleY < 1);
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -126,10 +138,12 @@ QImage toWriterFormat(const QImage& image, int bitsPerPixel) {
 
 SourcePage preparePage(SourcePage page, const Job& job, OutputFormat output) {
     if (page.image.hasAlphaChannel()) page.image = flatten(page.image, job.background);
-    if (page.dpiX <= 0 || page.dpiY <= 0) {
+    // A stored resolution below the lowest the converter accepts is damaged, not a real one:
+    // resampling from it would blow the page up a thousandfold.
+    if (!(page.dpiX >= kMinDpi && page.dpiY >= kMinDpi)) {
         page.dpiX = page.dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
     } else if (job.dpi > 0 && (differs(page.dpiX, job.dpi) || differs(page.dpiY, job.dpi))) {
-        page.image = resample(page.image, job.dpi / page.dpiX, job.dpi / page.dpiY);
+        page.image = resample(page.image, job.dpi / page.dpiX, job.dpi / page.dpiY, job.dpi);
         page.dpiX = page.dpiY = job.dpi;
     }
     page.image = toWriterFormat(page.image, job.bitsPerPixel);

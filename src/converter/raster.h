@@ -30,6 +30,8 @@ struct EncodedImage {
 
 // Used when neither the file nor the command line gives a resolution.
 constexpr int kDefaultDpi = 200;
+// The lowest resolution a job can ask for; a stored one below it counts as none.
+constexpr double kMinDpi = 10;
 
 // Flattens transparency onto the background colour, resamples to [DPI=] when the page has
 // another known resolution, and brings the pixels to the requested bits per pixel (JPEG output

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,9 @@ public:
             return std::nullopt;
         uint64_t* counts = nullptr;
         if (!TIFFGetField(tif_, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return std::nullopt;
+        // The byte count comes from the file: a damaged one may claim more than the whole file
+        // holds. Such a strip is left to the decoder, which reports what it cannot read.
+        if (counts[0] == 0 || counts[0] > uint64_t(QFileInfo(path_).size())) return std::nullopt;
         EncodedImage out;
         out.data.resize(qsizetype(counts[0]));
         if (TIFFReadRawStrip(tif_, 0, out.data.data(), tmsize_t(counts[0])) < 0)

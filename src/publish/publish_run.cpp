@@ -102,7 +102,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
                      QLatin1String("Number of Documents to Publish=") +
                          QString::number(counts.documents));
             RequestWalk walk(c, *publish, target, logId);
-            walk.run(requests);
+            counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;
             requests.close();

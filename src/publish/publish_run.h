@@ -51,6 +51,10 @@ struct RunCounts {
     long long documents = 0;  // rows of the request query
     long long successes = 0;
     long long failures = 0;
+    // False when the run could not work through the request table (no publish database, the
+    // table could not be read): its requests are still pending, and the run must not pass
+    // for a success.
+    bool walked = false;
 };
 
 // Works through an open request record set (positioned on its first row) on an open publish
@@ -58,7 +62,8 @@ struct RunCounts {
 class RequestWalk {
 public:
     RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target, long logId);
-    void run(RecordSet& requests);
+    // False when reading the request table failed before its end.
+    bool run(RecordSet& requests);
     const RunCounts& counts() const { return counts_; }
     QDateTime lastRequestDate() const { return lastDate_; }
     QString lastRequestBy() const { return lastBy_; }

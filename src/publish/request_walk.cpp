@@ -30,13 +30,13 @@ void RequestWalk::reportError(const QString& description) {
     progress(runErrorLine(description));
 }
 
-void RequestWalk::run(RecordSet& requests) {
+bool RequestWalk::run(RecordSet& requests) {
     for (;;) {
         try {
-            if (requests.eof()) return;
+            if (requests.eof()) return true;
         } catch (const DbError& e) {
             reportError(e.description());
-            return;
+            return false;
         }
         Request request = readRequest(requests);
         const Outcome outcome = handle(request);
@@ -45,7 +45,7 @@ void RequestWalk::run(RecordSet& requests) {
             requests.moveNext();
         } catch (const DbError& e) {
             reportError(e.description());
-            return;
+            return false;
         }
     }
 }

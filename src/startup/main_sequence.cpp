@@ -71,7 +71,7 @@ int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& sh
         counts.failures = 1;
     }
     subCloseDown(state);
-    return counts.failures > 0 ? kExitSomeFailed : kExitSuccess;
+    return counts.failures > 0 || !counts.walked ? kExitSomeFailed : kExitSuccess;
 }
 
 void subCloseDown(AppState& state) {

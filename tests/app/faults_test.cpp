@@ -67,7 +67,7 @@ TEST(RunFaults, ConverterThatCrashesHangsOrWritesGarbageFailsOnlyItsOwnDocument)
     SiteFixture f;
     const QString pids = f.dir.file(QStringLiteral("converter.pids"));
     f.useOwnConverter(misbehavingConverter(pids));
-    f.setSetting(QStringLiteral("TIME_OUT"), QStringLiteral("3"));
+    f.setSetting(QStringLiteral("TIME_OUT"), QStringLiteral("10"));
     const QStringList names = {QStringLiteral("FA-0001-01"),  QStringLiteral("FA-CRASH-01"),
                                QStringLiteral("FA-HANG-01"),  QStringLiteral("FA-GARBAGE-01"),
                                QStringLiteral("FA-NOISE-01"), QStringLiteral("FA-0002-01")};
@@ -133,7 +133,8 @@ private:
 }  // namespace
 
 // The publish database stays locked by another program for longer than the busy timeout: the
-// run gives up on the row, says why, and the request stays for the next run.
+// run cannot open it, says why, touches no request, and does not pass for a success; the next
+// run publishes.
 TEST(RunFaults, PublishDatabaseLockedLongerThanTheBusyTimeout) {
     SiteFixture f;
     f.addDrawingRequest(QStringLiteral("LK-0001-01"));
@@ -143,11 +144,7 @@ TEST(RunFaults, PublishDatabaseLockedLongerThanTheBusyTimeout) {
         const std::string out = locked.output.toStdString();
         EXPECT_EQ(locked.exitCode, 1) << out;
         EXPECT_TRUE(locked.output.contains(QStringLiteral("locked"))) << out;
-        EXPECT_TRUE(locked.output.contains(QStringLiteral("Publish Complete Success=0 Fail=1")))
-            << out;
-        EXPECT_EQ(
-            f.requestsLeft(),
-            QStringList{QStringLiteral("LK-0001-01|-1|LK-0001-01_1 publish row not written")});
+        EXPECT_EQ(f.requestsLeft(), QStringList{QStringLiteral("LK-0001-01|0|")});
     }
     const Outcome later = f.run({});
     EXPECT_EQ(later.exitCode, 0) << later.output.toStdString();

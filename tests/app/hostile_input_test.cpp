@@ -161,7 +161,7 @@ TEST(HostileInput, DatabasePasswordIsNeverShownLoggedOrPassedOn) {
     EXPECT_EQ(f.query(QStringLiteral("SELECT COUNT(*) FROM [PUBLISHED]")),
               QStringList{QStringLiteral("2")});
     const QString children = QString::fromUtf8(TempDir::read(argvLog));
-    for (const char* program : {"zuzavizar", "/usr/bin/gs", "/usr/bin/soffice"})
+    for (const char* program : {"program/zuzavizar", "tools/gs", "tools/soffice"})
         EXPECT_TRUE(children.contains(QLatin1String(program)))
             << program << " ran and was recorded";
     EXPECT_FALSE(children.contains(kSecret)) << children.toStdString();

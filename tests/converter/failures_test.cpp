@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <functional>
 
 #include "converter_fixture.h"
+#include "platform/files.h"
 
 using namespace vpub::test;
 
@@ -141,4 +143,47 @@ TEST_F(ConverterTest, ReportHasTheExpectedLayoutAndStaysInTheProgramFolder) {
     EXPECT_EQ(lines[2], "Input: " + dwg.toUtf8() + '\r');
     EXPECT_FALSE(QFile::exists(QDir(programFolder()).filePath(QStringLiteral("../up/12.txt"))));
     QFile::remove(report);
+}
+
+// A conversion killed part-way leaves its temporary file; the next job in the folder removes
+// those of processes of this machine that no longer run, and leaves the others alone.
+TEST_F(ConverterTest, PartialFilesOfKilledJobsAreRemoved) {
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/sleep"), {QStringLiteral("0.1")});
+    ASSERT_TRUE(gone.waitForStarted());
+    const QString deadPid = QString::number(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString mine = vpub::partialFilePrefix(QStringLiteral("zuzavizar"));  // this process
+    const QString host = mine.left(mine.lastIndexOf(QLatin1Char('-'), -2) + 1);
+    const QString dead = dir.write(host + deadPid + QStringLiteral("-abc123.part"), "half");
+    const QString running = dir.write(mine + QStringLiteral("def456.part"), "half");
+    const QString otherHost = dir.write(
+        QStringLiteral(".zuzavizar-otherhost-") + deadPid + QStringLiteral("-x.part"), "half");
+    const QString tif = dir.file(QStringLiteral("in.tif"));
+    writeTiff(tif, {TiffPage{}}, COMPRESSION_CCITTFAX4);
+    ASSERT_EQ(convert(tif, dir.file(QStringLiteral("out.pdf"))).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_TRUE(QFile::exists(otherHost));
+}
+
+// A stored resolution near zero counts as none instead of enlarging the page a thousandfold,
+// and a page that would be too large to hold fails with the reason.
+TEST_F(ConverterTest, DamagedResolutionAndOversizedPages) {
+    const QString tiny = dir.file(QStringLiteral("tiny-dpi.tif"));
+    writeTiff(tiny, {TiffPage{400, 600, 1, 0.01}}, COMPRESSION_CCITTFAX4);
+    const QString out = dir.file(QStringLiteral("tiny.tif"));
+    ASSERT_EQ(convert(tiny, out, {{QStringLiteral("DPI"), QStringLiteral("100")}}).exitCode, 0);
+    EXPECT_EQ(readTiffInfo(out).width, 400);
+    EXPECT_EQ(readTiffInfo(out).dpiX, 100);
+
+    const QString big = dir.file(QStringLiteral("big.tif"));
+    writeTiff(big, {TiffPage{2000, 100, 1, 10}}, COMPRESSION_CCITTFAX4);
+    const RunResult r = convert(big, dir.file(QStringLiteral("big.pdf")),
+                                {{QStringLiteral("DPI"), QStringLiteral("4800")},
+                                 {QStringLiteral("PID"), QStringLiteral("B1")}});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(reportReason(QStringLiteral("B1")),
+              QStringLiteral("Page too large: 960000 x 48000 pixels at 4800 dpi"));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }

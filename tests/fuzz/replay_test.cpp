@@ -8,6 +8,15 @@
 
 #include "fuzz_entries.h"
 
+namespace vpub::fuzz {
+
+// Names a target in the test's listing.
+void PrintTo(const Target& target, std::ostream* out) {
+    *out << target.name;
+}
+
+}  // namespace vpub::fuzz
+
 namespace {
 
 QStringList inputsOf(const QString& kind, const char* target) {

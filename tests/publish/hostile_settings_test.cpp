@@ -58,8 +58,9 @@ TEST(HostileSettings, TableAndColumnNamesThatWouldChangeTheStatementAreRefused) 
     }
 }
 
-// A NUL character inside a document number or a BOID: the request is either published with
-// the values as written or kept as failed; nothing else is touched.
+// A NUL character inside a document number or a BOID: the BOID is stored as written; the
+// number finds no document (the document columns hold no text with NUL), so its request is
+// left untouched for the next run.
 TEST(HostileSettings, NulInsideValuesIsStoredOrRefusedAsData) {
     RunFixture f;
     const QString nulNumber = QStringLiteral("AB-12") + QChar(0) + QStringLiteral("34-03");
@@ -75,7 +76,8 @@ TEST(HostileSettings, NulInsideValuesIsStoredOrRefusedAsData) {
     f.addRequest(nulNumber, QStringLiteral("1"));
     f.addRequest(plain.dwgno, QStringLiteral("1"), false, QString(), nulBoid);
     const RunCounts counts = f.run();
-    EXPECT_EQ(counts.successes + counts.failures, 2);
+    EXPECT_EQ(counts.successes, 1);
+    EXPECT_EQ(counts.failures, 0);
     Connection& pub = f.publishDb();
     EXPECT_EQ(pub.scalar(QStringLiteral("SELECT [BOID] FROM [PUBLISHED] WHERE [DOCNO] = 'CD-5678'"))
                   .toString(),
@@ -84,5 +86,5 @@ TEST(HostileSettings, NulInsideValuesIsStoredOrRefusedAsData) {
     const QStringList left =
         f.rows(f.main(), QStringLiteral("SELECT [DWGNO], [FAILED] FROM [PublishRequest]"));
     EXPECT_EQ(left,
-              QStringList{QStringLiteral("DWGNO=") + nulNumber + QStringLiteral("|FAILED=-1")});
+              QStringList{QStringLiteral("DWGNO=") + nulNumber + QStringLiteral("|FAILED=0")});
 }

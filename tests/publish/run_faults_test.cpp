@@ -43,6 +43,28 @@ bool anyLineContains(const QStringList& lines, const QString& text) {
     return false;
 }
 
+// The progress lines as a batch run gives them (the editor shows "Export Failed" instead of
+// the reason).
+struct BatchLines : VerboseSink {
+    QStringList lines;
+    void insertTopRow(const QString&, const QString& message, bool) override { lines << message; }
+};
+
+void asBatchRun(RunFixture& f, BatchLines& sink) {
+    f.reporter.blnInteractive = false;
+    f.reporter.blnVerbose = true;
+    f.reporter.setVerboseSinkFactory([&sink]() -> VerboseSink* { return &sink; });
+}
+
+// A copy of the converter in the test's folder, so that the error reports of the conversions
+// that fail land there rather than beside the built program.
+void usePrivateConverter(RunFixture& f) {
+    const QString copy = f.dir.file(QStringLiteral("converter/zuzavizar"));
+    QDir().mkpath(f.dir.file(QStringLiteral("converter")));
+    QFile::copy(f.exportContext.tools.converterProgram, copy);
+    f.exportContext.tools.converterProgram = copy;
+}
+
 QStringList requestsLeft(RunFixture& f) {
     return f.rows(f.main(),
                   QStringLiteral("SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] "
@@ -63,13 +85,16 @@ TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
     const QList<Case> cases = {
         {"office suite missing", "-", "", "Unable to start the office suite"},
         {"office suite prints nothing",
-         "echo 'Error: source file could not be loaded' >&2\nexit 0\n", "", "could not be loaded"},
+         "echo 'Error: source file could not be loaded' >&2\nexit 0\n", "",
+         "did not report its version"},
         {"distiller missing", "", "-", "was not found"},
         {"distiller fails", "", "echo 'Error: /ioerror in --showpage--'\nexit 1\n",
          "PDF Export failed"},
     };
     for (const Case& c : cases) {
         RunFixture f;
+        BatchLines batch;
+        asBatchRun(f, batch);
         auto tool = [&f](const char* body, const QString& name, QString& program) {
             if (QByteArray(body) == "-")
                 program = f.dir.file(QStringLiteral("tools/no-such-") + name);
@@ -91,9 +116,9 @@ TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
                   QStringList{QStringLiteral(
                       "DWGNO=DS-0001-01|FAILED=-1|COMMENT=DS-0001-01_1 export failed")})
             << c.name;
-        EXPECT_TRUE(anyLineContains(f.progress.lines, QLatin1String(c.reason)))
+        EXPECT_TRUE(anyLineContains(batch.lines, QLatin1String(c.reason)))
             << c.name << ":\n"
-            << f.progress.lines.join(QLatin1Char('\n')).toStdString();
+            << batch.lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(filesIn(f.config.settings.FILE_STORE_PATH),
                   QStringList{QStringLiteral("AB-0001-01.PDF")})
             << c.name;
@@ -152,6 +177,9 @@ private:
 // is freed the next run publishes them.
 TEST(RunFaults, FileStoreOnAFullDisk) {
     RunFixture f;
+    BatchLines batch;
+    asBatchRun(f, batch);
+    usePrivateConverter(f);
     SmallDisk disk(f.dir.file(QStringLiteral("full-store")));
     if (disk.notPermitted())
         GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();
@@ -166,8 +194,8 @@ TEST(RunFaults, FileStoreOnAFullDisk) {
     EXPECT_EQ(full.failures, 2);
     EXPECT_EQ(full.successes, 0);
     EXPECT_EQ(requestsLeft(f).size(), 2);
-    EXPECT_TRUE(anyLineContains(f.progress.lines, QStringLiteral("No space left on device")))
-        << f.progress.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(anyLineContains(batch.lines, QStringLiteral("No space left on device")))
+        << batch.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(filesIn(f.config.settings.FILE_STORE_PATH), QStringList{QStringLiteral("filler")})
         << "nothing partial is left on the full disk";
 
@@ -183,6 +211,9 @@ TEST(RunFaults, FileStoreOnAFullDisk) {
 // written again the next run publishes them.
 TEST(RunFaults, FileStoreReadOnly) {
     RunFixture f;
+    BatchLines batch;
+    asBatchRun(f, batch);
+    usePrivateConverter(f);
     SmallDisk disk(f.dir.file(QStringLiteral("ro-store")));
     if (disk.notPermitted())
         GTEST_SKIP() << "mounting a tmpfs is not permitted: " << disk.why().toStdString();
@@ -196,8 +227,8 @@ TEST(RunFaults, FileStoreReadOnly) {
     EXPECT_EQ(requestsLeft(f),
               QStringList{
                   QStringLiteral("DWGNO=RO-0001-01|FAILED=-1|COMMENT=RO-0001-01_1 export failed")});
-    EXPECT_TRUE(anyLineContains(f.progress.lines, QStringLiteral("Read-only file system")))
-        << f.progress.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(anyLineContains(batch.lines, QStringLiteral("Read-only file system")))
+        << batch.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(filesIn(f.config.settings.FILE_STORE_PATH).isEmpty());
 
     ASSERT_TRUE(disk.remount("rw"));

@@ -76,8 +76,8 @@ QString helpText() {
         "  PLEXORA_DB_PASSWORD   database password (else the first line of the file\n"
         "                        plexora-db-password beside VADIVUD.CFG, mode 0600)\n"
         "\n"
-        "Exit status: 0 every request handled succeeded, 1 at least one failed,\n"
-        "2 start-up ended the program.\n");
+        "Exit status: 0 every request handled succeeded, 1 at least one failed or the\n"
+        "requests could not be worked through, 2 start-up ended the program.\n");
 }
 
 }  // namespace vpub

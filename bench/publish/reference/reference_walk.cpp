@@ -204,26 +204,36 @@ struct ReferenceWalk::Impl {
         return rows;
     }
 
-    void createRunLog() {
-        const std::vector<std::string> names = {"dEventDate", "nFilesExported", "dRequestDate",
-                                                "RequestBy"};
-        const std::vector<std::string> cols = pubCat.stored("logExport", names);
-        std::string insert = "INSERT INTO " + q(pubCat.table("logExport")) + " (";
-        for (size_t i = 0; i < cols.size(); ++i) insert += (i ? ", " : "") + q(cols[i]);
-        insert += ") VALUES (?, ?, ?, ?)";
-        if (server) insert += " RETURNING " + pubCat.locator("logExport");
-        const std::vector<Value> values = {now(), 0LL, Timestamp{1899, 12, 30, 0, 0, 0},
-                                           std::string()};
+    // Appends a row and returns its locator: the rowid on SQLite, the key the server returns.
+    long long appendRow(const std::string& t, const std::vector<std::string>& cols,
+                        const std::vector<Value>& values) {
+        std::string insert = "INSERT INTO " + q(pubCat.table(t)) + " (";
+        std::string marks;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            insert += (i ? ", " : "") + q(cols[i]);
+            marks += i ? ", ?" : "?";
+        }
+        insert += ") VALUES (" + marks + ")";
+        if (server) insert += " RETURNING " + pubCat.locator(t);
         long long locator = 0;
-        if (server)
+        if (server) {
             publish.run(insert, values, [&](const Row& r) {
                 locator = std::stoll(r.text(0));
                 return true;
             });
-        else {
+        } else {
             publish.run(insert, values);
             locator = publish.lastInsertRowid();
         }
+        return locator;
+    }
+
+    void createRunLog() {
+        const std::vector<std::string> names = {"dEventDate", "nFilesExported", "dRequestDate",
+                                                "RequestBy"};
+        const std::vector<std::string> cols = pubCat.stored("logExport", names);
+        const long long locator = appendRow(
+            "logExport", cols, {now(), 0LL, Timestamp{1899, 12, 30, 0, 0, 0}, std::string()});
         const std::vector<std::string> row = firstRow(
             publish,
             pubCat.pageHead("logExport") + " WHERE " + pubCat.locator("logExport") + " = ?",
@@ -302,20 +312,7 @@ struct ReferenceWalk::Impl {
                         {values[3], values[4], values[5], values[6], std::stoll(row[0])});
             return;
         }
-        std::string insert = "INSERT INTO " + q(pubCat.table(t)) + " (";
-        for (size_t i = 0; i < cols.size(); ++i) insert += (i ? ", " : "") + q(cols[i]);
-        insert += ") VALUES (?, ?, ?, ?, ?, ?, ?)";
-        if (server) insert += " RETURNING " + pubCat.locator(t);
-        long long locator = 0;
-        if (server)
-            publish.run(insert, values, [&](const Row& r) {
-                locator = std::stoll(r.text(0));
-                return true;
-            });
-        else {
-            publish.run(insert, values);
-            locator = publish.lastInsertRowid();
-        }
+        const long long locator = appendRow(t, cols, values);
         firstRow(publish, pubCat.pageHead(t) + " WHERE " + pubCat.locator(t) + " = ?", {locator});
     }
 

@@ -235,10 +235,12 @@ void compareSqlite(const Options& o) {
     printComparison("SQLite", o.requests, best[0], best[1], state);
 }
 
-// Where the PostgreSQL ODBC driver wrote the communication log of a process (CommLog=1).
+// Where the PostgreSQL ODBC driver wrote the communication log of a process (CommLog=1): the
+// driver names it psqlodbc_<program>_<user><pid>.log, or psqlodbc_<user><pid>.log when it does
+// not take the program's name (as for the reference program).
 QString driverLog(long long pid) {
     const passwd* user = getpwuid(geteuid());
-    const QString pattern = QStringLiteral("psqlodbc_*_%1%2.log")
+    const QString pattern = QStringLiteral("psqlodbc_*%1%2.log")
                                 .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString())
                                 .arg(pid);
     const QStringList found = QDir(QDir::tempPath()).entryList({pattern}, QDir::Files);

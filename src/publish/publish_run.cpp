@@ -20,14 +20,13 @@ void progress(const Services& s, ProgressTarget* target, const QString& line) {
     s.reporter->subDisplayProgress(line, target, QStringLiteral("LABEL"), false);
 }
 
-ConnectionSpec publishSpec(const PublisherSettings& s, const QString& password) {
+ConnectionSpec publishSpec(BackendKind kind, const PublisherSettings& s, const QString& password) {
     ConnectionSpec spec;
-    if (s.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL")) {
-        spec.kind = BackendKind::Odbc;
+    spec.kind = kind;
+    if (kind == BackendKind::Odbc) {
         spec.target = s.PUBLISHDB_PROVIDER_STRING;
         spec.password = password;
     } else {
-        spec.kind = BackendKind::Sqlite;
         spec.target = s.PUBLISHDB_MAINDB_LOCATION;
     }
     return spec;
@@ -46,24 +45,22 @@ ExportFn dispatcherExport(RunContext& c) {
 }  // namespace
 
 std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& s,
-                                                  const QString& password,
-                                                  const Services& services) {
-    const QString type = s.PUBLISHDB_TYPE.toUpper();
-    const bool server = type == QLatin1String("ADOSQL");
-    const bool access = type == QLatin1String("ADO-ACCESS") || type == QLatin1String("ADOACCESS");
-    if (!server && !access) {
+                                                  const QString& password, const Services& services,
+                                                  TypeSpelling spelling) {
+    const std::optional<BackendKind> kind = databaseBackend(s.PUBLISHDB_TYPE, spelling);
+    if (!kind) {
         throw DbError(DbErrorKind::CannotOpen,
                       QLatin1String("Publish database type not supported: ") + s.PUBLISHDB_TYPE);
     }
     const QString location = s.PUBLISHDB_MAINDB_LOCATION;
-    if (access && !location.toUpper().contains(QLatin1String("KORDB.MDB")) &&
+    if (*kind == BackendKind::Sqlite && !location.toUpper().contains(QLatin1String("KORDB.MDB")) &&
         !fnFileAccessible(location, services.pump)) {
         services.messages->show(QStringLiteral("Plexora Publisher"),
                                 location + QLatin1String("\r\nnot found"), MsgIcon::Exclamation,
                                 MsgButtons::Ok);
         throw DbError(DbErrorKind::CannotOpen, location + QLatin1String(" not found"));
     }
-    auto connection = std::make_unique<Connection>(publishSpec(s, password));
+    auto connection = std::make_unique<Connection>(publishSpec(*kind, s, password));
     connection->open();
     return connection;
 }

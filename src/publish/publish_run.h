@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "config/records.h"
+#include "database/database_type.h"
 #include "publish/document_record.h"
 #include "publish/publish_logs.h"
 #include "reporting/services.h"
@@ -119,10 +120,10 @@ private:
 RunCounts subRunPublish(RunContext& context, bool retry, ProgressTarget* target);
 
 // The publish database's connection as the settings describe it; null (after reporting why)
-// when it cannot be opened.
-std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& settings,
-                                                  const QString& password,
-                                                  const Services& services);
+// when it cannot be opened. `spelling` says which spellings of PUBLISHDB_TYPE name a type.
+std::unique_ptr<Connection> openPublishConnection(
+    const PublisherSettings& settings, const QString& password, const Services& services,
+    TypeSpelling spelling = TypeSpelling::PublishSettings);
 
 // "ddmmyy-" + description: how a failing step is reported during a run.
 QString runErrorLine(const QString& description);

@@ -8,6 +8,7 @@
 
 #include "config/list_files.h"
 #include "config/settings_file.h"
+#include "database/database_type.h"
 #include "database/record_set.h"
 
 namespace vpub::test {
@@ -104,7 +105,8 @@ RunCounts RunFixture::run(bool retry) {
 
 Connection& RunFixture::publishDb() {
     if (!publish_) {
-        const bool server = dataSet.publishDbType == QLatin1String("ADOSQL");
+        const bool server = databaseBackend(dataSet.publishDbType, TypeSpelling::PublishSettings) ==
+                            BackendKind::Odbc;
         publish_ = std::make_unique<Connection>(
             ConnectionSpec{server ? BackendKind::Odbc : BackendKind::Sqlite,
                            server ? dataSet.providerString : dataSet.publishLocation,

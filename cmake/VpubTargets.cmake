@@ -26,12 +26,14 @@ target_compile_definitions(vpub_options INTERFACE
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
 # vpub_add_library(NAME [DEPS ...] [QT ...] [LIBS ...])
-# Creates the static library vpub_NAME from the .cpp files of the calling folder. DEPS are other
-# vpub libraries (without the prefix), QT are Qt components. Headers are included as
-# "NAME/file.h" from the src folder. A folder without sources yet gives an interface library.
+# Creates the static library vpub_NAME from the .cpp files of the calling folder but main.cpp
+# (the entry of the folder's own program). DEPS are other vpub libraries (without the prefix),
+# QT are Qt components. Headers are included as "NAME/file.h" from the src folder. A folder
+# without sources yet gives an interface library.
 function(vpub_add_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;QT;LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
     if(sources)
         add_library(vpub_${name} STATIC ${sources})
         # Links are private: a library sees only the libraries it names itself.

@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "converter/convert.h"
 
 #include <sys/stat.h>
 
@@ -10,13 +10,13 @@
 #include <cmath>
 #include <filesystem>
 
-#include "conversion_error.h"
-#include "formats.h"
-#include "ghostscript.h"
-#include "pdf_writer.h"
+#include "converter/conversion_error.h"
+#include "converter/formats.h"
+#include "converter/ghostscript.h"
+#include "converter/pdf_writer.h"
+#include "converter/readers.h"
+#include "converter/tiff_io.h"
 #include "platform/files.h"
-#include "readers.h"
-#include "tiff_io.h"
 
 namespace vpub::converter {
 

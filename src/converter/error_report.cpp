@@ -1,4 +1,4 @@
-#include "error_report.h"
+#include "converter/error_report.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "ghostscript.h"
+#include "converter/ghostscript.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "conversion_error.h"
+#include "converter/conversion_error.h"
 #include "platform/process.h"
 
 namespace vpub::converter {

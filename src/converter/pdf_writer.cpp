@@ -1,4 +1,4 @@
-#include "pdf_writer.h"
+#include "converter/pdf_writer.h"
 
 #include <libdeflate.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "conversion_error.h"
+#include "converter/conversion_error.h"
 
 namespace vpub::converter {
 

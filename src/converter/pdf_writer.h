@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "raster.h"
+#include "converter/raster.h"
 
 namespace vpub::converter {
 

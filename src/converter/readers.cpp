@@ -1,4 +1,4 @@
-#include "readers.h"
+#include "converter/readers.h"
 
 #include <poppler-qt6.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "conversion_error.h"
+#include "converter/conversion_error.h"
 
 namespace vpub::converter {
 

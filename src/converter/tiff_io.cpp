@@ -1,4 +1,4 @@
-#include "tiff_io.h"
+#include "converter/tiff_io.h"
 
 #include <tiffio.h>
 
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "conversion_error.h"
-#include "readers.h"
+#include "converter/conversion_error.h"
+#include "converter/readers.h"
 
 namespace vpub::converter {
 

@@ -94,7 +94,7 @@ int runLayer(const QString& folder, const QString& odbc) {
     context.connections = &connections;
     context.databasePassword = password;
     context.exportDocument = [](const QString&, const QString&, const QString&, ProgressTarget*) {
-        return ExportOutcome{false, {}, QStringLiteral("no export in this benchmark")};
+        return ExportResult{{}, false, QStringLiteral("no export in this benchmark")};
     };
 
     QElapsedTimer clock;

@@ -46,8 +46,7 @@ QString desktopFileToOpen(const EnvironmentState& env, const Services& s) {
         joinPath(joinPath(temp, QStringLiteral("PxTemp")), QStringLiteral("Desk2000.mdb"));
     subCreatePath(copy, *s.messages);
     if (fnFileAccessible(copy, s.pump)) return copy;
-    bool ok = false;
-    subFileCopy(desktop, copy, true, false, ok, *s.messages, s.pump);
+    subFileCopy(desktop, copy, true, false, *s.messages, s.pump);
     QFile::setPermissions(
         copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return copy;

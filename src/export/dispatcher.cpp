@@ -44,126 +44,122 @@ struct Source {
     QString path, folder, fileName, stem, extension;
 };
 
-// A path for the exported file in the store folder, or "" (and `errorText` set) when there is
-// no store folder or the document's name leaves no usable file name.
-QString storePath(const PublisherSettings& settings, const Source& source, const QString& extension,
-                  QString& errorText) {
-    if (settings.FILE_STORE_PATH.trimmed().isEmpty()) {
-        errorText = QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set");
-        return {};
-    }
+// The exported file's path in the store folder; not ok (with the reason) when there is no
+// store folder or the document's name leaves no usable file name.
+ExportResult storePath(const PublisherSettings& settings, const Source& source,
+                       const QString& extension) {
+    if (settings.FILE_STORE_PATH.trimmed().isEmpty())
+        return {{}, false, QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set")};
     const QString name = fnStoreFileName(source.stem, extension);
-    if (name.isEmpty()) {
-        errorText = QLatin1String("No file name can be made for ") + source.path;
-        return {};
-    }
-    return joinPath(toNativePath(settings.FILE_STORE_PATH), name);
+    if (name.isEmpty())
+        return {{}, false, QLatin1String("No file name can be made for ") + source.path};
+    return {joinPath(toNativePath(settings.FILE_STORE_PATH), name), true, {}};
 }
 
-void exportThroughDistiller(ExportContext& context, const Source& source, const QString& workFolder,
-                            QString& outputPath, const PublisherSettings& settings, bool& ok,
-                            ProgressTarget* progress, QString& errorText) {
+ExportResult exportThroughDistiller(ExportContext& context, const Source& source,
+                                    const QString& workFolder, const QString& outputPath,
+                                    const PublisherSettings& settings, ProgressTarget* progress) {
     ExportRoutes& routes = fnRoutes(context);
+    const ExportResult nothing{outputPath, false, {}};
     const QString postScript =
         joinPath(toNativePath(workFolder), source.stem + QLatin1String(".ps"));
     if (QFileInfo::exists(postScript)) QFile::remove(postScript);
     const QString kind = source.extension.toUpper();
     const bool word = kind == QLatin1String(".DOC") || kind == QLatin1String(".RTF");
-    if (!word && kind != QLatin1String(".XLS")) return;  // no Office route: nothing is exported
-    const QString pdf = storePath(settings, source, QStringLiteral(".PDF"), errorText);
-    if (pdf.isEmpty()) return;
-    QString why;
-    if (word)
-        ok = routes.printWord(context, source.path, postScript, settings, progress, &why);
-    else
-        routes.printExcel(context, source.path, postScript, settings, ok, &why);
-    if (!ok) {
-        if (!why.isEmpty()) errorText = why;
-        return;
-    }
-    outputPath = pdf;
-    routes.createPdf(context, settings, postScript, outputPath, ok, errorText);
+    if (!word && kind != QLatin1String(".XLS")) return nothing;  // no Office route
+    const ExportResult pdf = storePath(settings, source, QStringLiteral(".PDF"));
+    if (!pdf.ok) return {outputPath, false, pdf.reason};
+    const ExportResult printed =
+        word ? routes.printWord(context, source.path, postScript, settings, progress)
+             : routes.printExcel(context, source.path, postScript, settings);
+    if (!printed.ok) return {outputPath, false, printed.reason};
+    return routes.createPdf(context, settings, postScript, pdf.outputPath);
 }
 
-// Creates the folder that is to receive `path`; false (and `errorText` set) when it cannot.
-bool makeFolderFor(ExportContext& context, const QString& path, QString& errorText) {
+// Creates the folder that is to receive `path`; "" when it is there, else the reason.
+QString makeFolderFor(ExportContext& context, const QString& path) {
     const QString folder = QFileInfo(toNativePath(path)).absolutePath();
     if (!QFileInfo(folder).isDir() && context.services.messages)
         subCreatePath(toNativePath(path), *context.services.messages);
-    if (QFileInfo(folder).isDir()) return true;
-    errorText = QLatin1String("Unable to create the folder ") + folder;
-    return false;
+    if (QFileInfo(folder).isDir()) return {};
+    return QLatin1String("Unable to create the folder ") + folder;
 }
 
-void exportThroughConverter(ExportContext& context, const Source& source, const QString& exportExt,
-                            QString& outputPath, const PublisherSettings& settings, bool& ok,
-                            const QString& jobPrefix, QString& errorText) {
+ExportResult exportThroughConverter(ExportContext& context, const Source& source,
+                                    const QString& exportExt, const QString& outputPath,
+                                    const PublisherSettings& settings, const QString& jobPrefix) {
     ExportRoutes& routes = fnRoutes(context);
     const std::int32_t rotation = routes.viewRotation(context, source.path);
-    if (outputPath.isEmpty()) {
-        outputPath = storePath(settings, source, exportExt, errorText);
-        if (outputPath.isEmpty()) return;
+    ExportResult result{outputPath, false, {}};
+    if (result.outputPath.isEmpty()) {
+        result = storePath(settings, source, exportExt);
+        if (!result.ok) return result;
+        result.ok = false;
     }
-    if (!makeFolderFor(context, outputPath, errorText)) return;
+    result.reason = makeFolderFor(context, result.outputPath);
+    if (!result.reason.isEmpty()) return result;
     if (fnFileAccessible(source.path, context.services.pump))
-        routes.runConverter(context, source.path, outputPath, QStringLiteral("Auto"), settings,
-                            errorText, jobPrefix, rotation);
+        result.reason = routes
+                            .runConverter(context, source.path, result.outputPath,
+                                          QStringLiteral("Auto"), settings, jobPrefix, rotation)
+                            .reason;
     else
-        errorText = QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') +
-                    source.path + QLatin1String(" Input file deosnt exist");
-    ok = fnFileAccessible(outputPath, context.services.pump) && errorText.isEmpty();
+        result.reason = QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') +
+                        source.path + QLatin1String(" Input file deosnt exist");
+    result.ok =
+        fnFileAccessible(result.outputPath, context.services.pump) && result.reason.isEmpty();
+    return result;
 }
 
-void exportByFileType(ExportContext& context, const Source& source, const QString& workFolder,
-                      const FileTypeList& fileTypes, QString& outputPath,
-                      const PublisherSettings& settings, bool& ok, const QString& jobPrefix,
-                      ProgressTarget* progress, QString& errorText) {
+ExportResult exportByFileType(ExportContext& context, const Source& source,
+                              const QString& workFolder, const FileTypeList& fileTypes,
+                              const QString& outputPath, const PublisherSettings& settings,
+                              const QString& jobPrefix, ProgressTarget* progress) {
     const int row = fnFindFileType(source.extension, fileTypes);
     const FileTypeRule rule = row > 0 ? fileTypes[row - 1] : FileTypeRule{};
     const QString utility = rule.ExportUtility.toUpper();
-    if (utility == QLatin1String("DISTILLER")) {
-        exportThroughDistiller(context, source, workFolder, outputPath, settings, ok, progress,
-                               errorText);
-    } else if (utility == QLatin1String("ZUZAVIZAR")) {
-        exportThroughConverter(context, source, rule.ExportExt, outputPath, settings, ok, jobPrefix,
-                               errorText);
-    } else if (context.services.messages) {
+    if (utility == QLatin1String("DISTILLER"))
+        return exportThroughDistiller(context, source, workFolder, outputPath, settings, progress);
+    if (utility == QLatin1String("ZUZAVIZAR"))
+        return exportThroughConverter(context, source, rule.ExportExt, outputPath, settings,
+                                      jobPrefix);
+    if (context.services.messages)
         context.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
                                         MsgIcon::Critical, MsgButtons::Ok);
-    }
+    return {outputPath, false, {}};
 }
 
-void showOutcome(ExportContext& context, const QString& outputPath, bool ok,
-                 ProgressTarget* progress, QString& errorText) {
+void showOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress) {
     Reporter* reporter = context.services.reporter;
     if (!reporter || !reporter->blnInteractive) return;
-    if (ok) {
-        reporter->subDisplayProgress(outputPath + QLatin1String(" exported successfully"), progress,
-                                     QStringLiteral("LABEL"), false);
+    if (result.ok) {
+        reporter->subDisplayProgress(result.outputPath + QLatin1String(" exported successfully"),
+                                     progress, QStringLiteral("LABEL"), false);
     } else {
-        errorText = QStringLiteral("Export Failed");
-        reporter->subDisplayProgress(outputPath + QLatin1String(" export failed"), progress,
+        result.reason = QStringLiteral("Export Failed");
+        reporter->subDisplayProgress(result.outputPath + QLatin1String(" export failed"), progress,
                                      QStringLiteral("LABEL"), true);
     }
 }
 
 }  // namespace
 
-void fnExportDocument(ExportContext& context, const QString& inputPath, const QString& workFolder,
-                      const FileTypeList& fileTypes, QString& outputPath,
-                      const PublisherSettings& settings, bool& ok, const QString& jobPrefix,
-                      ProgressTarget* progress, QString& errorText) {
-    ok = false;
+ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
+                              const QString& workFolder, const FileTypeList& fileTypes,
+                              const QString& outputPath, const PublisherSettings& settings,
+                              const QString& jobPrefix, ProgressTarget* progress) {
+    ExportResult result{outputPath, false, {}};
     if (!fnFileAccessible(inputPath, context.services.pump)) {
-        errorText = QStringLiteral("Input File Does not Exist");
+        result.reason = QStringLiteral("Input File Does not Exist");
     } else {
         const PermissionGuard permissions(inputPath);
         Source source{inputPath, {}, {}, {}, {}};
         subSplitPath(inputPath, source.folder, source.fileName, source.stem, source.extension);
-        exportByFileType(context, source, workFolder, fileTypes, outputPath, settings, ok,
-                         jobPrefix, progress, errorText);
+        result = exportByFileType(context, source, workFolder, fileTypes, outputPath, settings,
+                                  jobPrefix, progress);
     }
-    showOutcome(context, outputPath, ok, progress, errorText);
+    showOutcome(context, result, progress);
+    return result;
 }
 
 }  // namespace vpub

@@ -8,22 +8,21 @@
 
 namespace vpub {
 
-bool ExportRoutes::printWord(ExportContext& context, const QString& input,
-                             const QString& postScript, const PublisherSettings& settings,
-                             ProgressTarget* progress, QString* why) {
-    return fnPrintWordToPostScript(context, input, postScript, settings, progress, why);
+ExportResult ExportRoutes::printWord(ExportContext& context, const QString& input,
+                                     const QString& postScript, const PublisherSettings& settings,
+                                     ProgressTarget* progress) {
+    return fnPrintWordToPostScript(context, input, postScript, settings, progress);
 }
 
-void ExportRoutes::printExcel(ExportContext& context, const QString& input,
-                              const QString& postScript, const PublisherSettings& settings,
-                              bool& ok, QString* why) {
-    fnPrintExcelToPostScript(context, input, postScript, settings, ok, why);
+ExportResult ExportRoutes::printExcel(ExportContext& context, const QString& input,
+                                      const QString& postScript,
+                                      const PublisherSettings& settings) {
+    return fnPrintExcelToPostScript(context, input, postScript, settings);
 }
 
-void ExportRoutes::createPdf(ExportContext& context, const PublisherSettings& settings,
-                             const QString& postScript, QString& pdf, bool& ok,
-                             QString& errorText) {
-    fnCreatePDF(context, settings, postScript, pdf, ok, errorText);
+ExportResult ExportRoutes::createPdf(ExportContext& context, const PublisherSettings& settings,
+                                     const QString& postScript, const QString& pdf) {
+    return fnCreatePDF(context, settings, postScript, pdf);
 }
 
 std::int32_t ExportRoutes::viewRotation(ExportContext& context, const QString& input) {
@@ -33,11 +32,11 @@ std::int32_t ExportRoutes::viewRotation(ExportContext& context, const QString& i
     return view.Rotation();
 }
 
-void ExportRoutes::runConverter(ExportContext& context, const QString& input, const QString& output,
-                                const QString& documentType, const PublisherSettings& settings,
-                                QString& errorText, const QString& jobPrefix,
-                                std::int32_t rotation) {
-    fnRunConverter(context, input, output, documentType, settings, errorText, jobPrefix, rotation);
+ExportResult ExportRoutes::runConverter(ExportContext& context, const QString& input,
+                                        const QString& output, const QString& documentType,
+                                        const PublisherSettings& settings, const QString& jobPrefix,
+                                        std::int32_t rotation) {
+    return fnRunConverter(context, input, output, documentType, settings, jobPrefix, rotation);
 }
 
 ExportRoutes& fnRoutes(ExportContext& context) {

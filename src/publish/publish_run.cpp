@@ -35,10 +35,8 @@ ConnectionSpec publishSpec(BackendKind kind, const PublisherSettings& s, const Q
 ExportFn dispatcherExport(RunContext& c) {
     return [&c](const QString& input, const QString& work, const QString& boid,
                 ProgressTarget* target) {
-        ExportOutcome out;
-        fnExportDocument(*c.exportContext, input, work, c.config->FileTypes, out.outputPath,
-                         c.config->settings, out.ok, boid, target, out.errorText);
-        return out;
+        return fnExportDocument(*c.exportContext, input, work, c.config->FileTypes, QString(),
+                                c.config->settings, boid, target);
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include "config/records.h"
 #include "database/database_type.h"
+#include "export/export_result.h"
 #include "publish/document_record.h"
 #include "publish/publish_logs.h"
 #include "reporting/services.h"
@@ -20,15 +21,10 @@ struct ExportContext;
 class ProgressTarget;
 class RecordSet;
 
-struct ExportOutcome {
-    bool ok = false;
-    QString outputPath;
-    QString errorText;
-};
 // Exports one document file into the file store (the export dispatcher in the program; tests
 // may give their own).
-using ExportFn = std::function<ExportOutcome(const QString& inputPath, const QString& workFolder,
-                                             const QString& boid, ProgressTarget* target)>;
+using ExportFn = std::function<ExportResult(const QString& inputPath, const QString& workFolder,
+                                            const QString& boid, ProgressTarget* target)>;
 
 // What one publish run reads besides its arguments.
 struct RunContext {

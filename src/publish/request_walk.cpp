@@ -110,10 +110,10 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
     const QString source = r.record.FileDesc.trimmed() + r.record.Ext.trimmed();
     progress(QLatin1String("Preparing to Publish=") + source);
     const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
-    const ExportOutcome exported = context_.exportDocument(source, work, r.boid, target_);
+    const ExportResult exported = context_.exportDocument(source, work, r.boid, target_);
     if (!exported.ok) {
         // The stored rows only say that the export failed; the progress output tells why.
-        if (!exported.errorText.isEmpty()) reportError(exported.errorText);
+        if (!exported.reason.isEmpty()) reportError(exported.reason);
         return Outcome::ExportFailed;
     }
     r.exportedPath = exported.outputPath;

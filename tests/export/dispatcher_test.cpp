@@ -34,41 +34,40 @@ struct RecordingRoutes : ExportRoutes {
     bool removeInputBeforeConverting = false;
     bool staleScriptSeen = false;
 
-    bool printWord(ExportContext&, const QString& input, const QString& ps,
-                   const PublisherSettings&, ProgressTarget*, QString* why) override {
+    ExportResult printWord(ExportContext&, const QString& input, const QString& ps,
+                           const PublisherSettings&, ProgressTarget*) override {
         calls << QStringLiteral("word ") + QFileInfo(ps).fileName();
-        return print(input, ps, why);
+        return print(input, ps);
     }
-    void printExcel(ExportContext&, const QString& input, const QString& ps,
-                    const PublisherSettings&, bool& ok, QString* why) override {
+    ExportResult printExcel(ExportContext&, const QString& input, const QString& ps,
+                            const PublisherSettings&) override {
         calls << QStringLiteral("excel ") + QFileInfo(ps).fileName();
-        ok = print(input, ps, why);
+        return print(input, ps);
     }
-    bool print(const QString& input, const QString& ps, QString* why) {
+    ExportResult print(const QString& input, const QString& ps) {
         inputPermissions = QFile::permissions(input);
         staleScriptSeen = QFileInfo::exists(ps);
-        if (!printSucceeds) *why = printWhy;
-        return printSucceeds;
+        return {ps, printSucceeds, printSucceeds ? QString() : printWhy};
     }
-    void createPdf(ExportContext&, const PublisherSettings&, const QString&, QString& pdf, bool& ok,
-                   QString&) override {
+    ExportResult createPdf(ExportContext&, const PublisherSettings&, const QString&,
+                           const QString& pdf) override {
         calls << QStringLiteral("pdf ") + pdf;
         QDir().mkpath(QFileInfo(pdf).absolutePath());
         QFile f(pdf);
-        ok = f.open(QIODevice::WriteOnly);
+        return {pdf, f.open(QIODevice::WriteOnly), {}};
     }
     std::int32_t viewRotation(ExportContext&, const QString& input) override {
         calls << QStringLiteral("view");
         if (removeInputBeforeConverting) QFile::remove(input);
         return 270;
     }
-    void runConverter(ExportContext&, const QString& input, const QString& output,
-                      const QString& type, const PublisherSettings&, QString& error,
-                      const QString& prefix, std::int32_t rotation) override {
+    ExportResult runConverter(ExportContext&, const QString& input, const QString& output,
+                              const QString& type, const PublisherSettings&, const QString& prefix,
+                              std::int32_t rotation) override {
         inputPermissions = QFile::permissions(input);
         calls << QStringLiteral("convert %1 %2 %3 %4").arg(output, type, prefix).arg(rotation);
         if (converterWrites) QFile(output).open(QIODevice::WriteOnly);
-        error = converterError;
+        return {output, converterError.isEmpty(), converterError};
     }
 };
 
@@ -87,8 +86,8 @@ struct DispatchFixture {
         {QStringLiteral(".PDF"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
         {QStringLiteral(".DWG"), QStringLiteral("ZUZAVIZAR"), QStringLiteral(".TIF"), {}},
         {QStringLiteral(".abc"), QStringLiteral("OTHER"), QStringLiteral(".PDF"), {}}};
-    QString output;
-    QString error = QStringLiteral("untouched");
+    QString output;  // the output path asked for, then the one exported
+    QString error;
     bool ok = true;
 
     DispatchFixture() {
@@ -99,8 +98,12 @@ struct DispatchFixture {
     }
     QString store(const QString& name) const { return dir.file(QStringLiteral("store/") + name); }
     void exportFile(const QString& input) {
-        fnExportDocument(context, input, dir.file(QStringLiteral("work")), types, output, settings,
-                         ok, QStringLiteral("B17"), &progress, error);
+        const ExportResult r =
+            fnExportDocument(context, input, dir.file(QStringLiteral("work")), types, output,
+                             settings, QStringLiteral("B17"), &progress);
+        output = r.outputPath;
+        ok = r.ok;
+        error = r.reason;
     }
     QString document(const QString& name) {
         return dir.write(QStringLiteral("docs/") + name, "content");
@@ -145,9 +148,8 @@ TEST(ExportDispatch, DecisionTable) {
             EXPECT_EQ(f.messages.shown[0].text, QStringLiteral("Export Style Not Supported"));
             EXPECT_EQ(f.messages.shown[0].icon, MsgIcon::Critical);
         }
-        // The converter's error text always reaches the caller; other routes leave it alone.
-        const bool converted = c.calls.contains(QStringLiteral("view"));
-        EXPECT_EQ(f.error, converted ? QString() : QStringLiteral("untouched")) << c.file;
+        // Where nothing failed, or no step said why, there is no reason.
+        EXPECT_EQ(f.error, QString()) << c.file;
     }
 }
 

@@ -39,10 +39,12 @@ struct EndToEnd {
         settings.TIME_OUT = 30;
     }
     void exportFile(const QString& input) {
-        output.clear();
-        error.clear();
-        fnExportDocument(context, input, dir.file(QStringLiteral("local/TEMP")), types, output,
-                         settings, ok, QStringLiteral("77"), nullptr, error);
+        const ExportResult r =
+            fnExportDocument(context, input, dir.file(QStringLiteral("local/TEMP")), types,
+                             QString(), settings, QStringLiteral("77"), nullptr);
+        output = r.outputPath;
+        ok = r.ok;
+        error = r.reason;
     }
     QStringList store() const { return test::filesIn(dir.file(QStringLiteral("store"))); }
     QStringList postScriptLeft() const {

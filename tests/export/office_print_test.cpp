@@ -53,20 +53,21 @@ struct OfficeFixture {
         return made;
     }
     bool printWord(const QString& input) {
-        return fnPrintWordToPostScript(context, input, ps, settings, &progress, &why);
+        return keepReason(fnPrintWordToPostScript(context, input, ps, settings, &progress));
     }
     bool printExcel(const QString& input) {
-        bool ok = true;
-        fnPrintExcelToPostScript(context, input, ps, settings, ok, &why);
-        return ok;
+        return keepReason(fnPrintExcelToPostScript(context, input, ps, settings));
+    }
+    bool keepReason(const ExportResult& printed) {
+        EXPECT_EQ(printed.outputPath, ps);
+        if (!printed.ok) why = printed.reason;
+        return printed.ok;
     }
     // Distils the printed PostScript file and counts the pages of the PDF.
     int pdfPages() {
-        QString pdf = dir.file(QStringLiteral("store/DOC.PDF"));
-        bool ok = false;
-        QString error;
-        fnCreatePDF(context, settings, ps, pdf, ok, error);
-        return ok ? test::pdfInfo(pdf).pages : -1;
+        const ExportResult pdf =
+            fnCreatePDF(context, settings, ps, dir.file(QStringLiteral("store/DOC.PDF")));
+        return pdf.ok ? test::pdfInfo(pdf.outputPath).pages : -1;
     }
     QStringList workFiles() const {
         return QDir(dir.file(QStringLiteral("work")))

@@ -60,13 +60,12 @@ ExportResult exportThroughDistiller(ExportContext& context, const Source& source
                                     const QString& workFolder, const QString& outputPath,
                                     const PublisherSettings& settings, ProgressTarget* progress) {
     ExportRoutes& routes = fnRoutes(context);
-    const ExportResult nothing{outputPath, false, {}};
     const QString postScript =
         joinPath(toNativePath(workFolder), source.stem + QLatin1String(".ps"));
     if (QFileInfo::exists(postScript)) QFile::remove(postScript);
     const QString kind = source.extension.toUpper();
     const bool word = kind == QLatin1String(".DOC") || kind == QLatin1String(".RTF");
-    if (!word && kind != QLatin1String(".XLS")) return nothing;  // no Office route
+    if (!word && kind != QLatin1String(".XLS")) return {outputPath, false, {}};  // no Office route
     const ExportResult pdf = storePath(settings, source, QStringLiteral(".PDF"));
     if (!pdf.ok) return {outputPath, false, pdf.reason};
     const ExportResult printed =

@@ -110,7 +110,7 @@ SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat
 }
 
 void writePdf(PageSource& source, const Job& job, const QString& path) {
-    PdfImageWriter writer(path);
+    PdfImageWriter writer(path, job.created);
     const int rotate = source.appliesRotation() ? 0 : job.rotation;
     for (int i = 0; i < source.pageCount(); ++i) {
         if (const auto encoded = passThrough(source, i, job))

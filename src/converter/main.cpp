@@ -5,6 +5,7 @@
 #include "converter/job.h"
 #include "converter/run_job.h"
 #include "platform/paths.h"
+#include "platform/system_env.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
         std::fputs("Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n", stderr);
         return 2;
     }
-    const vpub::converter::JobResult result =
-        vpub::converter::runJob(args.text, vpub::programFolder(), printNote);
+    const vpub::converter::JobResult result = vpub::converter::runJob(
+        args.text, vpub::programFolder(), vpub::SystemEnv().now(), printNote);
     if (!result.converted) {
         printNote(result.reason);
         if (!result.reportWritten)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -14,7 +15,8 @@ namespace vpub::converter {
 // losslessly (Flate).
 class PdfImageWriter {
 public:
-    explicit PdfImageWriter(const QString& path);
+    // `created` becomes the document's creation date.
+    PdfImageWriter(const QString& path, const QDateTime& created);
 
     // `rotate` is the clockwise turn the page gets when shown (0, 90, 180, 270).
     void addPage(const SourcePage& page, int rotate);
@@ -37,6 +39,7 @@ private:
     [[noreturn]] void fail() const;
 
     QString path_;
+    QDateTime created_;
     QFile file_;
     QList<qint64> offsets_;  // by object number; 0 is unused
     QList<int> pages_;

@@ -23,18 +23,19 @@ struct Context {
     QString processId, fileIn, fileOut;
 };
 
-JobResult failed(const QString& reason, const Context& context, const QString& reportFolder) {
+JobResult failed(const QString& reason, const Context& context, const QString& reportFolder,
+                 const QDateTime& now) {
     JobResult result;
     result.reason = reason;
     result.reportPath = errorReportPath(reportFolder, context.processId);
     result.reportWritten =
-        writeErrorReport(result.reportPath, reason, context.fileIn, context.fileOut);
+        writeErrorReport(result.reportPath, reason, context.fileIn, context.fileOut, now);
     return result;
 }
 
 }  // namespace
 
-JobResult runJob(const QString& text, const QString& reportFolder,
+JobResult runJob(const QString& text, const QString& reportFolder, const QDateTime& now,
                  const std::function<void(const QString&)>& note) {
     Context context{looseProcessId(text), {}, {}};
     try {
@@ -46,14 +47,16 @@ JobResult runJob(const QString& text, const QString& reportFolder,
         QFile::remove(result.reportPath);
         for (const QString& key : unknownKeys(values))
             if (note) note(QStringLiteral("ignoring unknown value [%1=]").arg(key));
-        convert(jobFromValues(values));
+        Job job = jobFromValues(values);
+        job.created = now;
+        convert(job);
         result.converted = true;
         return result;
     } catch (const ConversionError& e) {
-        return failed(e.reason(), context, reportFolder);
+        return failed(e.reason(), context, reportFolder, now);
     } catch (const std::exception& e) {
         return failed(QStringLiteral("Conversion failed: %1").arg(QString::fromLocal8Bit(e.what())),
-                      context, reportFolder);
+                      context, reportFolder, now);
     }
 }
 

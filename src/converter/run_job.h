@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -16,10 +17,11 @@ struct JobResult {
     int exitStatus() const { return converted ? 0 : 1; }
 };
 
-// Runs the job that the bracketed text describes ("[FILEIN=...][FILEOUT=...]..."): removes the
-// report an earlier job of the same id left in `reportFolder`, converts, and after a failure
-// writes the report there. Each unknown key is ignored and named to `note` in one line.
-JobResult runJob(const QString& text, const QString& reportFolder,
+// Runs the job that the bracketed text describes ("[FILEIN=...][FILEOUT=...]...") at the time
+// `now`: removes the report an earlier job of the same id left in `reportFolder`, converts, and
+// after a failure writes the report there. Each unknown key is ignored and named to `note` in
+// one line.
+JobResult runJob(const QString& text, const QString& reportFolder, const QDateTime& now,
                  const std::function<void(const QString&)>& note = {});
 
 }  // namespace vpub::converter

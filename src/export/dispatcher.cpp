@@ -1,7 +1,6 @@
 #include "export/dispatcher.h"
 
 #include <sys/stat.h>
-#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "platform/system_env.h"
 #include "reporting/reporter.h"
 
 namespace vpub {
@@ -103,8 +103,8 @@ ExportResult exportThroughConverter(ExportContext& context, const Source& source
                                           QStringLiteral("Auto"), settings, jobPrefix, rotation)
                             .reason;
     else
-        result.reason = QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') +
-                        source.path + QLatin1String(" Input file deosnt exist");
+        result.reason = localNow(context.services.system).toString(QStringLiteral("ddMMyy")) +
+                        QLatin1Char('-') + source.path + QLatin1String(" Input file deosnt exist");
     result.ok =
         fnFileAccessible(result.outputPath, context.services.pump) && result.reason.isEmpty();
     return result;

@@ -5,6 +5,7 @@
 #include "export/export_context.h"
 #include "export/office_print.h"
 #include "export/view_settings.h"
+#include "platform/system_env.h"
 
 namespace vpub {
 
@@ -36,7 +37,8 @@ ExportResult ExportRoutes::runConverter(ExportContext& context, const QString& i
                                         const QString& output, const QString& documentType,
                                         const PublisherSettings& settings, const QString& jobPrefix,
                                         std::int32_t rotation) {
-    return fnRunConverter(context, input, output, documentType, settings, jobPrefix, rotation);
+    return fnRunConverter(context, input, output, documentType, settings, jobPrefix, rotation,
+                          localNow(context.services.system));
 }
 
 ExportRoutes& fnRoutes(ExportContext& context) {

@@ -9,6 +9,7 @@
 #include "export/export_context.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
+#include "platform/system_env.h"
 #include "publish/publish_logs.h"
 #include "reporting/reporter.h"
 
@@ -74,7 +75,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
     try {
         publish = openPublishConnection(settings, c.databasePassword, s);
     } catch (const DbError& e) {
-        progress(s, target, runErrorLine(e.description()));
+        progress(s, target, runErrorLine(e.description(), localNow(s.system)));
     }
     progress(s, target, QStringLiteral("Processing field maps"));
 
@@ -92,7 +93,8 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             requests.open(requestsTable.connection(), sql, {}, CursorType::Dynamic,
                           LockType::Optimistic);
             counts.documents = requests.recordCount();
-            if (counts.documents != 0) subSaveRunLog(*publish, 0, logId, zeroDate(), QString());
+            if (counts.documents != 0)
+                subSaveRunLog(*publish, 0, logId, zeroDate(), QString(), localNow(s.system));
             progress(s, target,
                      QLatin1String("Number of Documents to Publish=") +
                          QString::number(counts.documents));
@@ -103,7 +105,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             requests.close();
             if (counts.documents != 0)
                 subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(),
-                              walk.lastRequestBy());
+                              walk.lastRequestBy(), localNow(s.system));
         } catch (const DbError& e) {
             if (e.kind() == DbErrorKind::TableNotFound)
                 s.messages->show(
@@ -111,7 +113,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
                     QStringLiteral("The DataSet selected is not setup for publisher\r\n"
                                    "The PublishRequest Table is missing"),
                     MsgIcon::Critical, MsgButtons::Ok);
-            progress(s, target, runErrorLine(e.description()));
+            progress(s, target, runErrorLine(e.description(), localNow(s.system)));
         }
         requests.close();
         publish->close();

@@ -121,7 +121,8 @@ std::unique_ptr<Connection> openPublishConnection(
     const PublisherSettings& settings, const QString& password, const Services& services,
     TypeSpelling spelling = TypeSpelling::PublishSettings);
 
-// "ddmmyy-" + description: how a failing step is reported during a run.
-QString runErrorLine(const QString& description);
+// "ddmmyy-" + description, the date taken from `now`: how a failing step is reported during a
+// run.
+QString runErrorLine(const QString& description, const QDateTime& now);
 
 }  // namespace vpub

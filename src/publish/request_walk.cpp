@@ -1,9 +1,10 @@
-#include <QDate>
+#include <QDateTime>
 #include <functional>
 
 #include "database/db_error.h"
 #include "database/record_set.h"
 #include "platform/message_service.h"
+#include "platform/system_env.h"
 #include "publish/document_record.h"
 #include "publish/document_store.h"
 #include "publish/publish_logs.h"
@@ -14,8 +15,8 @@
 
 namespace vpub {
 
-QString runErrorLine(const QString& description) {
-    return QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') + description;
+QString runErrorLine(const QString& description, const QDateTime& now) {
+    return now.toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') + description;
 }
 
 RequestWalk::RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target,
@@ -27,7 +28,7 @@ void RequestWalk::progress(const QString& line) {
 }
 
 void RequestWalk::reportError(const QString& description) {
-    progress(runErrorLine(description));
+    progress(runErrorLine(description, localNow(context_.services.system)));
 }
 
 bool RequestWalk::run(RecordSet& requests) {
@@ -129,7 +130,13 @@ RequestWalk::Outcome RequestWalk::unpublish(Request& r) {
 }
 
 bool RequestWalk::writeRow(Request& r, bool unpublish) {
-    PublishRowRequest row{&r.record, unpublish, r.exportedPath, r.boid, r.dwgno, logId_};
+    PublishRowRequest row{&r.record,
+                          unpublish,
+                          r.exportedPath,
+                          r.boid,
+                          r.dwgno,
+                          logId_,
+                          localNow(context_.services.system)};
     try {
         return subPutPublishValues(publish_, context_.config->settings, context_.config->FieldMaps,
                                    row, *context_.documents, *context_.services.messages);

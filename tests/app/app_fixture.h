@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "environment/dataset_creation.h"
+#include "support/sample_data_set.h"
 #include "support/temp_dir.h"
 
 namespace vpub::test {
@@ -45,6 +46,9 @@ public:
     QString programFolder;
     // Environment values the runs get besides the fixture's own (PATH, say).
     QMap<QString, QString> environment;
+
+private:
+    void addRequestFor(SampleDocument document, const QString& titlePrefix, bool unpublish) const;
 };
 
 }  // namespace vpub::test

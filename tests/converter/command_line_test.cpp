@@ -13,6 +13,8 @@ using vpub::converter::runJob;
 
 namespace {
 
+const QDateTime kJobTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+
 QString publisherLine(const QString& in, const QString& out, const QString& pid) {
     return QStringLiteral(
                "[BACKCOLOUR=16777215][BPP=1][DOCTYPE=Auto][DPI=200][FILEIN=%1][FILEOUT=%2]"
@@ -89,7 +91,7 @@ TEST_F(ConverterTest, MalformedCommandLinesAreReported) {
          QStringLiteral("Invalid value for REDLINES: maybe")},
     };
     for (const Case& c : cases) {
-        const JobResult r = runJob(c.text, programFolder());
+        const JobResult r = runJob(c.text, programFolder(), kJobTime);
         EXPECT_NE(r.exitStatus(), 0) << c.text.toStdString();
         EXPECT_TRUE(reportReason(QStringLiteral("M1")).startsWith(c.reason))
             << c.text.toStdString() << " gave " << reportReason(QStringLiteral("M1")).toStdString();
@@ -103,16 +105,19 @@ TEST_F(ConverterTest, JobNotesUnknownKeysAndSaysWhetherItsReportWasWritten) {
     const QString text = QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=N1][Colour=red]")
                              .arg(in, dir.file(QStringLiteral("a.pdf")));
     QStringList notes;
-    const JobResult r = runJob(text, programFolder(), [&](const QString& n) { notes << n; });
+    const JobResult r =
+        runJob(text, programFolder(), kJobTime, [&](const QString& n) { notes << n; });
     EXPECT_EQ(notes, QStringList{QStringLiteral("ignoring unknown value [COLOUR=]")});
     EXPECT_EQ(r.exitStatus(), 1);
     EXPECT_EQ(r.reportPath, reportPath(QStringLiteral("N1")));
     EXPECT_TRUE(r.reportWritten);
     EXPECT_FALSE(r.reason.isEmpty());
     EXPECT_EQ(reportReason(QStringLiteral("N1")), r.reason);
+    EXPECT_TRUE(TempDir::read(r.reportPath).startsWith("Conversion failed 05/03/24 14:07:09\r\n"))
+        << "the report is dated with the job's time";
 
     // A folder that cannot take the report: the failure is still told, and so is the lost report.
-    const JobResult lost = runJob(text, dir.file(QStringLiteral("no/such/folder")));
+    const JobResult lost = runJob(text, dir.file(QStringLiteral("no/such/folder")), kJobTime);
     EXPECT_EQ(lost.exitStatus(), 1);
     EXPECT_FALSE(lost.reportWritten);
     EXPECT_EQ(lost.reason, r.reason);

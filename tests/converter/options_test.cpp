@@ -2,7 +2,6 @@
 #include <tiffio.h>
 
 #include <QImageReader>
-#include <QImageWriter>
 
 #include "converter_fixture.h"
 
@@ -80,7 +79,7 @@ TEST_F(ConverterTest, BitsPerPixelChoosesTheOutputDepth) {
     const QString png = dir.file(QStringLiteral("colour.png"));
     QImage image = markedImage(120, 80, QImage::Format_RGB32);
     image.setPixel(100, 70, qRgb(200, 30, 30));
-    ASSERT_TRUE(image.save(png));
+    writeImage(png, image);
     struct Case {
         int bpp, bits, samples, compression;
     };
@@ -132,7 +131,7 @@ TEST_F(ConverterTest, BackgroundColourFillsTransparencyAndPaper) {
     QImage clear(60, 40, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
     const QString png = dir.file(QStringLiteral("clear.png"));
-    ASSERT_TRUE(clear.save(png));
+    writeImage(png, clear);
     const QString jpg = dir.file(QStringLiteral("red.jpg"));
     ASSERT_EQ(convert(png, jpg, {{QStringLiteral("BACKCOLOUR"), QStringLiteral("255")}}).exitCode,
               0);

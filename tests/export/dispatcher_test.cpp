@@ -1,4 +1,3 @@
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include "export/export_context.h"
 #include "export/routes.h"
 #include "reporting/reporter.h"
+#include "support/fixed_time.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -74,7 +74,8 @@ struct RecordingRoutes : ExportRoutes {
 struct DispatchFixture {
     TempDir dir;
     test::RecordingMessages messages;
-    Reporter reporter;
+    test::FixedTimeSystem system;  // 5 March 2024
+    Reporter reporter{&system};
     RecordingTarget progress;
     RecordingRoutes routes;
     ExportContext context;
@@ -93,6 +94,7 @@ struct DispatchFixture {
     DispatchFixture() {
         context.services.messages = &messages;
         context.services.reporter = &reporter;
+        context.services.system = &system;
         context.routes = &routes;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
     }
@@ -201,9 +203,9 @@ TEST(ExportDispatch, FailuresOfTheRoutesReachTheCaller) {
     const QString input = vanished.document(QStringLiteral("plan.dwg"));
     vanished.exportFile(input);
     EXPECT_FALSE(vanished.ok);
-    EXPECT_EQ(vanished.error, QDate::currentDate().toString(QStringLiteral("ddMMyy")) +
-                                  QStringLiteral("-") + input +
-                                  QStringLiteral(" Input file deosnt exist"));
+    EXPECT_EQ(vanished.error,
+              QStringLiteral("050324-") + input + QStringLiteral(" Input file deosnt exist"))
+        << "dated with the day of the export";
     EXPECT_EQ(vanished.routes.calls, QStringList{QStringLiteral("view")});
 }
 

@@ -8,6 +8,7 @@
 #include "export/distiller.h"
 #include "export/export_context.h"
 #include "support/recording_messages.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 

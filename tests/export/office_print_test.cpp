@@ -11,6 +11,7 @@
 #include "export/office_print.h"
 #include "reporting/reporter.h"
 #include "support/recording_messages.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 
@@ -90,7 +91,7 @@ QByteArray fakeCompoundFile() {
 
 TEST(PrintWord, ShowsEachStepAndPrintsPostScriptOfEveryPage) {
     OfficeFixture f;
-    const QString input = f.document(QStringLiteral("two pages.rtf"), test::rtfPages(2));
+    const QString input = f.document(QStringLiteral("two pages.rtf"), test::rtfDocument(2));
     ASSERT_TRUE(f.printWord(input)) << f.why.toStdString();
     EXPECT_EQ(f.psStart(), QByteArray("%!PS-Adobe"));
     ASSERT_EQ(f.progress.lines.size(), 5) << f.progress.lines.join(QLatin1Char('|')).toStdString();
@@ -108,7 +109,7 @@ TEST(PrintWord, ShowsEachStepAndPrintsPostScriptOfEveryPage) {
 
 TEST(PrintWord, WordProcessingFormats) {
     OfficeFixture f;
-    const QString rtf = f.document(QStringLiteral("sample.rtf"), test::rtfPages(2));
+    const QString rtf = f.document(QStringLiteral("sample.rtf"), test::rtfDocument(2));
     for (const QString& format :
          {QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("odt")}) {
         const QString input = f.converted(rtf, format);
@@ -137,10 +138,10 @@ TEST(PrintExcel, SpreadsheetFormats) {
 
 TEST(PrintWord, BadDocumentsFailSilentlyWithTheirReason) {
     OfficeFixture f;
-    const QString realDoc = f.converted(f.document(QStringLiteral("real.rtf"), test::rtfPages(3)),
-                                        QStringLiteral("doc"));
-    const QString realDocx = f.converted(f.document(QStringLiteral("realx.rtf"), test::rtfPages(3)),
-                                         QStringLiteral("docx"));
+    const QString realDoc = f.converted(
+        f.document(QStringLiteral("real.rtf"), test::rtfDocument(3)), QStringLiteral("doc"));
+    const QString realDocx = f.converted(
+        f.document(QStringLiteral("realx.rtf"), test::rtfDocument(3)), QStringLiteral("docx"));
     const QByteArray doc = TempDir::read(realDoc);
     const QByteArray docx = TempDir::read(realDocx);
     struct Case {
@@ -159,7 +160,7 @@ TEST(PrintWord, BadDocumentsFailSilentlyWithTheirReason) {
          "The document is incomplete or damaged: "},
         {QStringLiteral("cut.docx"), docx.left(docx.size() - 30),
          "The document is incomplete or damaged: "},
-        {QStringLiteral("cut.rtf"), test::rtfPages(2).left(40),
+        {QStringLiteral("cut.rtf"), test::rtfDocument(2).left(40),
          "The document is incomplete or damaged: "},
         {QStringLiteral("hollow.doc"), fakeCompoundFile(),
          "The office suite could not open or print "},
@@ -194,7 +195,7 @@ TEST(PrintExcel, BadWorkbookShowsItsReason) {
 TEST(PrintOffice, MissingOfficeSuite) {
     OfficeFixture f;
     f.context.tools.officeProgram = f.dir.file(QStringLiteral("no/soffice"));
-    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfPages(1));
+    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfDocument(1));
     EXPECT_FALSE(f.printWord(input));
     EXPECT_EQ(f.progress.lines, QStringList{QStringLiteral("About to Start Word")});
     EXPECT_TRUE(f.why.startsWith(QStringLiteral("Unable to start the office suite ") +
@@ -210,7 +211,7 @@ TEST(PrintOffice, MissingOfficeSuite) {
 TEST(PrintOffice, TimeOutStopsTheOfficeSuiteAndLeavesNothing) {
     OfficeFixture f;
     f.context.tools.officeTimeoutMs = 300;
-    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfPages(1));
+    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfDocument(1));
     EXPECT_FALSE(f.printWord(input));
     EXPECT_TRUE(f.why.startsWith(QStringLiteral("The office suite did not finish printing ")))
         << f.why.toStdString();
@@ -222,7 +223,7 @@ TEST(PrintOffice, AwkwardNamesReadOnlyInputAndAnUnknownPrinter) {
     OfficeFixture f;
     f.settings.DISTILLER_NAME = QStringLiteral("No Such Printer");
     const QString input =
-        f.document(QStringLiteral("100% \"Zürich\", plan: 'A' -x.rtf"), test::rtfPages(2));
+        f.document(QStringLiteral("100% \"Zürich\", plan: 'A' -x.rtf"), test::rtfDocument(2));
     QFile::setPermissions(input, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     f.ps = f.dir.file(QStringLiteral("new work/ÄÖÜ, 'A': \"x\".ps"));
     EXPECT_TRUE(f.printWord(input)) << f.why.toStdString();
@@ -234,7 +235,7 @@ TEST(PrintOffice, WorkFolderThatCannotBeCreated) {
     OfficeFixture f;
     f.dir.write(QStringLiteral("work"), "a file where the folder should be");
     f.ps = f.dir.file(QStringLiteral("work/TEMP/DOC.ps"));
-    EXPECT_FALSE(f.printWord(f.document(QStringLiteral("a.rtf"), test::rtfPages(1))));
+    EXPECT_FALSE(f.printWord(f.document(QStringLiteral("a.rtf"), test::rtfDocument(1))));
     EXPECT_EQ(f.why, QStringLiteral("Unable to create the folder ") +
                          f.dir.file(QStringLiteral("work/TEMP")));
 }

@@ -86,7 +86,13 @@ void GridView::noteColumnWidth(int column, int width) {
 void GridView::fitColumns(const QString& viewKey) {
     viewKey_ = viewKey;
     const int last = model_->cols() - 1;
-    for (int column = 0; column < last; ++column) resizeColumnToContents(column);
+    for (int column = 0; column < last; ++column) {
+        if (pinned_.contains(column))
+            setColumnWidth(column, pinned_.value(column));
+        else
+            resizeColumnToContents(column);
+    }
+    pinned_.clear();
     const QHash<int, int> chosen = userWidths_.value(viewKey);
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
         if (it.key() < last) setColumnWidth(it.key(), it.value());
@@ -105,10 +111,6 @@ bool GridView::editCell(int gridRow, int column) {
     const QModelIndex cell = model_->index(gridRow - 1, column);
     setCurrentIndex(cell);
     return edit(cell, QAbstractItemView::DoubleClicked, nullptr);
-}
-
-void GridView::setColumnWidthTwips(int column, int twips) {
-    setColumnWidth(column, twips / kTwipsPerPixel);
 }
 
 void GridView::autoSizeColumns(int first, int last) {

@@ -69,13 +69,14 @@ public:
     // Ends an edit in progress as Enter does, so that a command that reads the grid sees the
     // text being typed. False when the view refused that text.
     bool commitOpenEdit();
-    void setColumnWidthTwips(int column, int twips);
     void autoSizeColumns(int first, int last);
     // The width a column's cells need (its caption not counted).
     using QTableView::sizeHintForColumn;
-    // Sizes every column but the last to its content and caption, then gives back the widths
-    // the user set by hand while `viewKey` was shown; the last column takes the rest.
+    // Sizes every column but the last to its content and caption (a pinned column to its pinned
+    // width), then gives back the widths the user set by hand while `viewKey` was shown; the last
+    // column takes the rest. Pins hold until this call.
     void fitColumns(const QString& viewKey);
+    void pinColumnWidth(int column, int width) { pinned_[column] = width; }
 
     const EditorChoice& pendingChoice() const { return pending_; }
     void noteCommitted(const QModelIndex& index) { committed_ = index; }
@@ -101,6 +102,7 @@ private:
     bool lastCommitAccepted_ = true;
     // Column widths the user set with the mouse, by view key and column.
     QString viewKey_;
+    QHash<int, int> pinned_;
     QHash<QString, QHash<int, int>> userWidths_;
     bool userResizing_ = false;
 };

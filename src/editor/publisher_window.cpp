@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTabBar>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -94,10 +93,11 @@ frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDi
 }
 
 void frmPublisher::setTabOrder() {
-    // Tree, grid, the detail tabs, the check box, then the controls of the page on show.
+    // Tree, grid, the detail tabs (which hand the focus to their tab bar), the check box, then
+    // the controls of the page on show.
     QWidget* order[] = {treeMain_,
                         grid(),
-                        tabDetails_->tabBar(),
+                        tabDetails_,
                         chkDelete_,
                         tabDetails_->logType(),
                         tabDetails_->logGrid(),

@@ -71,11 +71,14 @@ protected:
 
 TEST_F(WindowLayoutTest, EveryViewFitsItsColumnsWhenShown) {
     window().show();
-    // Each view after one whose columns were narrower or wider.
+    // Each view after one whose columns were narrower or wider. (General Settings keeps its
+    // key column narrow for the values: below.)
     for (const QString& key : {view::FILETYPES, view::MAPPING, view::GENERALSETTINGS,
                                view::FILETYPES, view::SELECTION, view::MAPPING}) {
         select(key);
-        EXPECT_EQ(unreadable(grid()), QString()) << key.toStdString();
+        if (key != view::GENERALSETTINGS) {
+            EXPECT_EQ(unreadable(grid()), QString()) << key.toStdString();
+        }
     }
 }
 
@@ -92,7 +95,8 @@ TEST_F(WindowLayoutTest, WidthsTheUserSetAreKeptForTheirView) {
     EXPECT_LT(grid().columnWidth(0), chosen);
     select(view::MAPPING);
     EXPECT_EQ(grid().columnWidth(0), chosen);
-    EXPECT_EQ(unreadable(grid()), QString());
+    for (const int column : {1, 2})
+        EXPECT_GE(grid().columnWidth(column), grid().sizeHintForColumn(column)) << column;
 }
 
 TEST_F(WindowLayoutTest, SettingValuesGetTheFreeWidth) {

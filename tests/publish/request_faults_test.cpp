@@ -129,6 +129,7 @@ TEST_P(RequestFaults, CommentLongerThanItsColumnIsCutNotLost) {
     const QString misc = QStringLiteral("M") + QString(299, QLatin1Char('m'));
     DocumentSpec miscDoc = doc(misc);
     miscDoc.title = QStringLiteral("MISC parts");
+    miscDoc.makeFile = false;  // refused before its file is looked at
     f.addDocument(miscDoc);
     f.addRequest(exportFails, QStringLiteral("1"));
     f.addRequest(misc, QStringLiteral("1"));

@@ -176,14 +176,22 @@ TEST_F(RunFromEditor, ARunTakesTheSettingBeingChosen) {
     addDocument(QStringLiteral("MS-1"));
     mainDb().execute(QStringLiteral("UPDATE [NEWMAIN] SET [title] = 'MISC sketch'"));
     addRequest(QStringLiteral("MS-1"), QStringLiteral("1"));
+    // The verbose window is up from an earlier run; the user works in the editor again.
+    window().verbose().showWindow();
+    QApplication::setActiveWindow(&window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     select(view::GENERALSETTINGS);
     ASSERT_TRUE(grid().editCell(settingRow(QStringLiteral("NOMISC")), 2));
     auto* list = grid().viewport()->findChild<QComboBox*>();
     ASSERT_NE(list, nullptr);
     list->setCurrentIndex(list->findText(QStringLiteral("TRUE")));  // chosen, not confirmed
 
+    // In force from the run's start, not from whenever the editor happens to lose the focus.
+    std::optional<bool> atFirstWait;
+    QTimer::singleShot(0, &window(), [&] { atFirstWait = state.config.settings.NOMISC; });
     action("mnuPublish")->trigger();
-    EXPECT_TRUE(state.config.settings.NOMISC);
+    ASSERT_TRUE(atFirstWait.has_value());
+    EXPECT_TRUE(*atFirstWait);
     EXPECT_TRUE(verboseLines().contains(QStringLiteral("1. Publish Failed on MS-1_1 Misc in title")))
         << verboseLines().join(QLatin1Char('\n')).toStdString();
 }

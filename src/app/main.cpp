@@ -87,9 +87,10 @@ int main(int argc, char** argv) {
     if (editorChosen(cl)) {
         // Said before anything is taken, the workstation's lock included.
         if (!displayAvailable()) {
-            std::fputs("vpublisher: the editor (/SHOW) needs a display: set DISPLAY, or "
-                       "QT_QPA_PLATFORM=offscreen to draw without one\n",
-                       stderr);
+            std::fputs(
+                "vpublisher: the editor (/SHOW) needs a display: set DISPLAY, or "
+                "QT_QPA_PLATFORM=offscreen to draw without one\n",
+                stderr);
             return vpub::kExitStartupEnded;
         }
         return runEditor(argc, argv, cl, std::move(editorOptions));

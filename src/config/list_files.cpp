@@ -92,8 +92,8 @@ ReadResult subReadFileTypes(const QString& path, FileTypeList& list) {
             value = *read;
         }
         // Blanks around a value are not part of it (".pdf " would name the file "P1.PDF ").
-        const FileTypeRule row{trimBlanks(values[0]), trimBlanks(values[1]),
-                               trimBlanks(values[2]), trimBlanks(values[3])};
+        const FileTypeRule row{trimBlanks(values[0]), trimBlanks(values[1]), trimBlanks(values[2]),
+                               trimBlanks(values[3])};
         if (!row.FileExt.isEmpty()) list.append(row);
     }
     return ReadResult::success();

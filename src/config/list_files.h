@@ -20,8 +20,8 @@ ReadResult subReadFieldMaps(const QString& path, FieldMapList& list);
 ReadResult subReadSelections(const QString& path, SelectionList& list);
 
 // "VpubExt.Ini": records of file extension, export utility, export extension, compress type,
-// each without surrounding blanks. Records without a file extension are skipped. A last record with too few values stops the
-// reading with an error; the rows before it stay.
+// each without surrounding blanks. Records without a file extension are skipped. A last record with
+// too few values stops the reading with an error; the rows before it stay.
 ReadResult subReadFileTypes(const QString& path, FileTypeList& list);
 
 // The writers replace the whole file, one line per row with the values joined by commas; a

@@ -131,7 +131,8 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 }
 
 bool GridView::commitOpenEdit() {
-    QWidget* editor = state() == EditingState && editing_.isValid() ? indexWidget(editing_) : nullptr;
+    QWidget* editor =
+        state() == EditingState && editing_.isValid() ? indexWidget(editing_) : nullptr;
     if (!editor) return true;
     lastCommitAccepted_ = true;
     commitData(editor);

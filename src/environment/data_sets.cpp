@@ -104,8 +104,7 @@ DataSetRow readRow(EnvironmentState& env, const QString& name, bool local, const
         // Names are compared without regard to letter case (in every alphabet, which the
         // databases' own comparisons do not all do): the table holds a handful of rows.
         rs.open(*c.DesktopConnection, QStringLiteral("SELECT * FROM [DATASET2K]"));
-        while (!rs.eof() &&
-               rs.text(QStringLiteral("NAME")).compare(name, Qt::CaseInsensitive) != 0)
+        while (!rs.eof() && rs.text(QStringLiteral("NAME")).compare(name, Qt::CaseInsensitive) != 0)
             rs.moveNext();
     }
     if (rs.eof()) {
@@ -193,8 +192,9 @@ QString subSaveDataSetFiles(EnvironmentState& env, const DataSetRow& row, const 
                    QStringLiteral(": ") + value;
     for (const QString& value : {row.PROVIDER, row.WILDCARD, row.NUMWILDCARD, row.DATEFORMAT})
         if (!fitsProviderLine(value))
-            return QStringLiteral("A value of the data set holds a line break and cannot be "
-                                  "written to ") +
+            return QStringLiteral(
+                       "A value of the data set holds a line break and cannot be "
+                       "written to ") +
                    providerPath;
     const std::optional<QByteArray> cfgBefore = fileBytes(cfgPath);
     if (!subSaveWorkstationConfig(cfgPath, ws))

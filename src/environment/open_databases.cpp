@@ -90,15 +90,16 @@ StartupResult mainDatabaseMissing(EnvironmentState& env, const Services& s,
         return StartupResult::end(QStringLiteral("main database missing"));
     const DataSetRow local = subLoadDataSet(env, QString(), true, s);
     if (!local.DATAPATH.isEmpty()) {
-        const QString lost = QStringLiteral("The DataSet you were logged into is no longer "
-                                            "accessible") +
+        const QString lost = QStringLiteral(
+                                 "The DataSet you were logged into is no longer "
+                                 "accessible") +
                              kCrLf + QStringLiteral("so a local data set has been located") + kCrLf;
         const QString why = subSaveDataSetFiles(env, local, s);
         if (!why.isEmpty()) {
-            s.messages->show(QString(),
-                             lost + QStringLiteral("but Plexora could not be reconfigured to it") +
-                                 kCrLf + why,
-                             MsgIcon::Exclamation, MsgButtons::Ok);
+            s.messages->show(
+                QString(),
+                lost + QStringLiteral("but Plexora could not be reconfigured to it") + kCrLf + why,
+                MsgIcon::Exclamation, MsgButtons::Ok);
             return StartupResult::end(QStringLiteral("local data set could not be written"));
         }
         env.Wildcard = local.WILDCARD;

@@ -36,11 +36,11 @@ bool fnSaveProvider(const QString& localPath, const QString& provider, const QSt
     const bool fits = std::all_of(values.cbegin(), values.cend(), fitsProviderLine);
     if (fits && writeTextLines(providerFilePath(localPath), values)) return true;
     if (reporter)
-        reporter->subWriteErrorLog(
-            QStringLiteral("fnSaveProvider"),
-            fits ? ErrorInfo{75, QStringLiteral("Path/File access error")}
-                 : ErrorInfo{5, QStringLiteral("A value holds a line break")},
-            QStringLiteral("Couldn't save provider file"));
+        reporter->subWriteErrorLog(QStringLiteral("fnSaveProvider"),
+                                   fits
+                                       ? ErrorInfo{75, QStringLiteral("Path/File access error")}
+                                       : ErrorInfo{5, QStringLiteral("A value holds a line break")},
+                                   QStringLiteral("Couldn't save provider file"));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "publish/publish_run.h"
 
+#include "config/list_files.h"
 #include "database/connection.h"
 #include "database/data_set_connections.h"
 #include "database/db_error.h"
@@ -7,7 +8,6 @@
 #include "database/table_access.h"
 #include "export/dispatcher.h"
 #include "export/export_context.h"
-#include "config/list_files.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "publish/publish_logs.h"
@@ -46,8 +46,7 @@ ExportFn dispatcherExport(RunContext& c) {
 
 }  // namespace
 
-FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& s,
-                             ProgressTarget* target) {
+FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& s, ProgressTarget* target) {
     FieldMapList usable;
     for (const FieldMap& map : maps) {
         if (!isUnfilledFieldMap(map)) {

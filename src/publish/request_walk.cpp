@@ -20,11 +20,7 @@ QString runErrorLine(const QString& description) {
 
 RequestWalk::RequestWalk(const RunContext& context, const FieldMapList& fieldMaps,
                          Connection& publish, ProgressTarget* target, long logId)
-    : context_(context),
-      fieldMaps_(fieldMaps),
-      publish_(publish),
-      target_(target),
-      logId_(logId) {}
+    : context_(context), fieldMaps_(fieldMaps), publish_(publish), target_(target), logId_(logId) {}
 
 void RequestWalk::progress(const QString& line) {
     context_.services.reporter->subDisplayProgress(line, target_, QStringLiteral("LABEL"), false);

@@ -45,8 +45,8 @@ TEST(DialogMessages, BoxCarriesTitleIconAndButtons) {
 }
 
 TEST(DialogMessages, AShortTextLeavesRoomForTheTitle) {
-    const auto box = makeMessageBox({}, QStringLiteral("ABOUT not set"), MsgIcon::None,
-                                    MsgButtons::Ok);
+    const auto box =
+        makeMessageBox({}, QStringLiteral("ABOUT not set"), MsgIcon::None, MsgButtons::Ok);
     box->show();
     QCoreApplication::processEvents();
     // A title bar also holds the window's icon and its buttons.

@@ -192,6 +192,7 @@ TEST_F(RunFromEditor, ARunTakesTheSettingBeingChosen) {
     action("mnuPublish")->trigger();
     ASSERT_TRUE(atFirstWait.has_value());
     EXPECT_TRUE(*atFirstWait);
-    EXPECT_TRUE(verboseLines().contains(QStringLiteral("1. Publish Failed on MS-1_1 Misc in title")))
+    EXPECT_TRUE(
+        verboseLines().contains(QStringLiteral("1. Publish Failed on MS-1_1 Misc in title")))
         << verboseLines().join(QLatin1Char('\n')).toStdString();
 }

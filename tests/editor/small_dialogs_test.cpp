@@ -114,7 +114,8 @@ TEST_F(QuestionTest, QuestionAndButtonsKeepClearOfTheEdges) {
     const QRect message = dialog.findChild<QLabel*>(QStringLiteral("lblMessage"))->geometry();
     EXPECT_GE(message.left(), 20);
     EXPECT_LE(message.right(), dialog.width() - 20);
-    EXPECT_GE(message.top(), dialog.findChild<QWidget*>(QStringLiteral("DetailBanner"))->geometry().bottom() + 6);
+    EXPECT_GE(message.top(),
+              dialog.findChild<QWidget*>(QStringLiteral("DetailBanner"))->geometry().bottom() + 6);
     for (const char* name : {"btnOK", "btnCancel"}) {
         const QRect button = dialog.findChild<QPushButton*>(QLatin1String(name))->geometry();
         EXPECT_LE(button.right(), dialog.width() - 7) << name;

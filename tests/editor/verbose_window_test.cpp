@@ -163,6 +163,7 @@ TEST_F(VerboseWindowTest, LinesArrivingAfterTheGridTookTheFocusAreCopiedWhole) {
     const QRect second = w->grid()->visualRect(w->grid()->model()->index(1, 1));
     QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, second.center());
     w->subCopyToClipBoard();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Number of Documents to Publish=1"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Number of Documents to Publish=1"));
     EXPECT_EQ(messages.shown.last().text, QStringLiteral("Clipboard Loaded with Selected Text"));
 }

@@ -18,9 +18,9 @@ class WindowLayoutTest : public EditorTest {
 protected:
     WindowLayoutTest() {
         state.reporter.blnInteractive = true;
-        state.config.FieldMaps = {
-            {QStringLiteral("DWGNO"), QStringLiteral("PUBLISHED_DOCUMENT_NUMBER_FIELD"),
-             QStringLiteral("NOT KNOWN AT THE TIME OF PUBLISHING")}};
+        state.config.FieldMaps = {{QStringLiteral("DWGNO"),
+                                   QStringLiteral("PUBLISHED_DOCUMENT_NUMBER_FIELD"),
+                                   QStringLiteral("NOT KNOWN AT THE TIME OF PUBLISHING")}};
         state.config.FileTypes = {{QStringLiteral(".DWG"), QStringLiteral("ZUZAVIZAR"),
                                    QStringLiteral(".PDF"), QStringLiteral("CONVERTEDZIP")}};
     }

@@ -233,7 +233,7 @@ TEST_F(Connections, LocalDataSetThatCannotBeWrittenChangesNeitherFileAndSaysSo) 
         const char* provider;
     } cases[] = {
         {"/srv/\"local\",central", "Local;Provider"},  // refused by VADIVUD.CFG
-        {"/srv/local/central", "Local;\r\nProvider"},   // refused by Provider.Cfg
+        {"/srv/local/central", "Local;\r\nProvider"},  // refused by Provider.Cfg
     };
     for (const auto& c : cases) {
         {
@@ -243,17 +243,18 @@ TEST_F(Connections, LocalDataSetThatCannotBeWrittenChangesNeitherFileAndSaysSo) 
             desktop.open(spec);
             desktop.execute(QStringLiteral("DELETE FROM [DATASET2K] WHERE [NAME] LIKE '%LOCAL%'"));
             schema::addDataSetEntry(
-                desktop, {QStringLiteral("My LOCAL set"), QString::fromLatin1(c.provider),
-                          QStringLiteral("ADO-ACCESS"), QStringLiteral("/srv/local/data"),
-                          QString::fromLatin1(c.central), QStringLiteral("/tmp"),
-                          QStringLiteral("E:"), QStringLiteral("PX"), QStringLiteral("42"),
-                          QString(), QString()});
+                desktop,
+                {QStringLiteral("My LOCAL set"), QString::fromLatin1(c.provider),
+                 QStringLiteral("ADO-ACCESS"), QStringLiteral("/srv/local/data"),
+                 QString::fromLatin1(c.central), QStringLiteral("/tmp"), QStringLiteral("E:"),
+                 QStringLiteral("PX"), QStringLiteral("42"), QString(), QString()});
         }
         messages_.shown.clear();
         EXPECT_TRUE(open().ended);
         ASSERT_EQ(messages_.shown.size(), 1) << c.central;
         const QString text = messages_.shown[0].text;
-        EXPECT_TRUE(text.contains(QStringLiteral("could not be reconfigured"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("could not be reconfigured")))
+            << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("has now reconfigured"))) << text.toStdString();
         EXPECT_EQ(TempDir::read(d.workstationConfig), cfgBefore) << c.central;
         EXPECT_EQ(TempDir::read(providerPath), providerBefore) << c.central;

@@ -99,8 +99,8 @@ TEST_F(DataSets, NamesAreComparedWithoutRegardToLetterCase) {
     schema::DataSetEntry zurich = entry(QStringLiteral(u"Zürich"), QStringLiteral("ADO-ACCESS"));
     zurich.DATAPATH = QStringLiteral("/zurich");
     addRow(zurich);
-    for (const QString& name : {QStringLiteral("south"), QStringLiteral("SOUTH"),
-                                QStringLiteral("sOuTh")})
+    for (const QString& name :
+         {QStringLiteral("south"), QStringLiteral("SOUTH"), QStringLiteral("sOuTh")})
         EXPECT_EQ(load(name).DATAPATH, QStringLiteral("/south")) << name.toStdString();
     EXPECT_EQ(load(QStringLiteral(u"ZÜRICH")).DATAPATH, QStringLiteral("/zurich"));
     EXPECT_FALSE(load(QStringLiteral("Sout")).ErrorText.isEmpty());

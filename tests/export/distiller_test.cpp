@@ -65,7 +65,8 @@ TEST(JobOptions, FullPathOfAnExistingFileIsUsedAsItStands) {
         {dir.file(QStringLiteral("jobs/Custom")), custom},  // named without its extension
         {custom, custom},
         {QStringLiteral(" ") + custom + QStringLiteral(" "), custom},
-        {dir.file(QStringLiteral("jobs/Missing")), central + QStringLiteral("/INIFILES/Missing.joboptions")},
+        {dir.file(QStringLiteral("jobs/Missing")),
+         central + QStringLiteral("/INIFILES/Missing.joboptions")},
         {dir.file(QStringLiteral("jobs")), central + QStringLiteral("/INIFILES/jobs.joboptions")},
         {QStringLiteral("/dev/null"), central + QStringLiteral("/INIFILES/null.joboptions")},
         {QStringLiteral("Custom"), inCentral},
@@ -106,7 +107,7 @@ TEST(CreatePdf, JobOptionsAreFedBeforeTheDocument) {
 TEST(CreatePdf, JobOptionsNamedByAFullPath) {
     DistillerFixture f;
     const QString options = f.dir.write(QStringLiteral("elsewhere/Custom.joboptions"),
-                                         "<< /CompatibilityLevel 1.3 >> setdistillerparams\n");
+                                        "<< /CompatibilityLevel 1.3 >> setdistillerparams\n");
     f.settings.DISTILLER_FILE = f.dir.file(QStringLiteral("elsewhere/Custom"));
     f.run();
     EXPECT_TRUE(f.ok) << f.error.toStdString();

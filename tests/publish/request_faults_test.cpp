@@ -69,12 +69,14 @@ TEST_P(RequestFaults, UnknownSourceDatabaseIsAFailureEveryRun) {
     if (!fixture) return;
     RunFixture& f = *fixture;
     f.addDocument(doc(QStringLiteral("AB-1234-03")));
-    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"), false, QStringLiteral(" ARCHIVE2 "));
+    f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"), false,
+                 QStringLiteral(" ARCHIVE2 "));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
 
     const RunCounts first = f.run();
-    const QString line = QStringLiteral("1. Publish Failed on AB-1234-03_1 unknown source database: "
-                                        "ARCHIVE2");
+    const QString line = QStringLiteral(
+        "1. Publish Failed on AB-1234-03_1 unknown source database: "
+        "ARCHIVE2");
     if (GetParam()) {
         // A server data set keeps every logical database in the one server database.
         EXPECT_EQ(first.successes, 2);
@@ -93,8 +95,9 @@ TEST_P(RequestFaults, UnknownSourceDatabaseIsAFailureEveryRun) {
     const RunCounts second = f.run(true);  // a retry run takes it up again, and reports it again
     EXPECT_EQ(second.failures, 1);
     EXPECT_TRUE(f.progress.lines.contains(line));
-    EXPECT_EQ(f.rows(f.publishDb(), QStringLiteral("SELECT [SERROR] FROM [LOGERRORS] ORDER BY [ID]")),
-              (QStringList{QStringLiteral("SERROR=") + line, QStringLiteral("SERROR=") + line}));
+    EXPECT_EQ(
+        f.rows(f.publishDb(), QStringLiteral("SELECT [SERROR] FROM [LOGERRORS] ORDER BY [ID]")),
+        (QStringList{QStringLiteral("SERROR=") + line, QStringLiteral("SERROR=") + line}));
 }
 
 TEST_P(RequestFaults, CommentLongerThanItsColumnIsCutNotLost) {
@@ -115,7 +118,8 @@ TEST_P(RequestFaults, CommentLongerThanItsColumnIsCutNotLost) {
     f.addDocument(doc(QStringLiteral("AB-1234-03")));
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
     EXPECT_EQ(f.run().failures, 1);
-    const QString ruleComment = QStringLiteral("AB-1234-03_1  selection rule cannot be read: ") + rule;
+    const QString ruleComment =
+        QStringLiteral("AB-1234-03_1  selection rule cannot be read: ") + rule;
     EXPECT_EQ(comments(), QStringList{QStringLiteral("FAILED=0|COMMENT=") + ruleComment.left(255)});
     if (GetParam()) return;  // the server's columns hold no longer document numbers
 

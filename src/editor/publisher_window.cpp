@@ -104,7 +104,9 @@ void frmPublisher::setTabOrder() {
                         findChild<QWidget*>(QStringLiteral("btnSelectInputFile")),
                         findChild<QWidget*>(QStringLiteral("btnCreateOutputFile"))};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-    treeMain_->setFocus();
+    // The window opens with the focus on the check box above the tree: a tree that took it
+    // first would choose its root node before the user has chosen anything.
+    chkDelete_->setFocus();
 }
 
 frmPublisher::~frmPublisher() {

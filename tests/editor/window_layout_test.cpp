@@ -140,6 +140,7 @@ TEST_F(WindowLayoutTest, ToolbarMnemonicsShowAndPressTheirButtons) {
 
 TEST_F(WindowLayoutTest, TabWalksTreeGridTabsCheckBoxAndList) {
     showActive();
+    EXPECT_EQ(window().currentViewKey(), QString()) << "no node is chosen by the opening focus";
     select(view::MAPPING);
     window().details()->setCurrentIndex(1);  // the Logging page with the log type list
     window().tree()->setFocus(Qt::TabFocusReason);

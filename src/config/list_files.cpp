@@ -91,16 +91,22 @@ ReadResult subReadFileTypes(const QString& path, FileTypeList& list) {
             if (!read) return pastEnd(path);
             value = *read;
         }
-        const FileTypeRule row{trimBlanks(values[0]), trimBlanks(values[1]), values[2], values[3]};
+        // Blanks around a value are not part of it (".pdf " would name the file "P1.PDF ").
+        const FileTypeRule row{trimBlanks(values[0]), trimBlanks(values[1]), trimBlanks(values[2]),
+                               trimBlanks(values[3])};
         if (!row.FileExt.isEmpty()) list.append(row);
     }
     return ReadResult::success();
 }
 
+bool isUnfilledFieldMap(const FieldMap& map) {
+    return isUnknown(map.SourceField) || isUnknown(map.PublishField);
+}
+
 bool subSaveFieldMaps(const FieldMapList& list, const QString& path) {
     QList<QStringList> rows;
     for (const FieldMap& m : list)
-        if (!isUnknown(m.SourceField) && !isUnknown(m.PublishField))
+        if (!isUnfilledFieldMap(m))
             rows << QStringList{m.SourceField, m.PublishField, m.DefaultValue};
     return writeRows(path, rows);
 }

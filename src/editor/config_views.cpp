@@ -12,9 +12,9 @@ void subDisplaySettings(GridView& view, const PublisherSettings& settings) {
     grid.subReset(QStringLiteral("|<Setting|<Value"));
     for (const SettingRow& row : settingRows())
         grid.addRow({row.key, row.caption, settingText(settings, row)});
-    // The key column keeps the grid's default width, so the value column stays in view.
-    view.setColumnWidth(0, view.horizontalHeader()->defaultSectionSize());
-    view.setColumnWidthTwips(1, 5000);
+    // The key column keeps the grid's default width and the captions take what they need, so
+    // that the values get the rest of the width.
+    view.pinColumnWidth(0, view.horizontalHeader()->defaultSectionSize());
 }
 
 void subDisplayMappings(GridView& view, const FieldMapList& maps) {

@@ -38,6 +38,9 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
 QAction* MainToolbar::addButton(const QString& key, const QString& caption, const QString& tip,
                                 const QString& picture) {
     QAction* action = addAction(pictures::toolbarIcon(picture), caption);
+    // The button shows the caption as it stands, so its "&" underlines a letter and Alt with
+    // that letter presses the button (the text Qt derives for a button drops the "&").
+    action->setIconText(caption);
     action->setObjectName(key);
     action->setToolTip(tip);
     connect(action, &QAction::triggered, this, [this, key] { emit buttonClicked(key); });

@@ -90,18 +90,23 @@ StartupResult mainDatabaseMissing(EnvironmentState& env, const Services& s,
         return StartupResult::end(QStringLiteral("main database missing"));
     const DataSetRow local = subLoadDataSet(env, QString(), true, s);
     if (!local.DATAPATH.isEmpty()) {
-        s.messages->show(
-            QString(),
-            QStringLiteral("The DataSet you were logged into is no longer accessible") + kCrLf +
-                QStringLiteral("so a local data set has been located") + kCrLf +
-                QStringLiteral("Plexora has now reconfigured to a local Data Set") +
-                QStringLiteral("You will now need to restart Plexora !"),
-            MsgIcon::Exclamation, MsgButtons::Ok);
-        subSaveWorkstationConfig(env.workstationConfigPath,
-                                 workstationFromRow(env.workstation.LocalPath, local));
+        const QString lost = QStringLiteral(
+                                 "The DataSet you were logged into is no longer "
+                                 "accessible") +
+                             kCrLf + QStringLiteral("so a local data set has been located") + kCrLf;
+        const QString why = subSaveDataSetFiles(env, local, s);
+        if (!why.isEmpty()) {
+            s.messages->show(
+                QString(),
+                lost + QStringLiteral("but Plexora could not be reconfigured to it") + kCrLf + why,
+                MsgIcon::Exclamation, MsgButtons::Ok);
+            return StartupResult::end(QStringLiteral("local data set could not be written"));
+        }
         env.Wildcard = local.WILDCARD;
-        fnSaveProvider(env.workstation.LocalPath, local.PROVIDER, local.WILDCARD, local.NUMWILDCARD,
-                       local.DATEFORMAT, s.reporter);
+        s.messages->show(QString(),
+                         lost + QStringLiteral("Plexora has now reconfigured to a local Data Set") +
+                             QStringLiteral("You will now need to restart Plexora !"),
+                         MsgIcon::Exclamation, MsgButtons::Ok);
         return StartupResult::end(QStringLiteral("reconfigured to a local data set"));
     }
     QString text = QStringLiteral("Main KORDB Database Missing or unable to connect to") + kCrLf +

@@ -1,5 +1,6 @@
 #include "export/distiller.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -51,7 +52,15 @@ QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFil
     const QString setting = distillerFile.trimmed();
     if (setting.isEmpty() || setting.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
         return {};
-    const QString name = setting.mid(lastSeparator(setting) + 1) + QLatin1String(".joboptions");
+    const QString suffix = QStringLiteral(".joboptions");
+    // A full path is used as it stands when it names an existing file (with or without the
+    // extension); anything else, such as a path of another machine, names a file in INIFILES.
+    const QString native = toNativePath(setting);
+    if (QDir::isAbsolutePath(native)) {
+        for (const QString& candidate : {native + suffix, native})
+            if (QFileInfo(candidate).isFile()) return candidate;
+    }
+    const QString name = setting.mid(lastSeparator(setting) + 1) + suffix;
     return joinPath(joinPath(toNativePath(centralPath), QStringLiteral("INIFILES")), name);
 }
 

@@ -1,5 +1,6 @@
 #include "publish/publish_run.h"
 
+#include "config/list_files.h"
 #include "database/connection.h"
 #include "database/data_set_connections.h"
 #include "database/db_error.h"
@@ -45,6 +46,21 @@ ExportFn dispatcherExport(RunContext& c) {
 
 }  // namespace
 
+FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& s, ProgressTarget* target) {
+    FieldMapList usable;
+    for (const FieldMap& map : maps) {
+        if (!isUnfilledFieldMap(map)) {
+            usable.append(map);
+            continue;
+        }
+        // Filling "UNKNOWN" would fail every document of the run.
+        progress(s, target,
+                 QLatin1String("Field map not filled in, skipped: ") + map.SourceField +
+                     QLatin1String(" -> ") + map.PublishField);
+    }
+    return usable;
+}
+
 std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& s,
                                                   const QString& password,
                                                   const Services& services) {
@@ -82,6 +98,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
         progress(s, target, runErrorLine(e.description()));
     }
     progress(s, target, QStringLiteral("Processing field maps"));
+    const FieldMapList fieldMaps = usableFieldMaps(c.config->FieldMaps, s, target);
 
     if (publish) {
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
@@ -101,7 +118,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             progress(s, target,
                      QLatin1String("Number of Documents to Publish=") +
                          QString::number(counts.documents));
-            RequestWalk walk(c, *publish, target, logId);
+            RequestWalk walk(c, fieldMaps, *publish, target, logId);
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;

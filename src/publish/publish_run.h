@@ -58,10 +58,12 @@ struct RunCounts {
 };
 
 // Works through an open request record set (positioned on its first row) on an open publish
-// connection: every request is handled and written before the next is read.
+// connection: every request is handled and written before the next is read. Publish rows are
+// filled through `fieldMaps`.
 class RequestWalk {
 public:
-    RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target, long logId);
+    RequestWalk(const RunContext& context, const FieldMapList& fieldMaps, Connection& publish,
+                ProgressTarget* target, long logId);
     // False when reading the request table failed before its end.
     bool run(RecordSet& requests);
     const RunCounts& counts() const { return counts_; }
@@ -89,6 +91,7 @@ private:
         MiscTitle,
         BadRule,
         RowNotWritten,
+        UnknownSource,
         NotFound
     };
     Request readRequest(RecordSet& requests);
@@ -104,6 +107,7 @@ private:
     QString outcomeText(Outcome outcome, const Request& request) const;
 
     const RunContext& context_;
+    const FieldMapList& fieldMaps_;
     Connection& publish_;
     ProgressTarget* target_;
     long logId_;
@@ -117,6 +121,11 @@ private:
 // One pass over the pending publish requests (only the failed ones for a retry run). Every
 // progress line goes to `target` (none in a batch run).
 RunCounts subRunPublish(RunContext& context, bool retry, ProgressTarget* target);
+
+// The mapping rows a run fills the publish table through: rows that name the field UNKNOWN
+// (not filled in) are left out, each with a progress line that names it.
+FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& services,
+                             ProgressTarget* target);
 
 // The publish database's connection as the settings describe it; null (after reporting why)
 // when it cannot be opened.

@@ -34,6 +34,8 @@ QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
             return failed + QLatin1String(" selection rule cannot be read: ") + r.badRule;
         case Outcome::RowNotWritten:
             return failed + QLatin1String(" publish row not written");
+        case Outcome::UnknownSource:
+            return failed + QLatin1String(" unknown source database: ") + r.dbsource;
         case Outcome::NotFound:
             break;
     }
@@ -42,12 +44,15 @@ QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
 
 void RequestWalk::markFailed(RecordSet& requests, bool failed, const QString& comment) {
     requests.setValue(QStringLiteral("FAILED"), failed);
-    requests.setValue(QStringLiteral("COMMENT"), comment);
+    // A comment longer than its column is kept in part rather than lost with the whole update.
+    const QString column = QStringLiteral("COMMENT");
+    requests.setValue(column, cutToColumnSize(requests, column, comment));
     requests.update();
 }
 
 // Removes a handled request, or marks it as the outcome says. Export failures, unreadable
-// rules and unwritten publish rows always stay, so that the document is not silently lost.
+// rules, unwritten publish rows and unknown source databases always stay, so that the document
+// is not silently lost.
 void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Request& r) {
     const QString key = r.key();
     switch (outcome) {
@@ -55,6 +60,9 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
             return markFailed(requests, true, key + QLatin1String(" export failed"));
         case Outcome::RowNotWritten:
             return markFailed(requests, true, key + QLatin1String(" publish row not written"));
+        case Outcome::UnknownSource:
+            return markFailed(requests, true,
+                              key + QLatin1String(" unknown source database: ") + r.dbsource);
         case Outcome::BadRule:
             // Left un-failed: the next normal run tries again once the rule is mended.
             return markFailed(requests, false,

@@ -18,9 +18,9 @@ QString runErrorLine(const QString& description) {
     return QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') + description;
 }
 
-RequestWalk::RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target,
-                         long logId)
-    : context_(context), publish_(publish), target_(target), logId_(logId) {}
+RequestWalk::RequestWalk(const RunContext& context, const FieldMapList& fieldMaps,
+                         Connection& publish, ProgressTarget* target, long logId)
+    : context_(context), fieldMaps_(fieldMaps), publish_(publish), target_(target), logId_(logId) {}
 
 void RequestWalk::progress(const QString& line) {
     context_.services.reporter->subDisplayProgress(line, target_, QStringLiteral("LABEL"), false);
@@ -80,11 +80,14 @@ RequestWalk::Outcome RequestWalk::handle(Request& r) {
     bool found = false;
     try {
         found = context_.documents->ReadRdb(r.dwgno, r.sheetno, r.dbsource, r.record);
+    } catch (const UnknownDocumentDatabase& e) {
+        r.dbsource = e.name;
+        return Outcome::UnknownSource;
     } catch (const std::exception& e) {
         reportError(QString::fromUtf8(e.what()));
     }
     if (!found) return Outcome::NotFound;
-    r.extension = r.record.Ext.trimmed();
+    r.extension = trimSpaces(r.record.Ext);
     const bool misc = context_.config->settings.NOMISC &&
                       r.record.title.contains(QLatin1String("MISC"), Qt::CaseInsensitive);
     if (r.unpub) return unpublish(r);
@@ -107,7 +110,7 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
         r.badRule = e.rule;
         return Outcome::BadRule;
     }
-    const QString source = r.record.FileDesc.trimmed() + r.record.Ext.trimmed();
+    const QString source = trimSpaces(r.record.FileDesc) + trimSpaces(r.record.Ext);
     progress(QLatin1String("Preparing to Publish=") + source);
     const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
     const ExportOutcome exported = context_.exportDocument(source, work, r.boid, target_);
@@ -131,8 +134,8 @@ RequestWalk::Outcome RequestWalk::unpublish(Request& r) {
 bool RequestWalk::writeRow(Request& r, bool unpublish) {
     PublishRowRequest row{&r.record, unpublish, r.exportedPath, r.boid, r.dwgno, logId_};
     try {
-        return subPutPublishValues(publish_, context_.config->settings, context_.config->FieldMaps,
-                                   row, *context_.documents, *context_.services.messages);
+        return subPutPublishValues(publish_, context_.config->settings, fieldMaps_, row,
+                                   *context_.documents, *context_.services.messages);
     } catch (const DbError& e) {
         reportError(e.description());
         return false;

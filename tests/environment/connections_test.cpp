@@ -222,6 +222,45 @@ TEST_F(Connections, MissingMainFallsBackToALocalDataSetAndRewritesBothFiles) {
               QByteArray("Local;Provider\r\n*\r\n#\r\nDD/MM/YYYY\r\n"));
 }
 
+TEST_F(Connections, LocalDataSetThatCannotBeWrittenChangesNeitherFileAndSaysSo) {
+    const CreatedDataSet d = prepare();
+    const QString providerPath = providerFilePath(d.workstation.LocalPath);
+    const QByteArray cfgBefore = TempDir::read(d.workstationConfig);
+    const QByteArray providerBefore = TempDir::read(providerPath);
+    QFile::remove(site(QStringLiteral("data/KORDB.MDB")));
+    const struct {
+        const char* central;
+        const char* provider;
+    } cases[] = {
+        {"/srv/\"local\",central", "Local;Provider"},  // refused by VADIVUD.CFG
+        {"/srv/local/central", "Local;\r\nProvider"},  // refused by Provider.Cfg
+    };
+    for (const auto& c : cases) {
+        {
+            Connection desktop;
+            ConnectionSpec spec;
+            spec.target = site(QStringLiteral("local/DESKTOP2000.MDB"));
+            desktop.open(spec);
+            desktop.execute(QStringLiteral("DELETE FROM [DATASET2K] WHERE [NAME] LIKE '%LOCAL%'"));
+            schema::addDataSetEntry(
+                desktop,
+                {QStringLiteral("My LOCAL set"), QString::fromLatin1(c.provider),
+                 QStringLiteral("ADO-ACCESS"), QStringLiteral("/srv/local/data"),
+                 QString::fromLatin1(c.central), QStringLiteral("/tmp"), QStringLiteral("E:"),
+                 QStringLiteral("PX"), QStringLiteral("42"), QString(), QString()});
+        }
+        messages_.shown.clear();
+        EXPECT_TRUE(open().ended);
+        ASSERT_EQ(messages_.shown.size(), 1) << c.central;
+        const QString text = messages_.shown[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("could not be reconfigured")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("has now reconfigured"))) << text.toStdString();
+        EXPECT_EQ(TempDir::read(d.workstationConfig), cfgBefore) << c.central;
+        EXPECT_EQ(TempDir::read(providerPath), providerBefore) << c.central;
+    }
+}
+
 TEST_F(Connections, MissingMainWithoutLocalDataSetOffersTheWorkstationProgram) {
     prepare();
     QFile::remove(site(QStringLiteral("data/KORDB.MDB")));

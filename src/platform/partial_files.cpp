@@ -34,17 +34,36 @@ QString partialFilePrefix(const QString& tag) {
     return hostPrefix(tag) + QString::number(::getpid()) + QLatin1Char('-');
 }
 
-void removeOrphanedPartialFiles(const QString& folder, const QString& tag) {
+namespace {
+
+// Calls `remove` for each entry of `folder` (of the kinds in `filters`) whose name carries
+// `tag` and a process of this machine that no longer runs.
+template <typename Remove>
+void removeOrphaned(const QString& folder, const QString& tag, QDir::Filters filters,
+                    Remove remove) {
     const QString prefix = hostPrefix(tag);
     QDir dir(folder);
     const QStringList names =
-        dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+        dir.entryList({prefix + QLatin1Char('*')}, filters | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const qsizetype end = name.indexOf(QLatin1Char('-'), prefix.size());
         bool isNumber = false;
         const qint64 pid = name.mid(prefix.size(), end - prefix.size()).toLongLong(&isNumber);
-        if (end > 0 && isNumber && processIsGone(pid)) dir.remove(name);
+        if (end > 0 && isNumber && processIsGone(pid)) remove(dir, name);
     }
+}
+
+}  // namespace
+
+void removeOrphanedPartialFiles(const QString& folder, const QString& tag) {
+    removeOrphaned(folder, tag, QDir::Files,
+                   [](QDir& dir, const QString& name) { dir.remove(name); });
+}
+
+void removeOrphanedWorkFolders(const QString& folder, const QString& tag) {
+    removeOrphaned(
+        folder, tag, QDir::Dirs | QDir::NoDotAndDotDot,
+        [](QDir& dir, const QString& name) { QDir(dir.filePath(name)).removeRecursively(); });
 }
 
 }  // namespace vpub

@@ -51,7 +51,8 @@ Output: PDF and TIFF get every page; JPEG gets the first page. A PDF or PostScri
 a vector PDF (a PDF without rotation is copied as it is). TIFF output is CCITT G4 for black
 and white pages and LZW otherwise, with the resolution tags set. PDF output from images holds
 each page at its resolution; black and white pages stay 1 bit (G4 data from a TIFF is taken
-over unchanged) and pages from JPEG data stay JPEG.
+over unchanged when it is one strip that decodes cleanly to the page's width and height;
+other fax data is decoded and stored anew) and pages from JPEG data stay JPEG.
 
 Failure: no output file is left behind (the output is written under a temporary name in the
 output folder and renamed when complete; an older file of the same name stays untouched), the

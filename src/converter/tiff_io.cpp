@@ -16,19 +16,25 @@ namespace vpub::converter {
 namespace {
 
 thread_local QString tiffMessage;
+// Errors and warnings libtiff reported so far: a decoder that had to mend or skip data says so
+// with a warning ("Line length mismatch", "Premature EOL") and carries on.
+thread_local int tiffComplaints = 0;
 
 void keepTiffError(const char* module, const char* format, va_list args) {
+    ++tiffComplaints;
     char buffer[512];
     std::vsnprintf(buffer, sizeof buffer, format, args);
     tiffMessage = QString::fromLocal8Bit(buffer);
     if (module) tiffMessage = QString::fromLocal8Bit(module) + QStringLiteral(": ") + tiffMessage;
 }
 
-void ignoreTiffWarning(const char*, const char*, va_list) {}
+void countTiffWarning(const char*, const char*, va_list) {
+    ++tiffComplaints;
+}
 
 void installTiffHandlers() {
     TIFFSetErrorHandler(keepTiffError);
-    TIFFSetWarningHandler(ignoreTiffWarning);
+    TIFFSetWarningHandler(countTiffWarning);
 }
 
 TIFF* openTiff(const QString& path, const char* mode) {
@@ -131,12 +137,19 @@ public:
         return out;
     }
 
+    // G4 data goes into a PDF unchanged only when the PDF filter's parameters describe it
+    // exactly: one strip (G4 strips each start afresh and cannot be joined), the usual bit
+    // order, no uncompressed mode, and every row decoding to exactly the page's width. Data
+    // that libtiff decodes only with complaints (rows coded wider than the page, rows missing)
+    // is decoded and stored anew instead, as PDF readers stop at the first such row.
     std::optional<EncodedImage> encodedPage(int index) override {
         select(index);
         const PageInfo info = readInfo(tif_);
         if (info.compression != COMPRESSION_CCITTFAX4 || !isBilevel(info) || info.tiled ||
-            info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1)
+            info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1 ||
+            (field<uint32_t>(tif_, TIFFTAG_GROUP4OPTIONS, 0) & GROUP4OPT_UNCOMPRESSED) != 0)
             return std::nullopt;
+        if (!decodesCleanly(info)) return std::nullopt;
         uint64_t* counts = nullptr;
         if (!TIFFGetField(tif_, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return std::nullopt;
         // The byte count comes from the file: a damaged one may claim more than the whole file
@@ -163,6 +176,16 @@ private:
 
     void select(int index) {
         if (!TIFFSetDirectory(tif_, tdir_t(index))) throw pageError(index);
+    }
+
+    bool decodesCleanly(const PageInfo& info) {
+        const tmsize_t size = TIFFScanlineSize(tif_);
+        if (size <= 0 || info.height == 0) return false;
+        QByteArray row(qsizetype(size), Qt::Uninitialized);
+        const int before = tiffComplaints;
+        for (uint32_t y = 0; y < info.height; ++y)
+            if (TIFFReadScanline(tif_, row.data(), y, 0) < 0) return false;
+        return tiffComplaints == before;
     }
 
     QImage newImage(const PageInfo& info, QImage::Format format, int index) const {

@@ -99,10 +99,18 @@ std::optional<EncodedImage> passThrough(PageSource& source, int index, const Job
     return image;
 }
 
+// The page's own turn (a TIFF's orientation) and the job's rotation together.
+int totalTurn(int turn, int rotation) {
+    return (turn + rotation) % 360;
+}
+
+// Raster outputs get the turn in their pixels; a PDF page is shown turned.
 SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat output) {
     SourcePage page = preparePage(source.page(index), job, output);
-    if (output != OutputFormat::Pdf && !source.appliesRotation())
-        page = rotatedPage(page, job.rotation);
+    if (output != OutputFormat::Pdf) {
+        page = rotatedPage(page, totalTurn(page.turn, source.appliesRotation() ? 0 : job.rotation));
+        page.turn = 0;
+    }
     if (page.image.isNull())
         throw ConversionError(
             QStringLiteral("Not enough memory for page %1 of %2").arg(index + 1).arg(job.fileIn));
@@ -113,10 +121,12 @@ void writePdf(PageSource& source, const Job& job, const QString& path) {
     PdfImageWriter writer(path);
     const int rotate = source.appliesRotation() ? 0 : job.rotation;
     for (int i = 0; i < source.pageCount(); ++i) {
-        if (const auto encoded = passThrough(source, i, job))
-            writer.addPage(*encoded, rotate);
-        else
-            writer.addPage(readyPage(source, i, job, OutputFormat::Pdf), rotate);
+        if (const auto encoded = passThrough(source, i, job)) {
+            writer.addPage(*encoded, totalTurn(encoded->turn, rotate));
+        } else {
+            const SourcePage page = readyPage(source, i, job, OutputFormat::Pdf);
+            writer.addPage(page, totalTurn(page.turn, rotate));
+        }
     }
     writer.finish();
 }

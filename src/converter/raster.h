@@ -13,6 +13,7 @@ struct SourcePage {
     double dpiX = 0;  // 0: the file stores no resolution
     double dpiY = 0;
     bool lossy = false;  // decoded from JPEG data: PDF output keeps it JPEG-compressed
+    int turn = 0;        // clockwise turn that shows the stored pixels upright (0, 90, 180, 270)
 };
 
 // Page data that a PDF can hold as it is stored, without decoding it.
@@ -26,6 +27,7 @@ struct EncodedImage {
     bool invert = false;  // the decoded values show white as 0
     double dpiX = 0;      // 0: the file stores no resolution
     double dpiY = 0;
+    int turn = 0;  // clockwise turn that shows the stored pixels upright
 };
 
 // Used when neither the file nor the command line gives a resolution.

@@ -54,6 +54,7 @@ struct PageInfo {
     uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
     uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
     uint16_t fillOrder = FILLORDER_MSB2LSB;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
     bool tiled = false;
     double dpiX = 0, dpiY = 0;
 };
@@ -68,6 +69,7 @@ PageInfo readInfo(TIFF* tif) {
     p.planar = field<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     p.compression = field<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     p.fillOrder = field<uint16_t>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    p.orientation = field<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     p.tiled = TIFFIsTiled(tif);
     const uint16_t unit = field<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
@@ -76,6 +78,34 @@ PageInfo readInfo(TIFF* tif) {
     p.dpiX = xres * perInch;
     p.dpiY = yres * perInch;
     return p;
+}
+
+// What the Orientation tag asks for: the stored pixels mirrored left to right first (or not),
+// then turned clockwise. Values outside 1 to 8 count as 1.
+struct Upright {
+    bool mirror = false;
+    int turn = 0;
+};
+
+Upright upright(uint16_t orientation) {
+    switch (orientation) {
+        case ORIENTATION_TOPRIGHT:
+            return {true, 0};
+        case ORIENTATION_BOTRIGHT:
+            return {false, 180};
+        case ORIENTATION_BOTLEFT:
+            return {true, 180};
+        case ORIENTATION_LEFTTOP:  // rows are columns: the pixels transposed
+            return {true, 270};
+        case ORIENTATION_RIGHTTOP:
+            return {false, 90};
+        case ORIENTATION_RIGHTBOT:
+            return {true, 90};
+        case ORIENTATION_LEFTBOT:
+            return {false, 270};
+        default:
+            return {};
+    }
 }
 
 bool isBilevel(const PageInfo& p) {
@@ -134,6 +164,9 @@ public:
         const QImage::Format format = scanlineFormat(info);
         out.image = format == QImage::Format_Invalid ? readRgba(info, index)
                                                      : readScanlines(info, format, index);
+        const Upright how = upright(info.orientation);
+        if (how.mirror) out.image = out.image.mirrored(true, false);
+        out.turn = how.turn;
         return out;
     }
 
@@ -145,8 +178,9 @@ public:
     std::optional<EncodedImage> encodedPage(int index) override {
         select(index);
         const PageInfo info = readInfo(tif_);
-        if (info.compression != COMPRESSION_CCITTFAX4 || !isBilevel(info) || info.tiled ||
-            info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1 ||
+        const Upright how = upright(info.orientation);
+        if (how.mirror || info.compression != COMPRESSION_CCITTFAX4 || !isBilevel(info) ||
+            info.tiled || info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1 ||
             (field<uint32_t>(tif_, TIFFTAG_GROUP4OPTIONS, 0) & GROUP4OPT_UNCOMPRESSED) != 0)
             return std::nullopt;
         if (!decodesCleanly(info)) return std::nullopt;
@@ -164,6 +198,7 @@ public:
         out.invert = info.photometric == PHOTOMETRIC_MINISBLACK;
         out.dpiX = info.dpiX;
         out.dpiY = info.dpiY;
+        out.turn = how.turn;
         return out;
     }
 
@@ -220,10 +255,19 @@ private:
                                       .arg(path_, QString::fromLocal8Bit(reason)));
         // libtiff's packed pixels have red in the low byte: in memory that is RGBA8888.
         QImage image = newImage(info, QImage::Format_RGBA8888, index);
-        if (!TIFFReadRGBAImageOriented(tif_, info.width, info.height,
-                                       reinterpret_cast<uint32_t*>(image.bits()),
-                                       ORIENTATION_TOPLEFT, 0))
-            throw pageError(index);
+        TIFFRGBAImage reader;
+        if (!TIFFRGBAImageBegin(&reader, tif_, 0, reason))
+            throw ConversionError(QStringLiteral("Cannot read page %1 of input file %2: %3")
+                                      .arg(index + 1)
+                                      .arg(path_, QString::fromLocal8Bit(reason)));
+        // The rows as stored: the Orientation tag is applied afterwards, for every reader alike
+        // (libtiff's own handling knows only the flips, not the turns).
+        reader.req_orientation = ORIENTATION_TOPLEFT;
+        reader.orientation = ORIENTATION_TOPLEFT;
+        const int ok = TIFFRGBAImageGet(&reader, reinterpret_cast<uint32_t*>(image.bits()),
+                                        info.width, info.height);
+        TIFFRGBAImageEnd(&reader);
+        if (!ok) throw pageError(index);
         return image;
     }
 

@@ -151,6 +151,42 @@ void writeTiff(const QString& path, const QList<TiffPage>& pages, int compressio
     TIFFClose(tif);
 }
 
+void writeTiffImage(const QString& path, const QImage& source, int compression, int orientation,
+                    double dpi) {
+    QImage image = source;
+    if (image.format() == QImage::Format_Mono) {
+        if (image.color(0) == qRgb(0, 0, 0)) image.invertPixels();  // min-is-white: 1 is black
+    } else if (image.format() != QImage::Format_Grayscale8) {
+        image = image.convertToFormat(QImage::Format_RGB888);
+    }
+    const bool mono = image.format() == QImage::Format_Mono;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(mono ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(mono || grey ? 1 : 3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 mono   ? PHOTOMETRIC_MINISWHITE
+                 : grey ? PHOTOMETRIC_MINISBLACK
+                        : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(orientation));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
+    const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
+    QByteArray row(rowBytes, '\0');
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+}
+
 void writePdf(const QString& path, int pages, QSizeF points) {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(points, QPageSize::Point));

@@ -47,6 +47,10 @@ struct TiffPage {
 void writeTiff(const QString& path, const QList<TiffPage>& pages, int compression,
                int rowsPerStrip = 0);
 QImage markedImage(int width, int height, QImage::Format format);
+// One page holding `image` as it stands: Format_Mono as 1-bit min-is-white, Format_Grayscale8
+// as 8-bit grey, anything else as 8-bit RGB; `orientation` goes into the Orientation tag.
+void writeTiffImage(const QString& path, const QImage& image, int compression, int orientation = 1,
+                    double dpi = 100);
 // Qt reads GIF but cannot write it: a plain GIF whose codes are all literals.
 void writeGif(const QString& path, const QImage& image);
 // A PDF with `pages` pages of the given size in points, each with its number as text.

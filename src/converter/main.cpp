@@ -47,8 +47,10 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
 
 Input formats: TIFF (every page; also CCITT G3/G4 black and white, LZW, JPEG, tiles), PNG,
 JPEG, BMP, GIF (first image), PDF, PostScript and EPS (through Ghostscript, gs). Pages are
-shown the way the file says: a TIFF's Orientation tag and a JPEG's EXIF orientation are
-applied before [ROTATION=] turns the page further.
+shown the way the file says: a TIFF's Orientation tag, a JPEG's EXIF orientation and the
+"%%Orientation: Landscape" and "%%PageOrientation: Landscape" comments of PostScript (a page
+so marked is shown turned clockwise by 90 degrees) are applied before [ROTATION=] turns the
+page further.
 Output: PDF and TIFF get every page; JPEG gets the first page. A PDF or PostScript input gives
 a vector PDF (a PDF without rotation is copied as it is). TIFF output is CCITT G4 for black
 and white pages and LZW otherwise, with the resolution tags set. PDF output from images holds

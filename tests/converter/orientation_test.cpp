@@ -112,3 +112,93 @@ TEST_F(ConverterTest, TiffOrientationTagShowsThePageUpright) {
         }
     }
 }
+
+namespace {
+
+// A page of 300 x 400 points drawn sideways, as programs print a landscape page on portrait
+// paper: seen the right way, a square marks the top left corner of a 400 x 300 page.
+const QByteArray kSideways =
+    "90 rotate 0 -300 translate 0 240 60 60 rectfill\n"
+    "/Helvetica findfont 20 scalefont setfont 100 150 moveto (Wide) "
+    "show showpage\n";
+// A page drawn upright, the square in the top left corner of 300 x 400.
+const QByteArray kUpright = "0 340 60 60 rectfill showpage\n";
+
+QByteArray postScript(const QByteArray& header, const QList<QByteArray>& pages,
+                      const QByteArray& trailer = {}) {
+    QByteArray ps = "%!PS-Adobe-3.0\n" + header + "%%Pages: " + QByteArray::number(pages.size()) +
+                    "\n%%EndComments\n%%BeginSetup\n<< /PageSize [300 400] >> setpagedevice\n"
+                    "%%EndSetup\n";
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        ps += "%%Page: " + QByteArray::number(i + 1) + ' ' + QByteArray::number(i + 1) + '\n' +
+              pages[i];
+    return ps + "%%Trailer\n" + trailer + "%%EOF\n";
+}
+
+}  // namespace
+
+// The structuring comments say which pages are landscape; each such page is shown turned (and
+// [ROTATION=] turns it further), pages drawn upright stay upright, and a drawing embedded in a
+// page does not speak for the page.
+TEST_F(ConverterTest, PostScriptLandscapePagesAreShownTurned) {
+    const QByteArray embedded =
+        "%%BeginDocument: logo.eps\n%!PS-Adobe-3.0 EPSF-3.0\n"
+        "%%Orientation: Landscape\n%%PageOrientation: Landscape\n"
+        "%%EndDocument\n";
+    struct Case {
+        const char* name;
+        QByteArray ps;
+        QList<bool> wide;  // by page: shown landscape
+    };
+    const QList<Case> cases = {
+        {"document",
+         postScript("%%Orientation: Landscape\n", {kSideways, kSideways}),
+         {true, true}},
+        {"at end",
+         postScript("%%Orientation: (atend)\n", {kSideways}, "%%Orientation: Landscape\n"),
+         {true}},
+        {"defaults",
+         postScript("%%EndComments\n%%BeginDefaults\n%%PageOrientation: Landscape\n"
+                    "%%EndDefaults\n",
+                    {kSideways}),
+         {true}},
+        {"by page",
+         postScript("", {"%%PageOrientation: Landscape\n" + kSideways,
+                         "%%PageOrientation: Portrait\n" + kUpright}),
+         {true, false}},
+        {"embedded drawing",
+         postScript("%%Orientation: Portrait\n", {embedded + kUpright}),
+         {false}},
+    };
+    for (const Case& c : cases) {
+        const QString ps = dir.write(QStringLiteral("in.ps"), c.ps);
+        const QString pdf = dir.file(QStringLiteral("out.pdf"));
+        ASSERT_EQ(convert(ps, pdf).exitCode, 0) << c.name;
+        ASSERT_EQ(readPdfInfo(pdf).pages, c.wide.size()) << c.name;
+        for (int i = 0; i < c.wide.size(); ++i) {
+            const QSize shown = c.wide[i] ? QSize(400, 300) : QSize(300, 400);
+            EXPECT_EQ(readPdfInfo(pdf, i).pageSize.toSize(), shown) << c.name << " page " << i;
+            const QPointF mark = darkCentre(renderPdfPage(pdf, i, 36));
+            EXPECT_LT(mark.x(), 0.5) << c.name << " page " << i;
+            EXPECT_LT(mark.y(), 0.5) << c.name << " page " << i;
+        }
+        const QString tif = dir.file(QStringLiteral("out.tif"));
+        ASSERT_EQ(convert(ps, tif, {{QStringLiteral("DPI"), QStringLiteral("72")}}).exitCode, 0)
+            << c.name;
+        const TiffInfo t = readTiffInfo(tif);
+        EXPECT_EQ(QSize(t.width, t.height), c.wide[0] ? QSize(400, 300) : QSize(300, 400))
+            << c.name;
+
+        // A quarter turn more: a landscape page becomes portrait, its mark in the top right.
+        const QString turned = dir.file(QStringLiteral("turned.pdf"));
+        ASSERT_EQ(
+            convert(ps, turned, {{QStringLiteral("ROTATION"), QStringLiteral("90")}}).exitCode, 0)
+            << c.name;
+        EXPECT_EQ(readPdfInfo(turned).pageSize.toSize(),
+                  c.wide[0] ? QSize(300, 400) : QSize(400, 300))
+            << c.name;
+        const QPointF mark = darkCentre(renderPdfPage(turned, 0, 36));
+        EXPECT_GT(mark.x(), 0.5) << c.name;
+        EXPECT_LT(mark.y(), 0.5) << c.name;
+    }
+}

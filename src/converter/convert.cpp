@@ -91,11 +91,10 @@ bool keepsDepth(const EncodedImage& image, int bitsPerPixel) {
 std::optional<EncodedImage> passThrough(PageSource& source, int index, const Job& job) {
     std::optional<EncodedImage> image = source.encodedPage(index);
     if (!image || !keepsDepth(*image, job.bitsPerPixel)) return std::nullopt;
-    if (!(image->dpiX >= kMinDpi && image->dpiY >= kMinDpi)) {
-        image->dpiX = image->dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
-    } else if (job.dpi > 0 && (differs(image->dpiX, job.dpi) || differs(image->dpiY, job.dpi))) {
-        return std::nullopt;
-    }
+    if (!(image->dpiX >= kMinDpi && image->dpiY >= kMinDpi))
+        image->dpiX = image->dpiY = kDefaultDpi;
+    if (job.dpi > 0 && (differs(image->dpiX, job.dpi) || differs(image->dpiY, job.dpi)))
+        return std::nullopt;  // resampled to [DPI=]
     return image;
 }
 

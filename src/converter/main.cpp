@@ -25,9 +25,10 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
                      .JPG/.JPEG (letter case ignored). A missing output folder is created
   [PID=id]           job id; names the error report (see below)
   [DPI=n]            resolution, 10 to 4800 (0 or absent: not given). PDF and PostScript
-                     pages are rendered at n dpi (200 when not given). Raster pages with a
-                     stored resolution are resampled to n dpi; raster pages without one (or
-                     with one below 10 dpi) are taken to be at n dpi (200 when not given).
+                     pages are rendered at n dpi (200 when not given). Raster pages are
+                     resampled to n dpi, keeping their size on paper; their own resolution is
+                     the stored one (JPEG: JFIF, else EXIF), or 200 dpi when they store none
+                     (or one below 10 dpi). Without n they keep their pixels.
                      A page that would exceed 200000 pixels a side or 10^9 pixels fails
   [BPP=n]            bits per pixel of the output: 1 black and white, 2 to 8 greyscale
                      (8 bit), 9 to 32 colour (24 bit), 0 or absent as the input (PDF and

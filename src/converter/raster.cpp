@@ -138,11 +138,12 @@ QImage toWriterFormat(const QImage& image, int bitsPerPixel) {
 
 SourcePage preparePage(SourcePage page, const Job& job, OutputFormat output) {
     if (page.image.hasAlphaChannel()) page.image = flatten(page.image, job.background);
-    // A stored resolution below the lowest the converter accepts is damaged, not a real one:
-    // resampling from it would blow the page up a thousandfold.
-    if (!(page.dpiX >= kMinDpi && page.dpiY >= kMinDpi)) {
-        page.dpiX = page.dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
-    } else if (job.dpi > 0 && (differs(page.dpiX, job.dpi) || differs(page.dpiY, job.dpi))) {
+    // A page without a resolution is taken at the default one, and so is a stored resolution
+    // below the lowest the converter accepts: that is damaged, not a real one, and resampling
+    // from it would blow the page up a thousandfold. [DPI=] then resamples the page to the
+    // asked resolution, keeping its size on paper.
+    if (!(page.dpiX >= kMinDpi && page.dpiY >= kMinDpi)) page.dpiX = page.dpiY = kDefaultDpi;
+    if (job.dpi > 0 && (differs(page.dpiX, job.dpi) || differs(page.dpiY, job.dpi))) {
         page.image = resample(page.image, job.dpi / page.dpiX, job.dpi / page.dpiY, job.dpi);
         page.dpiX = page.dpiY = job.dpi;
     }

@@ -36,8 +36,9 @@ constexpr int kDefaultDpi = 200;
 constexpr double kMinDpi = 10;
 
 // Flattens transparency onto the background colour, resamples to [DPI=] when the page has
-// another known resolution, and brings the pixels to the requested bits per pixel (JPEG output
-// cannot hold 1 bit: it gets 8-bit grey instead). 1-bit pages stay 1-bit all the way.
+// another resolution (its stored one, else the default), and brings the pixels to the requested
+// bits per pixel (JPEG output cannot hold 1 bit: it gets 8-bit grey instead). 1-bit pages stay
+// 1-bit all the way.
 SourcePage preparePage(SourcePage page, const Job& job, OutputFormat output);
 
 // The image turned clockwise by 0, 90, 180 or 270 degrees; the resolution follows.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "conversion_error.h"
+#include "image_meta.h"
 
 namespace vpub::converter {
 
@@ -53,7 +54,7 @@ int bigEndian16(const QByteArray& b, qsizetype at) {
     return (uchar(b[at]) << 8) | uchar(b[at + 1]);
 }
 
-// Reads the frame header and the JFIF density of a JPEG file without decoding it. Only 8-bit
+// Reads the frame header and the density of a JPEG file without decoding it. Only 8-bit
 // grey or colour (3 components) frames qualify; CMYK and 12-bit data do not.
 std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
     EncodedImage out;
@@ -64,18 +65,16 @@ std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
         const int length = bigEndian16(bytes, at + 2);
         const qsizetype body = at + 4;
         if (length < 2 || body + length - 2 > bytes.size()) return std::nullopt;
-        if (marker == 0xE0 && length >= 14 && bytes.mid(body, 5) == QByteArray("JFIF\0", 5)) {
-            const int units = uchar(bytes[body + 7]);
-            const double perInch = units == 1 ? 1.0 : units == 2 ? 2.54 : 0.0;
-            out.dpiX = bigEndian16(bytes, body + 8) * perInch;
-            out.dpiY = bigEndian16(bytes, body + 10) * perInch;
-        } else if (marker >= 0xC0 && marker <= 0xC2 && length >= 8) {
+        if (marker >= 0xC0 && marker <= 0xC2 && length >= 8) {
             out.height = bigEndian16(bytes, body + 1);
             out.width = bigEndian16(bytes, body + 3);
             out.components = uchar(bytes[body + 5]);
             const bool usable = uchar(bytes[body]) == 8 && out.width > 0 && out.height > 0 &&
                                 (out.components == 1 || out.components == 3);
             if (!usable) return std::nullopt;
+            const Density density = jpegDensity(bytes);
+            out.dpiX = density.dpiX;
+            out.dpiY = density.dpiY;
             out.data = bytes;
             return out;
         } else if (marker == 0xDA || (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 &&
@@ -85,6 +84,12 @@ std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
         at = body + length - 2;
     }
     return std::nullopt;
+}
+
+// The start of a file, where image formats keep what they say about the image.
+QByteArray fileHead(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(512 * 1024) : QByteArray();
 }
 
 // PNG, JPEG, BMP and GIF: one page (the first image of an animated GIF).
@@ -104,6 +109,14 @@ public:
                 QStringLiteral("Cannot read input file %1: %2").arg(path_, reader.errorString()));
         out.dpiX = storedDpi(out.image.dotsPerMeterX());
         out.dpiY = storedDpi(out.image.dotsPerMeterY());
+        if (format_ == InputFormat::Jpeg) {
+            // Qt knows the JFIF density only; cameras store the resolution in EXIF.
+            Density density = jpegDensity(fileHead(path_));
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                std::swap(density.dpiX, density.dpiY);
+            out.dpiX = density.dpiX;
+            out.dpiY = density.dpiY;
+        }
         if (out.dpiX <= 0 || out.dpiY <= 0) out.dpiX = out.dpiY = 0;
         out.lossy = format_ == InputFormat::Jpeg;
         return out;

@@ -1,6 +1,7 @@
 // Rotation, bits per pixel, resolution and background colour as the command line gives them.
 #include <tiffio.h>
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -150,4 +151,88 @@ TEST_F(ConverterTest, BackgroundColourFillsTransparencyAndPaper) {
               0);
     const QColor paper = readTiffPage(tif).pixelColor(95, 95);
     EXPECT_EQ(paper, QColor(0, 0, 255));
+}
+
+namespace {
+
+// A JPEG of 200 x 100 pixels whose JFIF segment names no unit (an aspect ratio only) and,
+// when `exifPerCm` is not 0, with an EXIF segment storing that many pixels per centimetre,
+// as cameras write them.
+QByteArray jpegWithExifResolution(int exifPerCm, int jfifDpi = 0) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage image = markedImage(200, 100, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(jfifDpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(jfifDpi / 0.0254 + 0.5));
+    QImageWriter(&buffer, "jpeg").write(image);
+    const qsizetype app0 = jpeg.indexOf("JFIF");
+    if (jfifDpi == 0) jpeg.replace(app0 + 7, 5, QByteArray("\x00\x00\x01\x00\x01", 5));
+    if (exifPerCm == 0) return jpeg;
+    auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); };
+    auto le32 = [&](int v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+    auto entry = [&](int tag, int type, int value) {
+        return le16(tag) + le16(type) + le32(1) + le32(value);
+    };
+    const QByteArray tiff = "II" + le16(42) + le32(8) + le16(3) + entry(0x011A, 5, 50) +
+                            entry(0x011B, 5, 58) + entry(0x0128, 3, 3) + le32(0) + le32(exifPerCm) +
+                            le32(1) + le32(exifPerCm) + le32(1);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    const QByteArray segment = QByteArray("\xFF\xE1", 2) + char((body.size() + 2) >> 8) +
+                               char((body.size() + 2) & 0xFF) + body;
+    const qsizetype afterApp0 =
+        app0 - 4 + ((uchar(jpeg[app0 - 2]) << 8) | uchar(jpeg[app0 - 1])) + 2;
+    return jpeg.insert(afterApp0, segment);
+}
+
+}  // namespace
+
+// The size on paper comes from the resolution the file stores, wherever it stores it; [DPI=]
+// resamples to the asked resolution and keeps that size, also for a file that stores none (it
+// is taken at 200 dpi).
+TEST_F(ConverterTest, ResolutionKeepsTheSizeOnPaper) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString dpi;   // [DPI=], "" for none
+        QSize points;  // the PDF page
+        QSize pixels;  // the TIFF page
+        double tiffDpi;
+    };
+    const QList<Case> cases = {
+        // 200 pixels per centimetre: 508 dpi, 200 pixels are 28 points.
+        {"exif only", jpegWithExifResolution(200), {}, {28, 14}, {200, 100}, 508},
+        {"exif only, resampled",
+         jpegWithExifResolution(200),
+         QStringLiteral("254"),
+         {28, 14},
+         {100, 50},
+         254},
+        {"jfif before exif", jpegWithExifResolution(200, 100), {}, {144, 72}, {200, 100}, 100},
+        {"none", jpegWithExifResolution(0), {}, {72, 36}, {200, 100}, 200},
+        {"none, resampled",
+         jpegWithExifResolution(0),
+         QStringLiteral("100"),
+         {72, 36},
+         {100, 50},
+         100},
+    };
+    for (const Case& c : cases) {
+        const QString in = dir.write(QStringLiteral("photo.jpg"), c.file);
+        QMap<QString, QString> v;
+        if (!c.dpi.isEmpty()) v.insert(QStringLiteral("DPI"), c.dpi);
+        // As it is stored, and decoded (grey).
+        for (const QString& bpp : {QStringLiteral("24"), QStringLiteral("8")}) {
+            v.insert(QStringLiteral("BPP"), bpp);
+            const QString pdf = dir.file(QStringLiteral("photo.pdf"));
+            ASSERT_EQ(convert(in, pdf, v).exitCode, 0) << c.name;
+            EXPECT_EQ(readPdfInfo(pdf).pageSize.toSize(), c.points)
+                << c.name << " BPP " << bpp.toStdString();
+        }
+        const QString tif = dir.file(QStringLiteral("photo.tif"));
+        ASSERT_EQ(convert(in, tif, v).exitCode, 0) << c.name;
+        const TiffInfo t = readTiffInfo(tif);
+        EXPECT_EQ(QSize(t.width, t.height), c.pixels) << c.name;
+        EXPECT_NEAR(t.dpiX, c.tiffDpi, 0.5) << c.name;
+    }
 }

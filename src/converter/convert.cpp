@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -13,6 +15,7 @@
 #include "conversion_error.h"
 #include "formats.h"
 #include "ghostscript.h"
+#include "icc.h"
 #include "pdf_writer.h"
 #include "platform/files.h"
 #include "readers.h"
@@ -143,11 +146,21 @@ void writeJpeg(PageSource& source, const Job& job, const QString& path) {
     SourcePage page = readyPage(source, 0, job, OutputFormat::Jpeg);
     page.image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
     page.image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
-    QImageWriter writer(path, "jpeg");
+    page.image.setColorSpace(QColorSpace());  // the file's own profile goes in below
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
     if (!writer.write(page.image))
         throw ConversionError(
             QStringLiteral("Cannot write output file %1: %2").arg(path, writer.errorString()));
+    if (iccComponents(page.iccProfile) == (page.image.isGrayscale() ? 1 : 3))
+        bytes = withJpegIccProfile(bytes, page.iccProfile);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw ConversionError(
+            QStringLiteral("Cannot write output file %1: %2").arg(path, file.errorString()));
 }
 
 void writeRaster(PageSource& source, const Job& job, OutputFormat output, const QString& path) {

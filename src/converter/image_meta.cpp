@@ -1,5 +1,9 @@
 #include "image_meta.h"
 
+#include <libdeflate.h>
+
+#include <QMap>
+#include <memory>
 #include <optional>
 
 namespace vpub::converter {
@@ -72,6 +76,27 @@ Density exifDensity(QByteArrayView body) {
     return {x * perInch, y * perInch};
 }
 
+quint32 bigEndian32(QByteArrayView b, qsizetype at) {
+    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) |
+           (quint32(uchar(b[at + 2])) << 8) | quint32(uchar(b[at + 3]));
+}
+
+// zlib data of unknown inflated size, up to `limit` bytes.
+QByteArray inflate(QByteArrayView data, qsizetype limit) {
+    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> d(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!d) return {};
+    for (qsizetype size = 64 * 1024; size <= limit; size *= 4) {
+        QByteArray out(size, Qt::Uninitialized);
+        size_t got = 0;
+        const libdeflate_result r = libdeflate_zlib_decompress(
+            d.get(), data.data(), size_t(data.size()), out.data(), size_t(out.size()), &got);
+        if (r == LIBDEFLATE_SUCCESS) return out.left(qsizetype(got));
+        if (r != LIBDEFLATE_INSUFFICIENT_SPACE) return {};
+    }
+    return {};
+}
+
 }  // namespace
 
 Density jpegDensity(const QByteArray& bytes) {
@@ -87,6 +112,39 @@ Density jpegDensity(const QByteArray& bytes) {
         }
     });
     return jfif.dpiX > 0 && jfif.dpiY > 0 ? jfif : exif;
+}
+
+QByteArray jpegIccProfile(const QByteArray& bytes) {
+    const QByteArrayView marker("ICC_PROFILE\0", 12);
+    QMap<int, QByteArray> parts;
+    int count = 0;
+    forEachSegment(bytes, [&](uchar segment, QByteArrayView body) {
+        if (segment != 0xE2 || body.size() < 14 || !body.startsWith(marker)) return;
+        count = uchar(body[13]);
+        parts.insert(uchar(body[12]), body.sliced(14).toByteArray());
+    });
+    if (count == 0 || parts.size() != count || parts.firstKey() != 1 || parts.lastKey() != count)
+        return {};
+    QByteArray profile;
+    for (const QByteArray& part : parts) profile += part;
+    return profile;
+}
+
+QByteArray pngIccProfile(const QByteArray& bytes) {
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n")) return {};
+    for (qsizetype at = 8; at + 8 <= bytes.size();) {
+        const quint32 length = bigEndian32(bytes, at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (length > quint32(bytes.size() - at - 12) || type == "IDAT") return {};
+        if (type == "iCCP") {
+            const QByteArrayView body = QByteArrayView(bytes).sliced(at + 8, length);
+            const qsizetype name = body.indexOf('\0');
+            if (name < 0 || name + 2 > body.size() || body[name + 1] != 0) return {};
+            return inflate(body.sliced(name + 2), 16 * 1024 * 1024);
+        }
+        at += 12 + qsizetype(length);
+    }
+    return {};
 }
 
 }  // namespace vpub::converter

@@ -4,7 +4,7 @@
 
 namespace vpub::converter {
 
-// What a JPEG file says about itself outside its pixels, read from its marker segments.
+// What JPEG and PNG files say about their pixels outside them: resolution and colour profile.
 
 // The stored resolution in dots per inch; 0 when the file names none.
 struct Density {
@@ -16,5 +16,11 @@ struct Density {
 // XResolution, YResolution and ResolutionUnit), as cameras and many programs store it only
 // there. `bytes` needs to hold the segments before the image data only.
 Density jpegDensity(const QByteArray& bytes);
+
+// The ICC profile a JPEG file holds in its APP2 "ICC_PROFILE" segments (joined in their
+// order), or a PNG file in its iCCP chunk (inflated); empty when there is none or it is
+// damaged. `bytes` needs to hold the start of the file up to the image data.
+QByteArray jpegIccProfile(const QByteArray& bytes);
+QByteArray pngIccProfile(const QByteArray& bytes);
 
 }  // namespace vpub::converter

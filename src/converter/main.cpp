@@ -58,6 +58,11 @@ and white pages and LZW otherwise, with the resolution tags set. PDF output from
 each page at its resolution; black and white pages stay 1 bit (G4 data from a TIFF is taken
 over unchanged when it is one strip that decodes cleanly to the page's width and height;
 other fax data is decoded and stored anew) and pages from JPEG data stay JPEG.
+Colour: an ICC profile of the input (TIFF, JPEG, PNG) goes into the output with the pixels it
+describes (PDF: as an ICCBased colour space); a page brought to another kind (grey, black and
+white) leaves it out. CIELab TIFF pages become sRGB, taken relative to their white point (D50
+when they name none). Transparent parts, with alpha stored premultiplied or not, are laid
+on the background colour.
 
 Failure: no output file is left behind (the output is written under a temporary name in the
 output folder and renamed when complete; an older file of the same name stays untouched), the

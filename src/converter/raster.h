@@ -12,8 +12,9 @@ struct SourcePage {
     QImage image;
     double dpiX = 0;  // 0: the file stores no resolution
     double dpiY = 0;
-    bool lossy = false;  // decoded from JPEG data: PDF output keeps it JPEG-compressed
-    int turn = 0;        // clockwise turn that shows the stored pixels upright (0, 90, 180, 270)
+    bool lossy = false;     // decoded from JPEG data: PDF output keeps it JPEG-compressed
+    int turn = 0;           // clockwise turn that shows the stored pixels upright (0, 90, 180, 270)
+    QByteArray iccProfile;  // the colours' ICC profile as the file holds it; empty: none
 };
 
 // Page data that a PDF can hold as it is stored, without decoding it.
@@ -28,6 +29,7 @@ struct EncodedImage {
     double dpiX = 0;      // 0: the file stores no resolution
     double dpiY = 0;
     int turn = 0;  // clockwise turn that shows the stored pixels upright
+    QByteArray iccProfile;
 };
 
 // Used when neither the file nor the command line gives a resolution.

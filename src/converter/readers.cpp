@@ -75,6 +75,7 @@ std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
             const Density density = jpegDensity(bytes);
             out.dpiX = density.dpiX;
             out.dpiY = density.dpiY;
+            out.iccProfile = jpegIccProfile(bytes);
             out.data = bytes;
             return out;
         } else if (marker == 0xDA || (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 &&
@@ -109,9 +110,12 @@ public:
                 QStringLiteral("Cannot read input file %1: %2").arg(path_, reader.errorString()));
         out.dpiX = storedDpi(out.image.dotsPerMeterX());
         out.dpiY = storedDpi(out.image.dotsPerMeterY());
+        const QByteArray head = fileHead(path_);
+        if (format_ == InputFormat::Png) out.iccProfile = pngIccProfile(head);
         if (format_ == InputFormat::Jpeg) {
+            out.iccProfile = jpegIccProfile(head);
             // Qt knows the JFIF density only; cameras store the resolution in EXIF.
-            Density density = jpegDensity(fileHead(path_));
+            Density density = jpegDensity(head);
             if (reader.transformation() & QImageIOHandler::TransformationRotate90)
                 std::swap(density.dpiX, density.dpiY);
             out.dpiX = density.dpiX;

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "conversion_error.h"
+#include "icc.h"
 #include "readers.h"
+#include "tiff_samples.h"
 
 namespace vpub::converter {
 
@@ -162,8 +164,13 @@ public:
         out.dpiY = info.dpiY;
         out.lossy = info.compression == COMPRESSION_JPEG || info.compression == COMPRESSION_OJPEG;
         const QImage::Format format = scanlineFormat(info);
-        out.image = format == QImage::Format_Invalid ? readRgba(info, index)
-                                                     : readScanlines(info, format, index);
+        if (format != QImage::Format_Invalid)
+            out.image = readScanlines(info, format, index);
+        else if (readsSamples(tif_))
+            out.image = readSampleImage(info, index);
+        else
+            out.image = readRgba(info, index);
+        out.iccProfile = iccProfile(info);
         const Upright how = upright(info.orientation);
         if (how.mirror) out.image = out.image.mirrored(true, false);
         out.turn = how.turn;
@@ -247,6 +254,22 @@ private:
         return image;
     }
 
+    QImage readSampleImage(const PageInfo& info, int index) {
+        QImage image = newImage(info, sampleImageFormat(tif_), index);
+        if (!readSamples(tif_, image)) throw pageError(index);
+        return image;
+    }
+
+    // Lab pages become sRGB: a profile of theirs no longer describes them.
+    QByteArray iccProfile(const PageInfo& info) const {
+        uint32_t size = 0;
+        void* data = nullptr;
+        if (info.photometric == PHOTOMETRIC_CIELAB || info.photometric == PHOTOMETRIC_ICCLAB ||
+            !TIFFGetField(tif_, TIFFTAG_ICCPROFILE, &size, &data) || !data)
+            return {};
+        return QByteArray(static_cast<const char*>(data), qsizetype(size));
+    }
+
     QImage readRgba(const PageInfo& info, int index) {
         char reason[1024] = "";
         if (!TIFFRGBAImageOK(tif_, reason))
@@ -302,6 +325,9 @@ void setPageTags(TIFF* tif, const SourcePage& page, int pageNumber, int pageCoun
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(page.dpiX));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(page.dpiY));
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "zuzavizar");
+    if (!mono && iccComponents(page.iccProfile) == (rgb ? 3 : 1))
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(page.iccProfile.size()),
+                     page.iccProfile.constData());
     if (pageCount > 1) {
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(pageNumber), uint16_t(pageCount));
@@ -329,8 +355,10 @@ TiffWriter::~TiffWriter() {
 }
 
 void TiffWriter::addPage(const SourcePage& page, int pageNumber, int pageCount) {
-    const QImage image = toWriterFormat(page.image, 0);
-    setPageTags(tif_, {image, page.dpiX, page.dpiY, page.lossy}, pageNumber, pageCount);
+    SourcePage ready = page;
+    ready.image = toWriterFormat(page.image, 0);
+    const QImage& image = ready.image;
+    setPageTags(tif_, ready, pageNumber, pageCount);
     // G4 pages are written with 0 as white; a copy of each row keeps the image untouched by
     // libtiff, which may change the buffer it is given.
     const bool invert = image.format() == QImage::Format_Mono && monoZeroIsBlack(image);

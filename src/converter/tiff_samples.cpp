@@ -1,0 +1,254 @@
+#include "tiff_samples.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "cielab.h"
+
+namespace vpub::converter {
+
+namespace {
+
+template <typename T>
+T field(TIFF* tif, ttag_t tag, T fallback) {
+    T value = fallback;
+    return TIFFGetFieldDefaulted(tif, tag, &value) ? value : fallback;
+}
+
+enum class Colour { Grey, InvertedGrey, Rgb, Lab, IccLab };
+enum class Alpha { None, Associated, Unassociated };
+
+// How a page keeps its samples.
+struct Layout {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, samples = 0, format = SAMPLEFORMAT_UINT;
+    bool planes = false;  // one plane per sample
+    bool tiled = false;
+    uint32_t tileWidth = 0, tileHeight = 0, rowsPerStrip = 0;
+    Colour colour = Colour::Grey;
+    int colourSamples = 1;
+    Alpha alpha = Alpha::None;
+    float whiteX = kD50x, whiteY = kD50y;
+};
+
+bool colourOf(uint16_t photometric, Layout& l) {
+    switch (photometric) {
+        case PHOTOMETRIC_MINISBLACK:
+            l.colour = Colour::Grey;
+            return true;
+        case PHOTOMETRIC_MINISWHITE:
+            l.colour = Colour::InvertedGrey;
+            return true;
+        case PHOTOMETRIC_RGB:
+            l.colour = Colour::Rgb;
+            return true;
+        case PHOTOMETRIC_CIELAB:
+            l.colour = Colour::Lab;
+            return true;
+        case PHOTOMETRIC_ICCLAB:
+            l.colour = Colour::IccLab;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool bitsReadable(const Layout& l) {
+    return l.format == SAMPLEFORMAT_UINT && (l.bits == 8 || l.bits == 16);
+}
+
+std::optional<Layout> layoutOf(TIFF* tif) {
+    Layout l;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height);
+    l.bits = field<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    l.samples = field<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    l.format = field<uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    l.planes =
+        field<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
+    l.tiled = TIFFIsTiled(tif);
+    if (l.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l.tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.tileHeight);
+    } else {
+        l.rowsPerStrip = std::min(field<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, l.height), l.height);
+    }
+    uint16_t photometric = 0;
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || !colourOf(photometric, l))
+        return std::nullopt;
+    l.colourSamples = l.colour == Colour::Grey || l.colour == Colour::InvertedGrey ? 1 : 3;
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) && extraCount > 0 &&
+        l.samples > l.colourSamples) {
+        if (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA) l.alpha = Alpha::Associated;
+        if (extraTypes[0] == EXTRASAMPLE_UNASSALPHA) l.alpha = Alpha::Unassociated;
+    }
+    float* white = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) && white) {
+        l.whiteX = white[0];
+        l.whiteY = white[1];
+    }
+    const bool shaped = l.width > 0 && l.height > 0 && l.samples >= l.colourSamples &&
+                        (l.tiled ? l.tileWidth > 0 && l.tileHeight > 0 : l.rowsPerStrip > 0);
+    if (!shaped || !bitsReadable(l)) return std::nullopt;
+    return l;
+}
+
+// One stored sample as a number.
+double sampleAt(const uchar* row, qsizetype index, const Layout& l) {
+    if (l.bits == 8) return row[index];
+    uint16_t v = 0;
+    std::memcpy(&v, row + 2 * index, 2);  // libtiff hands 16-bit samples over in host order
+    return v;
+}
+
+// Reads a page a band of rows at a time (a strip, or a row of tiles), each row as numbers,
+// pixel by pixel (x * samples + s), whatever the page's layout.
+class SampleRows {
+public:
+    SampleRows(TIFF* tif, const Layout& layout)
+        : tif_(tif), l_(layout), band_(l_.tiled ? l_.tileHeight : l_.rowsPerStrip) {}
+
+    const std::vector<double>* row(uint32_t y) {
+        if (y < first_ || y >= first_ + rows_.size())
+            if (!load(y / band_ * band_)) return nullptr;
+        return &rows_[y - first_];
+    }
+
+private:
+    bool load(uint32_t first) {
+        first_ = first;
+        const uint32_t count = std::min(band_, l_.height - first);
+        rows_.assign(count, std::vector<double>(size_t(l_.width) * l_.samples));
+        const int planes = l_.planes ? l_.samples : 1;
+        for (int plane = 0; plane < planes; ++plane)
+            if (!(l_.tiled ? loadTiles(plane) : loadStrip(plane))) return false;
+        return true;
+    }
+
+    // Copies a block of stored rows (of `blockWidth` pixels from column x0) into the band.
+    void take(const uchar* data, qsizetype rowBytes, uint32_t x0, uint32_t blockWidth,
+              uint32_t rows, int plane) {
+        const int perPixel = l_.planes ? 1 : l_.samples;
+        const uint32_t width = std::min(blockWidth, l_.width - x0);
+        for (uint32_t r = 0; r < rows && r < rows_.size(); ++r) {
+            const uchar* in = data + qsizetype(r) * rowBytes;
+            std::vector<double>& out = rows_[r];
+            for (uint32_t x = 0; x < width; ++x)
+                for (int s = 0; s < perPixel; ++s)
+                    out[size_t(x0 + x) * l_.samples + size_t(l_.planes ? plane : s)] =
+                        sampleAt(in, qsizetype(x) * perPixel + s, l_);
+        }
+    }
+
+    qsizetype rowBytes(uint32_t pixels) const {
+        return (qsizetype(pixels) * (l_.planes ? 1 : l_.samples) * l_.bits + 7) / 8;
+    }
+
+    bool loadStrip(int plane) {
+        const tstrip_t strip = TIFFComputeStrip(tif_, first_, tsample_t(plane));
+        std::vector<uchar> data(size_t(TIFFStripSize(tif_)));
+        if (TIFFReadEncodedStrip(tif_, strip, data.data(), tmsize_t(data.size())) < 0) return false;
+        take(data.data(), rowBytes(l_.width), 0, l_.width, uint32_t(rows_.size()), plane);
+        return true;
+    }
+
+    bool loadTiles(int plane) {
+        std::vector<uchar> data(size_t(TIFFTileSize(tif_)));
+        for (uint32_t x = 0; x < l_.width; x += l_.tileWidth) {
+            const ttile_t tile = TIFFComputeTile(tif_, x, first_, 0, tsample_t(plane));
+            if (TIFFReadEncodedTile(tif_, tile, data.data(), tmsize_t(data.size())) < 0)
+                return false;
+            take(data.data(), rowBytes(l_.tileWidth), x, l_.tileWidth, l_.tileHeight, plane);
+        }
+        return true;
+    }
+
+    TIFF* tif_;
+    Layout l_;
+    uint32_t band_;
+    uint32_t first_ = 0;
+    std::vector<std::vector<double>> rows_;
+};
+
+// Brings stored numbers to the range 0 to 1.
+class Scale {
+public:
+    explicit Scale(const Layout& l) : max_(std::ldexp(1.0, l.bits) - 1) {}
+    double operator()(double v) const { return std::clamp(v / max_, 0.0, 1.0); }
+    // CIELab's a and b are signed; ICCLab's are offset to be unsigned.
+    double signedAb(double v, const Layout& l) const {
+        const double half = (max_ + 1) / 2;
+        const double value = l.colour == Colour::Lab ? (v >= half ? v - 2 * half : v) : v - half;
+        return value * 256 / (max_ + 1);
+    }
+
+private:
+    double max_;
+};
+
+uchar byte(double unit) {
+    return uchar(std::lround(std::clamp(unit, 0.0, 1.0) * 255));
+}
+
+void writeRow(const std::vector<double>& in, const Layout& l, const LabToSrgb& lab, QImage& image,
+              int y) {
+    const Scale scale(l);
+    uchar* out = image.scanLine(y);
+    const int channels = image.depth() / 8;
+    for (uint32_t x = 0; x < l.width; ++x) {
+        const double* s = in.data() + size_t(x) * l.samples;
+        uchar* px = out + size_t(x) * channels;
+        if (l.colour == Colour::Lab || l.colour == Colour::IccLab) {
+            const auto rgb =
+                lab.convert(scale(s[0]) * 100, scale.signedAb(s[1], l), scale.signedAb(s[2], l));
+            std::copy(rgb.begin(), rgb.end(), px);
+        } else if (l.colourSamples == 3) {
+            for (int c = 0; c < 3; ++c) px[c] = byte(scale(s[c]));
+        } else {
+            const double grey = l.colour == Colour::InvertedGrey ? 1 - scale(s[0]) : scale(s[0]);
+            std::fill(px, px + std::min(channels, 3), byte(grey));
+        }
+        if (channels == 4) {
+            px[3] = byte(scale(s[l.colourSamples]));
+            // Premultiplied colours cannot exceed their alpha; damaged files have them do so.
+            if (l.alpha == Alpha::Associated)
+                for (int c = 0; c < 3; ++c) px[c] = std::min(px[c], px[3]);
+        }
+    }
+}
+
+}  // namespace
+
+bool readsSamples(TIFF* tif) {
+    return layoutOf(tif).has_value();
+}
+
+QImage::Format sampleImageFormat(TIFF* tif) {
+    const std::optional<Layout> l = layoutOf(tif);
+    if (!l) return QImage::Format_Invalid;
+    if (l->alpha == Alpha::Associated) return QImage::Format_RGBA8888_Premultiplied;
+    if (l->alpha == Alpha::Unassociated) return QImage::Format_RGBA8888;
+    return l->colourSamples == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8;
+}
+
+bool readSamples(TIFF* tif, QImage& image) {
+    const std::optional<Layout> l = layoutOf(tif);
+    if (!l || image.width() != int(l->width) || image.height() != int(l->height)) return false;
+    const LabToSrgb lab(l->whiteX, l->whiteY);
+    SampleRows rows(tif, *l);
+    for (uint32_t y = 0; y < l->height; ++y) {
+        const std::vector<double>* row = rows.row(y);
+        if (!row) return false;
+        writeRow(*row, *l, lab, image, int(y));
+    }
+    return true;
+}
+
+}  // namespace vpub::converter

@@ -46,7 +46,9 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
   [EXTOUT=.ext]      write this format instead of the one FILEOUT's extension names
   [IMAGEX=n] [IMAGEY=n]  accepted and ignored: the page size comes from the input
 
-Input formats: TIFF (every page; also CCITT G3/G4 black and white, LZW, JPEG, tiles), PNG,
+Input formats: TIFF and BigTIFF (every page; also CCITT G3/G4 black and white, LZW, JPEG,
+tiles, samples of any width up to 32 bits such as 12-bit scans, and floating-point samples,
+brought to 8 bits; floating point spans SMinSampleValue to SMaxSampleValue, else 0 to 1), PNG,
 JPEG, BMP, GIF (first image), PDF, PostScript and EPS (through Ghostscript, gs). Pages are
 shown the way the file says: a TIFF's Orientation tag, a JPEG's EXIF orientation and the
 "%%Orientation: Landscape" and "%%PageOrientation: Landscape" comments of PostScript (a page

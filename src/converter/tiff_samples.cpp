@@ -2,6 +2,8 @@
 
 #include <tiffio.h>
 
+#include <QFloat16>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,6 +36,7 @@ struct Layout {
     int colourSamples = 1;
     Alpha alpha = Alpha::None;
     float whiteX = kD50x, whiteY = kD50y;
+    double floorValue = 0, ceilingValue = 1;  // the range of floating-point samples
 };
 
 bool colourOf(uint16_t photometric, Layout& l) {
@@ -59,7 +62,11 @@ bool colourOf(uint16_t photometric, Layout& l) {
 }
 
 bool bitsReadable(const Layout& l) {
-    return l.format == SAMPLEFORMAT_UINT && (l.bits == 8 || l.bits == 16);
+    if (l.colour == Colour::Lab || l.colour == Colour::IccLab)
+        return l.format == SAMPLEFORMAT_UINT && (l.bits == 8 || l.bits == 16);
+    if (l.format == SAMPLEFORMAT_IEEEFP) return l.bits == 16 || l.bits == 32 || l.bits == 64;
+    return (l.format == SAMPLEFORMAT_UINT || l.format == SAMPLEFORMAT_INT) && l.bits >= 1 &&
+           l.bits <= 32;
 }
 
 std::optional<Layout> layoutOf(TIFF* tif) {
@@ -89,6 +96,15 @@ std::optional<Layout> layoutOf(TIFF* tif) {
         if (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA) l.alpha = Alpha::Associated;
         if (extraTypes[0] == EXTRASAMPLE_UNASSALPHA) l.alpha = Alpha::Unassociated;
     }
+    double value = 0;
+    if (l.format == SAMPLEFORMAT_IEEEFP) {
+        if (TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &value)) l.floorValue = value;
+        if (TIFFGetField(tif, TIFFTAG_SMAXSAMPLEVALUE, &value)) l.ceilingValue = value;
+        if (!(l.ceilingValue > l.floorValue)) {
+            l.floorValue = 0;
+            l.ceilingValue = 1;
+        }
+    }
     float* white = nullptr;
     if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) && white) {
         l.whiteX = white[0];
@@ -100,12 +116,38 @@ std::optional<Layout> layoutOf(TIFF* tif) {
     return l;
 }
 
-// One stored sample as a number.
-double sampleAt(const uchar* row, qsizetype index, const Layout& l) {
-    if (l.bits == 8) return row[index];
-    uint16_t v = 0;
-    std::memcpy(&v, row + 2 * index, 2);  // libtiff hands 16-bit samples over in host order
+template <typename T>
+T stored(const uchar* row, qsizetype index) {
+    T v;
+    std::memcpy(&v, row + qsizetype(sizeof(T)) * index, sizeof(T));
     return v;
+}
+
+// Samples whose width is not a whole number of bytes, packed from the highest bit down.
+quint64 packedAt(const uchar* row, qsizetype index, int bits) {
+    const qsizetype first = index * bits;
+    quint64 v = 0;
+    for (qsizetype bit = first; bit < first + bits; ++bit)
+        v = (v << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1u);
+    return v;
+}
+
+// One stored sample as a number. libtiff hands samples of 16, 32 and 64 bits over in the
+// machine's byte order.
+double sampleAt(const uchar* row, qsizetype index, const Layout& l) {
+    if (l.format == SAMPLEFORMAT_IEEEFP) {
+        const double v = l.bits == 16   ? double(stored<qfloat16>(row, index))
+                         : l.bits == 32 ? double(stored<float>(row, index))
+                                        : stored<double>(row, index);
+        return std::isnan(v) ? l.floorValue : v;
+    }
+    const quint64 raw = l.bits == 8    ? row[index]
+                        : l.bits == 16 ? stored<uint16_t>(row, index)
+                        : l.bits == 32 ? stored<uint32_t>(row, index)
+                                       : packedAt(row, index, l.bits);
+    if (l.format != SAMPLEFORMAT_INT) return double(raw);
+    const quint64 sign = quint64(1) << (l.bits - 1);
+    return double(qint64(raw ^ sign) - qint64(sign));  // two's complement of `bits` bits
 }
 
 // Reads a page a band of rows at a time (a strip, or a row of tiles), each row as numbers,
@@ -177,11 +219,18 @@ private:
     std::vector<std::vector<double>> rows_;
 };
 
-// Brings stored numbers to the range 0 to 1.
+// Brings stored numbers to the range 0 to 1: integers by their width (signed ones from their
+// lowest value up), floating point by the range the file names (0 to 1 when it names none).
 class Scale {
 public:
-    explicit Scale(const Layout& l) : max_(std::ldexp(1.0, l.bits) - 1) {}
-    double operator()(double v) const { return std::clamp(v / max_, 0.0, 1.0); }
+    explicit Scale(const Layout& l) : max_(std::ldexp(1.0, l.bits) - 1) {
+        if (l.format == SAMPLEFORMAT_INT) offset_ = (max_ + 1) / 2;
+        if (l.format == SAMPLEFORMAT_IEEEFP) {
+            offset_ = -l.floorValue;
+            max_ = l.ceilingValue - l.floorValue;
+        }
+    }
+    double operator()(double v) const { return std::clamp((v + offset_) / max_, 0.0, 1.0); }
     // CIELab's a and b are signed; ICCLab's are offset to be unsigned.
     double signedAb(double v, const Layout& l) const {
         const double half = (max_ + 1) / 2;
@@ -191,6 +240,7 @@ public:
 
 private:
     double max_;
+    double offset_ = 0;
 };
 
 uchar byte(double unit) {

@@ -32,7 +32,9 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
                      A page that would exceed 200000 pixels a side or 10^9 pixels fails
   [BPP=n]            bits per pixel of the output: 1 black and white, 2 to 8 greyscale
                      (8 bit), 9 to 32 colour (24 bit), 0 or absent as the input (PDF and
-                     PostScript pages: colour). JPEG cannot hold 1 bit: it gets 8-bit grey
+                     PostScript pages: colour). JPEG cannot hold 1 bit: it gets 8-bit grey.
+                     Black and white: a page that is black and white already stays as it
+                     is; tones between (grey fills, photographs) become error-diffused dots
   [BACKCOLOUR=n]     colour as a decimal value with red in the low byte and blue in the
                      high byte (16777215 white, 0 black, 255 red). It fills transparent parts
                      of images and the paper of PDF and PostScript pages rendered to raster

@@ -41,12 +41,26 @@ Kind naturalKind(const QImage& image) {
     }
 }
 
+bool isTwoLevel(const QImage& grey) {
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] != 0 && line[x] != 255) return false;
+    }
+    return true;
+}
+
+// A page that is black and white already is thresholded, so it stays exactly as it is; one with
+// tones between (grey fills, photographs) is error-diffused, so that the tones survive as dots
+// instead of vanishing into white or filling in black.
 QImage toMono(const QImage& image) {
     if (image.format() == QImage::Format_Mono && isBlackAndWhite(image)) return image;
     QImage grey = image.format() == QImage::Format_Grayscale8
                       ? image
                       : image.convertToFormat(QImage::Format_Grayscale8);
-    return grey.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    const Qt::ImageConversionFlag dither =
+        isTwoLevel(grey) ? Qt::ThresholdDither : Qt::DiffuseDither;
+    return grey.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | dither);
 }
 
 QImage flatten(const QImage& image, QRgb background) {

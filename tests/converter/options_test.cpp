@@ -236,3 +236,62 @@ TEST_F(ConverterTest, ResolutionKeepsTheSizeOnPaper) {
         EXPECT_NEAR(t.dpiX, c.tiffDpi, 0.5) << c.name;
     }
 }
+
+namespace {
+
+// The share of white in a part of a black and white page.
+double whiteShare(const QImage& page, const QRect& part) {
+    const QImage grey = page.copy(part).convertToFormat(QImage::Format_Grayscale8);
+    qint64 white = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) white += grey.constScanLine(y)[x] >= 128;
+    return double(white) / (qint64(grey.width()) * grey.height());
+}
+
+}  // namespace
+
+// [BPP=1] keeps the tones of grey fills and photographs as dots (their share of white near the
+// tone's lightness) and leaves a page that is black and white already exactly as it is.
+TEST_F(ConverterTest, BlackAndWhiteKeepsTonesAsDotsAndLinesAsTheyAre) {
+    const QMap<QString, QString> bw = {{QStringLiteral("BPP"), QStringLiteral("1")},
+                                       {QStringLiteral("DPI"), QStringLiteral("100")}};
+    // Light and dark grey fills crossed by a black line, as in a drawing.
+    const QString eps = dir.write(QStringLiteral("fills.eps"),
+                                  "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 216 72\n"
+                                  "0.75 setgray 0 0 108 72 rectfill 0.3 setgray 108 0 108 72 "
+                                  "rectfill 0 setgray 3 setlinewidth 0 36 moveto 216 36 lineto "
+                                  "stroke\n");
+    const QString fills = dir.file(QStringLiteral("fills.tif"));
+    ASSERT_EQ(convert(eps, fills, bw).exitCode, 0);
+    const QImage page = readTiffPage(fills);  // 300 x 100
+    ASSERT_EQ(page.size(), QSize(300, 100));
+    EXPECT_NEAR(whiteShare(page, {10, 5, 130, 35}), 0.75, 0.06);
+    EXPECT_NEAR(whiteShare(page, {160, 5, 130, 35}), 0.3, 0.06);
+    EXPECT_EQ(whiteShare(page, {0, 49, 300, 2}), 0) << "the line stays whole";
+
+    // A photograph-like ramp from black to white.
+    QImage ramp(300, 60, QImage::Format_Grayscale8);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x) ramp.scanLine(y)[x] = uchar(x * 255 / 299);
+    const QString photo = dir.file(QStringLiteral("ramp.png"));
+    ASSERT_TRUE(ramp.save(photo));
+    const QString rampOut = dir.file(QStringLiteral("ramp.tif"));
+    ASSERT_EQ(convert(photo, rampOut, {{QStringLiteral("BPP"), QStringLiteral("1")}}).exitCode, 0);
+    const QImage dots = readTiffPage(rampOut);
+    for (int third = 0; third < 3; ++third)
+        EXPECT_NEAR(whiteShare(dots, {third * 100, 0, 100, 60}), (2 * third + 1) / 6.0, 0.06)
+            << "third " << third;
+
+    // A drawing in black and white pixels, stored as grey.
+    QImage drawing(200, 100, QImage::Format_Grayscale8);
+    drawing.fill(255);
+    for (int i = 0; i < 200; ++i) {
+        drawing.scanLine(i / 2)[i] = 0;
+        drawing.scanLine(50)[i] = 0;
+    }
+    const QString lines = dir.file(QStringLiteral("lines.png"));
+    ASSERT_TRUE(drawing.save(lines));
+    const QString linesOut = dir.file(QStringLiteral("lines.tif"));
+    ASSERT_EQ(convert(lines, linesOut, {{QStringLiteral("BPP"), QStringLiteral("1")}}).exitCode, 0);
+    EXPECT_EQ(readTiffPage(linesOut).convertToFormat(QImage::Format_Grayscale8), drawing);
+}

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "export/export_context.h"
+#include "export/postscript_text.h"
 #include "export/text_lines.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -201,6 +202,10 @@ QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
     const QString failure =
         runPrint(context, profile, input, job.filePath(QStringLiteral("out")), printer, printed);
     if (!failure.isEmpty()) return failure;
+    // The suite's fonts name their glyphs by number only: without their characters the PDF
+    // made from this file would have no searchable text. A font that cannot be given them
+    // stays as printed.
+    fnRestoreFontText(printed);
     QFile::remove(target);
     if (std::rename(QFile::encodeName(printed).constData(),
                     QFile::encodeName(target).constData()) != 0)

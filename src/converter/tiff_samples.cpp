@@ -150,73 +150,97 @@ double sampleAt(const uchar* row, qsizetype index, const Layout& l) {
     return double(qint64(raw ^ sign) - qint64(sign));  // two's complement of `bits` bits
 }
 
-// Reads a page a band of rows at a time (a strip, or a row of tiles), each row as numbers,
-// pixel by pixel (x * samples + s), whatever the page's layout.
+// Reads a page row by row, each row as numbers, pixel by pixel (x * samples + s), whatever the
+// page's layout. Only the stored data of the current strip or row of tiles is held (of one
+// row, for interleaved strips, which libtiff decodes a row at a time).
 class SampleRows {
 public:
     SampleRows(TIFF* tif, const Layout& layout)
-        : tif_(tif), l_(layout), band_(l_.tiled ? l_.tileHeight : l_.rowsPerStrip) {}
+        : tif_(tif),
+          l_(layout),
+          perPixel_(l_.planes ? 1 : l_.samples),
+          band_(l_.tiled ? l_.tileHeight : l_.rowsPerStrip),
+          row_(size_t(l_.width) * l_.samples) {}
 
     const std::vector<double>* row(uint32_t y) {
-        if (y < first_ || y >= first_ + rows_.size())
-            if (!load(y / band_ * band_)) return nullptr;
-        return &rows_[y - first_];
+        if (!l_.tiled && !l_.planes) return readScanline(y) ? &row_ : nullptr;
+        if (!loaded_ || y < first_ || y >= first_ + band_) {
+            first_ = y / band_ * band_;
+            loaded_ = loadBand();
+            if (!loaded_) return nullptr;
+        }
+        const uint32_t r = y - first_;
+        const int planes = l_.planes ? l_.samples : 1;
+        for (int plane = 0; plane < planes; ++plane) {
+            if (!l_.tiled) {
+                take(stored_[plane].data() + qsizetype(r) * rowBytes(l_.width), 0, l_.width, plane);
+                continue;
+            }
+            const qsizetype tileSize = TIFFTileSize(tif_);
+            for (uint32_t x0 = 0, t = 0; x0 < l_.width; x0 += l_.tileWidth, ++t)
+                take(stored_[plane].data() + t * tileSize + qsizetype(r) * rowBytes(l_.tileWidth),
+                     x0, l_.tileWidth, plane);
+        }
+        return &row_;
     }
 
 private:
-    bool load(uint32_t first) {
-        first_ = first;
-        const uint32_t count = std::min(band_, l_.height - first);
-        rows_.assign(count, std::vector<double>(size_t(l_.width) * l_.samples));
-        const int planes = l_.planes ? l_.samples : 1;
-        for (int plane = 0; plane < planes; ++plane)
-            if (!(l_.tiled ? loadTiles(plane) : loadStrip(plane))) return false;
-        return true;
-    }
-
-    // Copies a block of stored rows (of `blockWidth` pixels from column x0) into the band.
-    void take(const uchar* data, qsizetype rowBytes, uint32_t x0, uint32_t blockWidth,
-              uint32_t rows, int plane) {
-        const int perPixel = l_.planes ? 1 : l_.samples;
-        const uint32_t width = std::min(blockWidth, l_.width - x0);
-        for (uint32_t r = 0; r < rows && r < rows_.size(); ++r) {
-            const uchar* in = data + qsizetype(r) * rowBytes;
-            std::vector<double>& out = rows_[r];
-            for (uint32_t x = 0; x < width; ++x)
-                for (int s = 0; s < perPixel; ++s)
-                    out[size_t(x0 + x) * l_.samples + size_t(l_.planes ? plane : s)] =
-                        sampleAt(in, qsizetype(x) * perPixel + s, l_);
-        }
-    }
-
     qsizetype rowBytes(uint32_t pixels) const {
-        return (qsizetype(pixels) * (l_.planes ? 1 : l_.samples) * l_.bits + 7) / 8;
+        return (qsizetype(pixels) * perPixel_ * l_.bits + 7) / 8;
     }
 
-    bool loadStrip(int plane) {
-        const tstrip_t strip = TIFFComputeStrip(tif_, first_, tsample_t(plane));
-        std::vector<uchar> data(size_t(TIFFStripSize(tif_)));
-        if (TIFFReadEncodedStrip(tif_, strip, data.data(), tmsize_t(data.size())) < 0) return false;
-        take(data.data(), rowBytes(l_.width), 0, l_.width, uint32_t(rows_.size()), plane);
+    // Copies one stored row (of `width` pixels from column x0) of a plane into the row.
+    void take(const uchar* in, uint32_t x0, uint32_t width, int plane) {
+        width = std::min(width, l_.width - x0);
+        for (uint32_t x = 0; x < width; ++x)
+            for (int s = 0; s < perPixel_; ++s)
+                row_[size_t(x0 + x) * l_.samples + size_t(l_.planes ? plane : s)] =
+                    sampleAt(in, qsizetype(x) * perPixel_ + s, l_);
+    }
+
+    bool readScanline(uint32_t y) {
+        scanline_.resize(size_t(std::max<tmsize_t>(TIFFScanlineSize(tif_), 0)));
+        if (TIFFReadScanline(tif_, scanline_.data(), y, 0) < 0) return false;
+        take(scanline_.data(), 0, l_.width, 0);
         return true;
     }
 
-    bool loadTiles(int plane) {
-        std::vector<uchar> data(size_t(TIFFTileSize(tif_)));
-        for (uint32_t x = 0; x < l_.width; x += l_.tileWidth) {
-            const ttile_t tile = TIFFComputeTile(tif_, x, first_, 0, tsample_t(plane));
-            if (TIFFReadEncodedTile(tif_, tile, data.data(), tmsize_t(data.size())) < 0)
-                return false;
-            take(data.data(), rowBytes(l_.tileWidth), x, l_.tileWidth, l_.tileHeight, plane);
+    // The stored data of every plane for the strip or row of tiles that holds row first_.
+    bool loadBand() {
+        const int planes = l_.planes ? l_.samples : 1;
+        stored_.resize(size_t(planes));
+        for (int plane = 0; plane < planes; ++plane) {
+            std::vector<uchar>& data = stored_[plane];
+            if (!l_.tiled) {
+                data.resize(size_t(TIFFStripSize(tif_)));
+                const tstrip_t strip = TIFFComputeStrip(tif_, first_, tsample_t(plane));
+                if (TIFFReadEncodedStrip(tif_, strip, data.data(), tmsize_t(data.size())) < 0)
+                    return false;
+                continue;
+            }
+            const size_t tileSize = size_t(TIFFTileSize(tif_));
+            const uint32_t across = (l_.width + l_.tileWidth - 1) / l_.tileWidth;
+            data.resize(tileSize * across);
+            for (uint32_t t = 0; t < across; ++t) {
+                const ttile_t tile =
+                    TIFFComputeTile(tif_, t * l_.tileWidth, first_, 0, tsample_t(plane));
+                if (TIFFReadEncodedTile(tif_, tile, data.data() + t * tileSize,
+                                        tmsize_t(tileSize)) < 0)
+                    return false;
+            }
         }
         return true;
     }
 
     TIFF* tif_;
     Layout l_;
+    int perPixel_;
     uint32_t band_;
     uint32_t first_ = 0;
-    std::vector<std::vector<double>> rows_;
+    bool loaded_ = false;
+    std::vector<double> row_;
+    std::vector<uchar> scanline_;
+    std::vector<std::vector<uchar>> stored_;  // by plane
 };
 
 // Brings stored numbers to the range 0 to 1: integers by their width (signed ones from their

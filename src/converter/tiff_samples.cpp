@@ -254,7 +254,7 @@ public:
             max_ = l.ceilingValue - l.floorValue;
         }
     }
-    double operator()(double v) const { return std::clamp((v + offset_) / max_, 0.0, 1.0); }
+    double operator()(double v) const { return std::clamp((v + offset_) * (1 / max_), 0.0, 1.0); }
     // CIELab's a and b are signed; ICCLab's are offset to be unsigned.
     double signedAb(double v, const Layout& l) const {
         const double half = (max_ + 1) / 2;
@@ -268,7 +268,7 @@ private:
 };
 
 uchar byte(double unit) {
-    return uchar(std::lround(std::clamp(unit, 0.0, 1.0) * 255));
+    return uchar(std::clamp(unit, 0.0, 1.0) * 255 + 0.5);
 }
 
 void writeRow(const std::vector<double>& in, const Layout& l, const LabToSrgb& lab, QImage& image,

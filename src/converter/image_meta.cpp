@@ -114,6 +114,40 @@ Density jpegDensity(const QByteArray& bytes) {
     return jfif.dpiX > 0 && jfif.dpiY > 0 ? jfif : exif;
 }
 
+namespace {
+
+// The body of the first PNG chunk of that type before the image data.
+std::optional<QByteArrayView> pngChunk(const QByteArray& bytes, const char* wanted) {
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n")) return std::nullopt;
+    for (qsizetype at = 8; at + 8 <= bytes.size();) {
+        const quint32 length = bigEndian32(bytes, at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (length > quint32(bytes.size() - at - 12) || type == "IDAT") return std::nullopt;
+        if (type == wanted) return QByteArrayView(bytes).sliced(at + 8, length);
+        at += 12 + qsizetype(length);
+    }
+    return std::nullopt;
+}
+
+quint32 littleEndian32(const QByteArray& b, qsizetype at) {
+    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) |
+           (quint32(uchar(b[at + 2])) << 16) | (quint32(uchar(b[at + 3])) << 24);
+}
+
+}  // namespace
+
+Density pngDensity(const QByteArray& bytes) {
+    const auto body = pngChunk(bytes, "pHYs");
+    if (!body || body->size() < 9 || (*body)[8] != 1) return {};
+    return {bigEndian32(*body, 0) * 0.0254, bigEndian32(*body, 4) * 0.0254};
+}
+
+Density bmpDensity(const QByteArray& bytes) {
+    if (!bytes.startsWith("BM") || bytes.size() < 46 || littleEndian32(bytes, 14) < 40) return {};
+    const qint32 x = qint32(littleEndian32(bytes, 38)), y = qint32(littleEndian32(bytes, 42));
+    return x > 0 && y > 0 ? Density{x * 0.0254, y * 0.0254} : Density{};
+}
+
 QByteArray jpegIccProfile(const QByteArray& bytes) {
     const QByteArrayView marker("ICC_PROFILE\0", 12);
     QMap<int, QByteArray> parts;
@@ -131,20 +165,11 @@ QByteArray jpegIccProfile(const QByteArray& bytes) {
 }
 
 QByteArray pngIccProfile(const QByteArray& bytes) {
-    if (!bytes.startsWith("\x89PNG\r\n\x1a\n")) return {};
-    for (qsizetype at = 8; at + 8 <= bytes.size();) {
-        const quint32 length = bigEndian32(bytes, at);
-        const QByteArray type = bytes.mid(at + 4, 4);
-        if (length > quint32(bytes.size() - at - 12) || type == "IDAT") return {};
-        if (type == "iCCP") {
-            const QByteArrayView body = QByteArrayView(bytes).sliced(at + 8, length);
-            const qsizetype name = body.indexOf('\0');
-            if (name < 0 || name + 2 > body.size() || body[name + 1] != 0) return {};
-            return inflate(body.sliced(name + 2), 16 * 1024 * 1024);
-        }
-        at += 12 + qsizetype(length);
-    }
-    return {};
+    const auto body = pngChunk(bytes, "iCCP");
+    if (!body) return {};
+    const qsizetype name = body->indexOf('\0');
+    if (name < 0 || name + 2 > body->size() || (*body)[name + 1] != 0) return {};
+    return inflate(body->sliced(name + 2), 16 * 1024 * 1024);
 }
 
 }  // namespace vpub::converter

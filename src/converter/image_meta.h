@@ -16,6 +16,10 @@ struct Density {
 // XResolution, YResolution and ResolutionUnit), as cameras and many programs store it only
 // there. `bytes` needs to hold the segments before the image data only.
 Density jpegDensity(const QByteArray& bytes);
+// A PNG's pHYs chunk when it names metres; a BMP's pixels per metre. `bytes` holds the file's
+// start.
+Density pngDensity(const QByteArray& bytes);
+Density bmpDensity(const QByteArray& bytes);
 
 // The ICC profile a JPEG file holds in its APP2 "ICC_PROFILE" segments (joined in their
 // order), or a PNG file in its iCCP chunk (inflated); empty when there is none or it is

@@ -29,12 +29,6 @@ std::unique_ptr<Poppler::Document> openPdf(const QString& path, const QString& s
     return doc;
 }
 
-// Qt gives an image without a stored resolution the application's default density.
-double storedDpi(int dotsPerMeter) {
-    static const int qtDefault = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    return dotsPerMeter <= 0 || dotsPerMeter == qtDefault ? 0.0 : dotsPerMeter * 0.0254;
-}
-
 QByteArray qtFormatName(InputFormat format) {
     switch (format) {
         case InputFormat::Png:
@@ -108,19 +102,24 @@ public:
         if (out.image.isNull())
             throw ConversionError(
                 QStringLiteral("Cannot read input file %1: %2").arg(path_, reader.errorString()));
-        out.dpiX = storedDpi(out.image.dotsPerMeterX());
-        out.dpiY = storedDpi(out.image.dotsPerMeterY());
+        // The resolution as the file stores it: Qt gives an image without one its own default,
+        // which cannot be told from a stored one, and knows a JPEG's JFIF density only
+        // (cameras store the resolution in EXIF).
         const QByteArray head = fileHead(path_);
-        if (format_ == InputFormat::Png) out.iccProfile = pngIccProfile(head);
-        if (format_ == InputFormat::Jpeg) {
+        Density density;
+        if (format_ == InputFormat::Png) {
+            density = pngDensity(head);
+            out.iccProfile = pngIccProfile(head);
+        } else if (format_ == InputFormat::Bmp) {
+            density = bmpDensity(head);
+        } else if (format_ == InputFormat::Jpeg) {
+            density = jpegDensity(head);
             out.iccProfile = jpegIccProfile(head);
-            // Qt knows the JFIF density only; cameras store the resolution in EXIF.
-            Density density = jpegDensity(head);
             if (reader.transformation() & QImageIOHandler::TransformationRotate90)
                 std::swap(density.dpiX, density.dpiY);
-            out.dpiX = density.dpiX;
-            out.dpiY = density.dpiY;
         }
+        out.dpiX = density.dpiX;
+        out.dpiY = density.dpiY;
         if (out.dpiX <= 0 || out.dpiY <= 0) out.dpiX = out.dpiY = 0;
         out.lossy = format_ == InputFormat::Jpeg;
         return out;

@@ -185,6 +185,19 @@ QByteArray jpegWithExifResolution(int exifPerCm, int jfifDpi = 0) {
     return jpeg.insert(afterApp0, segment);
 }
 
+// The picture as PNG or BMP at 100 dpi: the density Qt gives pictures that store none in a
+// program without a display, which must not count as none.
+QByteArray pictureAt100Dpi(const char* format) {
+    QImage image = markedImage(200, 100, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3937);
+    image.setDotsPerMeterY(3937);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
 }  // namespace
 
 // The size on paper comes from the resolution the file stores, wherever it stores it; [DPI=]
@@ -216,9 +229,15 @@ TEST_F(ConverterTest, ResolutionKeepsTheSizeOnPaper) {
          {72, 36},
          {100, 50},
          100},
+        {"png at 100 dpi", pictureAt100Dpi("png"), {}, {144, 72}, {200, 100}, 100},
+        {"bmp at 100 dpi", pictureAt100Dpi("bmp"), {}, {144, 72}, {200, 100}, 100},
     };
     for (const Case& c : cases) {
-        const QString in = dir.write(QStringLiteral("photo.jpg"), c.file);
+        const QString in = dir.write(
+            QStringLiteral("photo.") + (c.file.startsWith("\xFF\xD8") ? QStringLiteral("jpg")
+                                        : c.file.startsWith("BM")     ? QStringLiteral("bmp")
+                                                                      : QStringLiteral("png")),
+            c.file);
         QMap<QString, QString> v;
         if (!c.dpi.isEmpty()) v.insert(QStringLiteral("DPI"), c.dpi);
         // As it is stored, and decoded (grey).

@@ -13,9 +13,16 @@ int officeFonts(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = bytesOf(data, size);
     if (auto font = TrueTypeFont::parse(bytes)) {
         const SourceFont source(*font);
-        PrintedSubset subset{*font, {}, fnCrc32(bytes)};
-        for (int id = 1; id < std::min(font->glyphCount(), 64); ++id)
+        // The font as its own subset: its first glyphs, with the checksum the printing
+        // program records for them (16-bit glyph numbers, little-endian, .notdef first).
+        PrintedSubset subset{*font, {}, 0};
+        QByteArray numbers(2, '\0');
+        for (int id = 1; id < std::min(font->glyphCount(), 64); ++id) {
             subset.encodedGlyphs.append(id);
+            numbers += char(id & 0xFF);
+            numbers += char(id >> 8);
+        }
+        subset.glyphChecksum = fnCrc32(numbers);
         fnSourceGlyphs(subset, source);
     }
     fnRestoreFontText(scratchFile(QStringLiteral("printed.ps"), bytes));

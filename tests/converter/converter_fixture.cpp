@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <memory>
 
@@ -150,6 +151,42 @@ void writeTiff(const QString& path, const QList<TiffPage>& pages, int compressio
     TIFFClose(tif);
 }
 
+void writeTiffImage(const QString& path, const QImage& source, int compression, int orientation,
+                    double dpi) {
+    QImage image = source;
+    if (image.format() == QImage::Format_Mono) {
+        if (image.color(0) == qRgb(0, 0, 0)) image.invertPixels();  // min-is-white: 1 is black
+    } else if (image.format() != QImage::Format_Grayscale8) {
+        image = image.convertToFormat(QImage::Format_RGB888);
+    }
+    const bool mono = image.format() == QImage::Format_Mono;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(mono ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(mono || grey ? 1 : 3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 mono   ? PHOTOMETRIC_MINISWHITE
+                 : grey ? PHOTOMETRIC_MINISBLACK
+                        : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(orientation));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
+    const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
+    QByteArray row(rowBytes, '\0');
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+}
+
 void writePdf(const QString& path, int pages, QSizeF points) {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(points, QPageSize::Point));
@@ -266,6 +303,36 @@ QImage renderPdfPage(const QString& path, int page, double dpi) {
     if (!doc) return {};
     const auto p = doc->page(page);
     return p ? p->renderToImage(dpi, dpi) : QImage();
+}
+
+void runTool(const QString& program, const QStringList& arguments) {
+    const QString path = QStandardPaths::findExecutable(program);
+    ASSERT_FALSE(path.isEmpty()) << program.toStdString() << " is not installed";
+    QProcess process;
+    process.start(path, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString() << " did not finish";
+    ASSERT_EQ(process.exitCode(), 0)
+        << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+        << process.readAllStandardError().toStdString();
+}
+
+double differingPixels(const QImage& a, const QImage& b) {
+    if (std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1) return 1;
+    // Compared at a quarter of the size: renderers place image edges a pixel apart.
+    const QSize size(std::max(1, a.width() / 4), std::max(1, a.height() / 4));
+    auto shrink = [&](const QImage& image) {
+        return image.convertToFormat(QImage::Format_Grayscale8)
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage ga = shrink(a), gb = shrink(b);
+    qint64 differing = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* la = ga.constScanLine(y);
+        const uchar* lb = gb.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            if (std::abs(int(la[x]) - int(lb[x])) > 64) ++differing;
+    }
+    return double(differing) / (qint64(size.width()) * size.height());
 }
 
 QPointF darkCentre(const QImage& image) {

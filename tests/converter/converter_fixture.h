@@ -47,6 +47,10 @@ struct TiffPage {
 void writeTiff(const QString& path, const QList<TiffPage>& pages, int compression,
                int rowsPerStrip = 0);
 QImage markedImage(int width, int height, QImage::Format format);
+// One page holding `image` as it stands: Format_Mono as 1-bit min-is-white, Format_Grayscale8
+// as 8-bit grey, anything else as 8-bit RGB; `orientation` goes into the Orientation tag.
+void writeTiffImage(const QString& path, const QImage& image, int compression, int orientation = 1,
+                    double dpi = 100);
 // Qt reads GIF but cannot write it: a plain GIF whose codes are all literals.
 void writeGif(const QString& path, const QImage& image);
 // A PDF with `pages` pages of the given size in points, each with its number as text.
@@ -68,6 +72,13 @@ struct PdfInfo {
 };
 PdfInfo readPdfInfo(const QString& path, int page = 0);
 QImage renderPdfPage(const QString& path, int page, double dpi);
+
+// Runs a tool of the test machine (ImageMagick's convert, libtiff's tiffset and tiffcp, gs) and
+// fails the test when it is missing or fails: scripts/install-deps installs them.
+void runTool(const QString& program, const QStringList& arguments);
+// The share of pixels whose grey levels differ by more than a quarter of the range, compared at
+// a quarter of the size (1 when the sizes differ by more than a pixel).
+double differingPixels(const QImage& a, const QImage& b);
 
 // Where the dark pixels lie: their centre as a fraction of width and height.
 QPointF darkCentre(const QImage& image);

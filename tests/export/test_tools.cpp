@@ -78,6 +78,34 @@ QByteArray rtfPages(int pages) {
     return rtf + "}\n";
 }
 
+QByteArray flatWorkbook() {
+    auto sheet = [](const char* name, const char* text, const char* style = "") {
+        return QByteArray("<table:table table:name=\"") + name + "\"" + style +
+               "><table:table-row><table:table-cell><text:p>" + text +
+               "</text:p></table:table-cell></table:table-row></table:table>\n";
+    };
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:settings><config:config-item-set config:name="ooo:view-settings">
+<config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>
+<config:config-item config:name="ActiveTable" config:type="string">Pumps</config:config-item>
+</config:config-item-map-entry></config:config-item-map-indexed>
+</config:config-item-set></office:settings>
+<office:automatic-styles><style:style style:name="hidden" style:family="table">
+<style:table-properties table:display="false"/></style:style></office:automatic-styles>
+<office:body><office:spreadsheet>
+)") + sheet("Valves", "Sheet one valve") +
+           sheet("Pumps", "Sheet two pump") +
+           sheet("Hidden", "Secret figures", " table:style-name=\"hidden\"") +
+           sheet("Gaskets", "Sheet three gasket") +
+           "</office:spreadsheet></office:body></office:document>\n";
+}
+
 QByteArray flatSpreadsheet() {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"

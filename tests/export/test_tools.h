@@ -35,6 +35,9 @@ PdfInfo pdfInfo(const QString& path);
 // spreadsheet with a small table.
 QByteArray rtfPages(int pages);
 QByteArray flatSpreadsheet();
+// A flat OpenDocument workbook of several sheets, one line each ("Sheet one" ...), with the
+// sheet "Hidden" hidden between them; the second sheet is the one selected.
+QByteArray flatWorkbook();
 
 // Converts a document with the office suite (`format` as its --convert-to takes it, e.g. "doc")
 // and returns the new file's path, or "" when that failed.

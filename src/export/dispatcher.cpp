@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "config/file_types.h"
 #include "export/export_context.h"
@@ -159,6 +160,13 @@ void fnExportDocument(ExportContext& context, const QString& inputPath, const QS
                          jobPrefix, progress, errorText);
     }
     showOutcome(context, outputPath, ok, progress, errorText);
+}
+
+void fnRemoveLeftoverStoreFiles(const PublisherSettings& settings) {
+    const QString store = settings.FILE_STORE_PATH.trimmed();
+    if (store.isEmpty() || !QFileInfo(toNativePath(store)).isDir()) return;
+    for (const char* tag : {"zuzavizar", "vpub"})
+        removeOrphanedPartialFiles(toNativePath(store), QLatin1String(tag));
 }
 
 }  // namespace vpub

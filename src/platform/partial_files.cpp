@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <QDir>
+#include <QFile>
 #include <QSysInfo>
 #include <cerrno>
 #include <csignal>
@@ -23,9 +24,20 @@ QString hostPrefix(const QString& tag) {
     return QLatin1Char('.') + tag + QLatin1Char('-') + hostPart() + QLatin1Char('-');
 }
 
+// A process that has ended but was not yet reaped by its new parent (a killed publisher's
+// converter, say) counts as gone.
+bool isZombie(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text[close + 2] == 'Z';
+}
+
 bool processIsGone(qint64 pid) {
-    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
-           errno == ESRCH;
+    if (pid <= 0 || pid == ::getpid()) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+    return isZombie(pid);
 }
 
 }  // namespace

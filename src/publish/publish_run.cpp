@@ -112,6 +112,8 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
     const FieldMapList fieldMaps = usableFieldMaps(c.config->FieldMaps, s, target);
 
     if (publish) {
+        // What a killed run's conversion left in the store goes before this run adds to it.
+        fnRemoveLeftoverStoreFiles(settings);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;

@@ -226,11 +226,32 @@ TEST(LocalUsers, SecondPublisherOfAWorkstationIsToldWhoHoldsIt) {
     first.waitForFinished();
 }
 
+namespace {
+
+// A converter that, for a document whose name holds SLOW, writes a temporary file beside its
+// output as the real one does and then takes its time; the others it converts.
+QByteArray slowConverter(const QString& pidFile) {
+    return "#!/bin/sh\n"
+           "case \"$*\" in *SLOW*)\n"
+           "  out=$(printf '%s' \"$*\" | sed -n 's/.*\\[FILEOUT=\\([^]]*\\)\\].*/\\1/p')\n"
+           "  host=$(hostname | tr -c 'A-Za-z0-9\\n' '_')\n"
+           "  echo partial > \"$(dirname \"$out\")/.zuzavizar-$host-$$-abcdef.part\"\n"
+           "  echo $$ > '" +
+           pidFile.toUtf8() +
+           "'\n"
+           "  exec sleep 60 ;;\n"
+           "esac\n"
+           "exec " +
+           realConverter() + " \"$@\"\n";
+}
+
+}  // namespace
+
 TEST(LocalUsers, ConverterEndsWithAKilledPublisher) {
     SiteFixture f;
     const QString pidFile = f.dir.file(QStringLiteral("converter.pid"));
-    f.useOwnConverter("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
-    f.addDrawingRequest(QStringLiteral("AB-0001-01"));
+    f.useOwnConverter(slowConverter(pidFile));
+    f.addDrawingRequest(QStringLiteral("AB-0001-SLOW"));
     QProcess run;
     f.start(run, {});
     const qint64 converter = waitForPid(pidFile);
@@ -239,6 +260,12 @@ TEST(LocalUsers, ConverterEndsWithAKilledPublisher) {
     run.waitForFinished();
     EXPECT_TRUE(endsWithin(converter, 3000)) << "the converter outlived the publisher";
     if (processRuns(converter)) ::kill(pid_t(converter), SIGKILL);
+
+    // Its temporary file goes with the next run, even one that converts nothing.
+    ASSERT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    f.execute(QStringLiteral("DELETE FROM [PublishRequest]"));
+    EXPECT_EQ(f.run({}).exitCode, 0);
+    EXPECT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // "systemctl stop" (SIGTERM) or Ctrl+C (SIGINT) while a slow conversion runs: the converter
@@ -254,19 +281,7 @@ TEST(LocalUsers, StopSignalEndsTheRunCleanly) {
         SCOPED_TRACE(c.name);
         SiteFixture f;
         const QString pidFile = f.dir.file(QStringLiteral("converter.pid"));
-        f.useOwnConverter(
-            "#!/bin/sh\n"
-            "case \"$*\" in *SLOW*)\n"
-            "  out=$(printf '%s' \"$*\" | sed -n 's/.*\\[FILEOUT=\\([^]]*\\)\\].*/\\1/p')\n"
-            "  host=$(hostname | tr -c 'A-Za-z0-9\\n' '_')\n"
-            "  echo partial > \"$(dirname \"$out\")/.zuzavizar-$host-$$-abcdef.part\"\n"
-            "  echo $$ > '" +
-            pidFile.toUtf8() +
-            "'\n"
-            "  exec sleep 60 ;;\n"
-            "esac\n"
-            "exec " +
-            realConverter() + " \"$@\"\n");
+        f.useOwnConverter(slowConverter(pidFile));
         f.addDrawingRequest(QStringLiteral("AB-0001-01"));
         f.addDrawingRequest(QStringLiteral("AB-0002-SLOW"));
         QProcess run;

@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return vpub::runDataSetTool(app.arguments().mid(1), out, err);
+    QTextStream in(stdin);
+    return vpub::runDataSetTool(app.arguments().mid(1), out, err, &in);
 }

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include "editor/dialog_messages.h"
 #include "editor/editor_entry.h"
 #include "platform/message_service.h"
+#include "platform/stop_signal.h"
 #include "startup/main_sequence.h"
 
 namespace {
@@ -62,6 +64,8 @@ int runEditor(int argc, char** argv, const vpub::CommandLine& cl, vpub::EditorOp
 int runBatch(int argc, char** argv, const vpub::CommandLine& cl) {
     QCoreApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
+    // A service being stopped or a Ctrl+C ends the run between steps, not in the middle of one.
+    vpub::installStopSignalHandlers();
     vpub::AppState state(std::make_unique<vpub::BatchMessageService>(),
                          std::make_unique<vpub::SystemEnv>());
     state.reporter.echoToStdout = cl.verbose;
@@ -84,6 +88,11 @@ int main(int argc, char** argv) {
     }
     for (const QString& o : cl.unknownOptions)
         std::fprintf(stderr, "vpublisher: unknown option %s (see --help)\n", qPrintable(o));
+    if (::geteuid() == 0)
+        std::fputs(
+            "vpublisher: warning: running as root, so any file a request names is published, "
+            "whoever may read it; run the publisher as its own user\n",
+            stderr);
     if (editorChosen(cl)) {
         // Said before anything is taken, the workstation's lock included.
         if (!displayAvailable()) {

@@ -26,7 +26,8 @@ private:
 
 }  // namespace
 
-EditorConnection openEditorDatabase(const DatabaseLocation& database, const QString& password,
+EditorConnection openEditorDatabase(const DatabaseLocation& database,
+                                    const DataSetConnections& connections,
                                     const Services& services) {
     PublisherSettings settings;
     // A server data set spells its type "ADO-SQL": it names the same kind of database.
@@ -39,10 +40,15 @@ EditorConnection openEditorDatabase(const DatabaseLocation& database, const QStr
     Services watched = services;
     watched.messages = &noting;
     EditorConnection out;
+    const DataSetConnections::Credential credential =
+        connections.credentialFor(database.providerString);
     try {
-        out.connection = openPublishConnection(settings, password, watched);
+        out.connection = openPublishConnection(settings, credential.password, watched);
     } catch (const DbError& e) {
         out.error = e.description();
+        if (settings.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL") &&
+            !credential.missing.isEmpty())
+            out.error += QLatin1String("\r\n") + credential.missing;
         out.told = noting.shown;
     }
     return out;

@@ -216,6 +216,7 @@ CreatedDataSet Builder::build() {
     checkedIdentifier(request_.publishTable);
     out_.providerString =
         server_ ? withoutConnectionSecret(request_.odbc.trimmed(), &password_) : kJetProvider;
+    if (server_ && !request_.password.isEmpty()) password_ = request_.password;
     out_.workstationConfig = QDir(request_.folder).absoluteFilePath(QStringLiteral("VADIVUD.CFG"));
     out_.workstation = {root("local"),
                         root("central"),

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "environment/data_sets.h"
 #include "environment/provider_file.h"
@@ -37,19 +38,30 @@ bool isReadOnlyFile(const QString& path) {
     return !(QFile::permissions(toNativePath(path)) & write);
 }
 
-// The desktop database, or for a read-only one its local copy (made once, then kept).
-QString desktopFileToOpen(const EnvironmentState& env, const Services& s) {
+// The desktop database, or for a read-only one a local copy in the process's private
+// temporary folder. The copy is made afresh each time: a file found there is never trusted.
+// "" (and `why` set) when no copy can be made.
+QString desktopFileToOpen(const EnvironmentState& env, const Services& s, QString& why) {
     const QString desktop = env.connections.paths.DesktopDbPath;
     if (!isReadOnlyFile(desktop)) return desktop;
-    const QString temp = env.systemTempFolder.isEmpty() ? QDir::tempPath() : env.systemTempFolder;
-    const QString copy =
-        joinPath(joinPath(temp, QStringLiteral("PxTemp")), QStringLiteral("Desk2000.mdb"));
+    if (env.privateTempFolder.isEmpty()) {
+        why = QStringLiteral("No private temporary folder for the copy of the desktop database");
+        return {};
+    }
+    const QString copy = joinPath(joinPath(env.privateTempFolder, QStringLiteral("PxTemp")),
+                                  QStringLiteral("Desk2000.mdb"));
     subCreatePath(copy, *s.messages);
-    if (fnFileAccessible(copy, s.pump)) return copy;
+    if (QFileInfo::exists(copy) && !QFile::remove(copy)) {
+        why = QLatin1String("The old copy ") + copy + QLatin1String(" cannot be removed");
+        return {};
+    }
     bool ok = false;
     subFileCopy(desktop, copy, true, false, ok, *s.messages, s.pump);
-    QFile::setPermissions(
-        copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!ok) {
+        why = QLatin1String("The desktop database cannot be copied to ") + copy;
+        return {};
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
 }
 
@@ -61,7 +73,9 @@ StartupResult openDesktop(EnvironmentState& env, const Services& s) {
                             QStringLiteral("Check your Local Configuration"),
                         MsgIcon::Critical);
     try {
-        c.desktopFile = desktopFileToOpen(env, s);
+        QString why;
+        c.desktopFile = desktopFileToOpen(env, s, why);
+        if (c.desktopFile.isEmpty()) throw DbError(DbErrorKind::CannotOpen, why);
         c.DesktopConnection = DataSetConnections::sqliteConnection(c.desktopFile);
         c.DesktopConnection->open();
     } catch (const DbError& e) {

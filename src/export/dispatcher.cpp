@@ -1,9 +1,13 @@
 #include "export/dispatcher.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
 
 #include "config/file_types.h"
 #include "export/export_context.h"
@@ -17,27 +21,6 @@
 namespace vpub {
 
 namespace {
-
-// Makes the input file readable for the export and puts its mode back afterwards.
-class PermissionGuard {
-public:
-    explicit PermissionGuard(const QString& path) : path_(QFile::encodeName(toNativePath(path))) {
-        struct stat st {};
-        if (::stat(path_.constData(), &st) != 0) return;
-        saved_ = st.st_mode & 07777;
-        changed_ = !(saved_ & S_IRUSR) && ::chmod(path_.constData(), saved_ | S_IRUSR) == 0;
-    }
-    ~PermissionGuard() {
-        if (changed_) ::chmod(path_.constData(), saved_);
-    }
-    PermissionGuard(const PermissionGuard&) = delete;
-    PermissionGuard& operator=(const PermissionGuard&) = delete;
-
-private:
-    QByteArray path_;
-    mode_t saved_ = 0;
-    bool changed_ = false;
-};
 
 // The parts of the input path the routes need.
 struct Source {
@@ -60,6 +43,14 @@ QString storePath(const PublisherSettings& settings, const Source& source, const
     return joinPath(toNativePath(settings.FILE_STORE_PATH), name);
 }
 
+// False (and `errorText` set) when the store file must not be written.
+bool storeMayTake(ExportContext& context, const QString& path, QString& errorText) {
+    const QString refusal = context.storeGuard ? context.storeGuard(path) : QString();
+    if (refusal.isEmpty()) return true;
+    errorText = refusal;
+    return false;
+}
+
 void exportThroughDistiller(ExportContext& context, const Source& source, const QString& workFolder,
                             QString& outputPath, const PublisherSettings& settings, bool& ok,
                             ProgressTarget* progress, QString& errorText) {
@@ -71,7 +62,7 @@ void exportThroughDistiller(ExportContext& context, const Source& source, const 
     const bool word = kind == QLatin1String(".DOC") || kind == QLatin1String(".RTF");
     if (!word && kind != QLatin1String(".XLS")) return;  // no Office route: nothing is exported
     const QString pdf = storePath(settings, source, QStringLiteral(".PDF"), errorText);
-    if (pdf.isEmpty()) return;
+    if (pdf.isEmpty() || !storeMayTake(context, pdf, errorText)) return;
     QString why;
     if (word)
         ok = routes.printWord(context, source.path, postScript, settings, progress, &why);
@@ -104,6 +95,7 @@ void exportThroughConverter(ExportContext& context, const Source& source, const 
         outputPath = storePath(settings, source, exportExt, errorText);
         if (outputPath.isEmpty()) return;
     }
+    if (!storeMayTake(context, outputPath, errorText)) return;
     if (!makeFolderFor(context, outputPath, errorText)) return;
     if (fnFileAccessible(source.path, context.services.pump))
         routes.runConverter(context, source.path, outputPath, QStringLiteral("Auto"), settings,
@@ -156,14 +148,25 @@ void fnExportDocument(ExportContext& context, const QString& inputPath, const QS
     ok = false;
     if (!fnFileAccessible(inputPath, context.services.pump)) {
         errorText = QStringLiteral("Input File Does not Exist");
+    } else if (::faccessat(AT_FDCWD, QFile::encodeName(toNativePath(inputPath)).constData(), R_OK,
+                           AT_EACCESS) != 0) {
+        // The source is read as it is: its mode is never changed to make it readable.
+        errorText = QLatin1String("Input file cannot be read: ") + inputPath + QLatin1String(" (") +
+                    QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
     } else {
-        const PermissionGuard permissions(inputPath);
         Source source{inputPath, {}, {}, {}, {}};
         subSplitPath(inputPath, source.folder, source.fileName, source.stem, source.extension);
         exportByFileType(context, source, workFolder, fileTypes, outputPath, settings, ok,
                          jobPrefix, progress, errorText);
     }
     showOutcome(context, outputPath, ok, progress, errorText);
+}
+
+void fnRemoveLeftoverStoreFiles(const PublisherSettings& settings) {
+    const QString store = settings.FILE_STORE_PATH.trimmed();
+    if (store.isEmpty() || !QFileInfo(toNativePath(store)).isDir()) return;
+    for (const char* tag : {"zuzavizar", "vpub"})
+        removeOrphanedPartialFiles(toNativePath(store), QLatin1String(tag));
 }
 
 }  // namespace vpub

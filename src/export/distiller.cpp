@@ -122,6 +122,11 @@ void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QStr
         QFile::remove(partial);
         return;
     }
+    if (out.stopped) {  // the program is being stopped: the job goes, its partial PDF too
+        failure_ = QStringLiteral("PDF Export stopped");
+        QFile::remove(partial);
+        return;
+    }
     if (!out.started) {
         failure_ = QLatin1String("Unable to start the distiller ") + program_ +
                    QLatin1String(": ") + out.errorText;

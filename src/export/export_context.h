@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <functional>
 
 #include "reporting/services.h"
 
@@ -29,6 +30,10 @@ struct ExportContext {
     ExportRoutes* routes = nullptr;  // null: the real routes
     // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
     QMap<QString, QString> officeVersions;
+    // Asked with the store path before an export writes its file: a non-empty answer is why
+    // that file must not be written (it belongs to another document), and the export fails
+    // with it, leaving the store as it was.
+    std::function<QString(const QString& storePath)> storeGuard;
 };
 
 // The converter program the tools name.

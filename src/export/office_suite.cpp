@@ -101,6 +101,7 @@ QString runPrint(ExportContext& context, const QString& profile, const QString& 
         return QStringLiteral("The office suite did not finish printing %1 within %2 seconds")
             .arg(input)
             .arg(tools.officeTimeoutMs / 1000.0);
+    if (out.stopped) return QLatin1String("Printing ") + input + QLatin1String(" was stopped");
     const QStringList files = QDir(outFolder).entryList(QDir::Files);
     if (files.isEmpty()) {
         const QString error = reportedError(out);

@@ -21,9 +21,13 @@ void progress(const Services& s, ProgressTarget* target, const QString& line) {
     s.reporter->subDisplayProgress(line, target, QStringLiteral("LABEL"), false);
 }
 
+bool isServerPublishDatabase(const PublisherSettings& s) {
+    return s.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL");
+}
+
 ConnectionSpec publishSpec(const PublisherSettings& s, const QString& password) {
     ConnectionSpec spec;
-    if (s.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL")) {
+    if (isServerPublishDatabase(s)) {
         spec.kind = BackendKind::Odbc;
         spec.target = s.PUBLISHDB_PROVIDER_STRING;
         spec.password = password;
@@ -92,15 +96,24 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
 
     progress(s, target, QStringLiteral("Opening Publish Database"));
     std::unique_ptr<Connection> publish;
+    const DataSetConnections::Credential credential =
+        c.connections ? c.connections->credentialFor(settings.PUBLISHDB_PROVIDER_STRING)
+                      : DataSetConnections::Credential{};
     try {
-        publish = openPublishConnection(settings, c.databasePassword, s);
+        publish = openPublishConnection(settings, credential.password, s);
     } catch (const DbError& e) {
-        progress(s, target, runErrorLine(e.description()));
+        QString line = e.description();
+        if (isServerPublishDatabase(settings) && !credential.missing.isEmpty())
+            line +=
+                QLatin1String(" (the publish database: ") + credential.missing + QLatin1Char(')');
+        progress(s, target, runErrorLine(line));
     }
     progress(s, target, QStringLiteral("Processing field maps"));
     const FieldMapList fieldMaps = usableFieldMaps(c.config->FieldMaps, s, target);
 
     if (publish) {
+        // What a killed run's conversion left in the store goes before this run adds to it.
+        fnRemoveLeftoverStoreFiles(settings);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;

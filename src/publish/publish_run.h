@@ -37,10 +37,9 @@ struct RunContext {
     bool blnDeleteAfterPublish = true;
     QString localPath;
     DocumentStore* documents = nullptr;
-    // The request table lives in the data set's main database.
+    // The request table lives in the data set's main database; the connections also say which
+    // password a server publish database is given.
     DataSetConnections* connections = nullptr;
-    // The installation's database password, for a server publish database.
-    QString databasePassword;
     // How documents are exported: the export dispatcher over `exportContext` unless a test
     // gives its own function.
     ExportContext* exportContext = nullptr;
@@ -80,6 +79,7 @@ private:
         QString exportedPath;
         QString extension;  // the document's Ext, trimmed
         QString badRule;
+        QString storeClash;  // why the exported file may not enter the store
         QString key() const { return dwgno + QLatin1Char('_') + sheetno; }
     };
     enum class Outcome {
@@ -92,6 +92,8 @@ private:
         BadRule,
         RowNotWritten,
         UnknownSource,
+        StoreNameTaken,
+        Stopped,
         NotFound
     };
     Request readRequest(RecordSet& requests);
@@ -99,6 +101,7 @@ private:
     Outcome publish(Request& request);
     Outcome unpublish(Request& request);
     bool writeRow(Request& request, bool unpublish);
+    ExportOutcome exportGuarded(Request& request, const QString& source);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
     void markFailed(RecordSet& requests, bool failed, const QString& comment);
     void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);

@@ -36,6 +36,10 @@ QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
             return failed + QLatin1String(" publish row not written");
         case Outcome::UnknownSource:
             return failed + QLatin1String(" unknown source database: ") + r.dbsource;
+        case Outcome::Stopped:
+            return n + QLatin1String(". Stopped: ") + r.key() + QLatin1String(" left pending");
+        case Outcome::StoreNameTaken:
+            return failed + QLatin1String(" ") + r.storeClash;
         case Outcome::NotFound:
             break;
     }
@@ -51,8 +55,8 @@ void RequestWalk::markFailed(RecordSet& requests, bool failed, const QString& co
 }
 
 // Removes a handled request, or marks it as the outcome says. Export failures, unreadable
-// rules, unwritten publish rows and unknown source databases always stay, so that the document
-// is not silently lost.
+// rules, unwritten publish rows, unknown source databases and store files of other documents
+// always stay, so that the document is not silently lost.
 void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Request& r) {
     const QString key = r.key();
     switch (outcome) {
@@ -63,6 +67,8 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
         case Outcome::UnknownSource:
             return markFailed(requests, true,
                               key + QLatin1String(" unknown source database: ") + r.dbsource);
+        case Outcome::StoreNameTaken:
+            return markFailed(requests, true, key + QLatin1Char(' ') + r.storeClash);
         case Outcome::BadRule:
             // Left un-failed: the next normal run tries again once the rule is mended.
             return markFailed(requests, false,
@@ -88,6 +94,7 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
 
 void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
     if (outcome == Outcome::NotFound) return;
+    if (outcome == Outcome::Stopped) return progress(outcomeText(outcome, r));
     const bool success = isSuccess(static_cast<int>(outcome), static_cast<int>(Outcome::Published),
                                    static_cast<int>(Outcome::Unpublished));
     auto guarded = [this](const auto& step) {

@@ -3,7 +3,9 @@
 
 #include "database/db_error.h"
 #include "database/record_set.h"
+#include "export/export_context.h"
 #include "platform/message_service.h"
+#include "platform/stop_signal.h"
 #include "publish/document_record.h"
 #include "publish/document_store.h"
 #include "publish/publish_logs.h"
@@ -32,6 +34,8 @@ void RequestWalk::reportError(const QString& description) {
 
 bool RequestWalk::run(RecordSet& requests) {
     for (;;) {
+        // Asked to stop (SIGTERM, SIGINT): the requests not yet handled stay as they are.
+        if (stopRequested()) return true;
         try {
             if (requests.eof()) return true;
         } catch (const DbError& e) {
@@ -112,8 +116,11 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
     }
     const QString source = trimSpaces(r.record.FileDesc) + trimSpaces(r.record.Ext);
     progress(QLatin1String("Preparing to Publish=") + source);
-    const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
-    const ExportOutcome exported = context_.exportDocument(source, work, r.boid, target_);
+    const ExportOutcome exported = exportGuarded(r, source);
+    // Whatever the export did, a request that was being handled when the program was asked to
+    // stop stays pending: the next run handles it from the start.
+    if (stopRequested()) return Outcome::Stopped;
+    if (!r.storeClash.isEmpty()) return Outcome::StoreNameTaken;
     if (!exported.ok) {
         // The stored rows only say that the export failed; the progress output tells why.
         if (!exported.errorText.isEmpty()) reportError(exported.errorText);
@@ -124,6 +131,28 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
     if (dot >= 0) lastExportType_ = r.exportedPath.mid(dot);
     progress(outcomeText(Outcome::Published, r));
     return writeRow(r, false) ? Outcome::Published : Outcome::RowNotWritten;
+}
+
+// Exports the document; the file may enter the store only when it replaces no file of another
+// document (store files are named after the source file, so two documents' files may meet).
+ExportOutcome RequestWalk::exportGuarded(Request& r, const QString& source) {
+    ExportContext* export_ = context_.exportContext;
+    if (export_) {
+        export_->storeGuard = [this, &r](const QString& storePath) {
+            try {
+                r.storeClash =
+                    fnStoreFileOwner(publish_, context_.config->settings, r.record, storePath);
+            } catch (const DbError& e) {
+                r.storeClash = QLatin1String("the owner of store file ") + storePath +
+                               QLatin1String(" cannot be checked: ") + e.description();
+            }
+            return r.storeClash;
+        };
+    }
+    const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
+    ExportOutcome exported = context_.exportDocument(source, work, r.boid, target_);
+    if (export_) export_->storeGuard = nullptr;
+    return exported;
 }
 
 RequestWalk::Outcome RequestWalk::unpublish(Request& r) {

@@ -18,7 +18,6 @@ RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     context.localPath = state.env.workstation.LocalPath;
     context.documents = &documents;
     context.connections = &state.env.connections;
-    context.databasePassword = state.env.connections.DatabasePassword;
     context.exportContext = &state.exportContext;
     return subRunPublish(context, retry, target);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "environment/dataset_creation.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace vpub::test {
@@ -45,6 +46,8 @@ public:
     QString programFolder;
     // Environment values the runs get besides the fixture's own (PATH, say).
     QMap<QString, QString> environment;
+    // Runs vpublisher as this user instead of the test's own (give it the site first).
+    const OtherUser* runAs = nullptr;
 };
 
 }  // namespace vpub::test

@@ -167,23 +167,29 @@ TEST_F(Connections, MissingOrBrokenFilesEndWithTheirMessage) {
     }
 }
 
-TEST_F(Connections, ReadOnlyDesktopIsUsedThroughAKeptLocalCopy) {
+// A read-only desktop database is worked on through a copy in the process's private temporary
+// folder, made afresh at every start-up: a file that is already there (left over, or planted
+// with a data set row of someone else's) is never used.
+TEST_F(Connections, ReadOnlyDesktopIsUsedThroughAFreshCopy) {
     prepare();
     const QString desktop = site(QStringLiteral("local/DESKTOP2000.MDB"));
     QFile::setPermissions(desktop, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QString copy = dir_.file(QStringLiteral("tmp/PxTemp/Desk2000.mdb"));
     ASSERT_FALSE(open().ended) << messageTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(env_.connections.desktopFile, copy);
-    EXPECT_TRUE(QFile::permissions(copy) & QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(copy) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
     env_.connections.reset();
 
-    // An existing copy is used as it is, not refreshed from the desktop database.
     QFile::remove(copy);
     QFile::copy(site(QStringLiteral("data/KORLOG.MDB")), copy);
-    const QByteArray kept = TempDir::read(copy);
     ASSERT_FALSE(open().ended);
     EXPECT_EQ(env_.connections.desktopFile, copy);
-    EXPECT_FALSE(env_.connections.DesktopConnection->findTable(QStringLiteral("DATASET2K")));
+    EXPECT_TRUE(env_.connections.DesktopConnection->findTable(QStringLiteral("DATASET2K")))
+        << "the file found there was replaced by a copy of the desktop database";
+    env_.connections.reset();
+
+    env_.privateTempFolder.clear();
+    EXPECT_TRUE(open().ended) << "no copy anywhere else";
 }
 
 TEST_F(Connections, MissingMainFallsBackToALocalDataSetAndRewritesBothFiles) {

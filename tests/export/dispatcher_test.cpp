@@ -1,7 +1,9 @@
+#include <unistd.h>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "export/export_context.h"
 #include "export/routes.h"
 #include "reporting/reporter.h"
+#include "support/other_user.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -230,19 +233,40 @@ TEST(ExportDispatch, OutputPathOfTheCaller) {
     EXPECT_EQ(f.output, f.store(QStringLiteral("PLAN.PDF"))) << "replaced for the distiller";
 }
 
-TEST(ExportDispatch, InputPermissionsAreRestored) {
-    for (const QFile::Permissions mode :
-         {QFile::Permissions(QFile::ReadOwner | QFile::ReadGroup), QFile::Permissions()}) {
-        for (const char* name : {"plan.dwg", "plan.doc", "plan.xyz"}) {
-            DispatchFixture f;
-            const QString input = f.document(QString::fromLatin1(name));
-            QFile::setPermissions(input, mode);
+// The source is read as it is: its mode is never changed, not even while it is exported.
+TEST(ExportDispatch, SourceModeIsNeverChanged) {
+    const QFile::Permissions mode(QFile::ReadOwner | QFile::ReadGroup);
+    for (const char* name : {"plan.dwg", "plan.doc"}) {
+        DispatchFixture f;
+        const QString input = f.document(QString::fromLatin1(name));
+        QFile::setPermissions(input, mode);
+        f.exportFile(input);
+        EXPECT_TRUE(f.ok) << name;
+        EXPECT_EQ(f.routes.inputPermissions & 0x7077, mode) << name << " while it is exported";
+        EXPECT_EQ(QFileInfo(input).permissions() & 0x7077, mode) << name;
+    }
+}
+
+// A source the publisher may not read fails its export with the reason; nothing reaches a
+// route. Run as root, the publisher acts as another user here, since root reads any file.
+TEST(ExportDispatch, UnreadableSourceFailsWithTheReason) {
+    const test::OtherUser other;
+    if (::geteuid() == 0 && !other.available()) GTEST_SKIP() << test::OtherUser::kSkipReason;
+    for (const char* name : {"plan.dwg", "plan.doc"}) {
+        DispatchFixture f;
+        const QString input = f.document(QString::fromLatin1(name));
+        other.own(f.dir.path());
+        QFile::setPermissions(input, QFile::Permissions());
+        {
+            std::optional<test::OtherUser::Acting> acting;
+            if (other.available()) acting.emplace(other);
             f.exportFile(input);
-            EXPECT_EQ(QFileInfo(input).permissions() & 0x7077, mode) << name;
-            const bool readable =
-                f.routes.calls.isEmpty() || (f.routes.inputPermissions & QFile::ReadOwner);
-            EXPECT_TRUE(readable) << name << " is readable while it is exported";
         }
+        EXPECT_FALSE(f.ok) << name;
+        EXPECT_TRUE(f.routes.calls.isEmpty()) << name;
+        EXPECT_TRUE(f.error.startsWith(QLatin1String("Input file cannot be read: ") + input))
+            << f.error.toStdString();
+        EXPECT_EQ(QFileInfo(input).permissions() & 0x7077, QFile::Permissions()) << name;
     }
 }
 

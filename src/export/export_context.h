@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 
+#include "config/records.h"
 #include "reporting/services.h"
 
 namespace vpub {
@@ -27,6 +28,9 @@ struct ExportContext {
     QString centralPath;
     ExportTools tools;
     ExportRoutes* routes = nullptr;  // null: the real routes
+    // How stored Windows paths (documents, FILE_STORE_PATH, DISTILLER_FILE) are opened here:
+    // the rows of VpubPaths.Ini.
+    PathMapList pathMaps;
     // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
     QMap<QString, QString> officeVersions;
 };

@@ -196,3 +196,35 @@ TEST(SiteImport, ASiteWithoutItsDataFolderLeavesNothingBehind) {
     EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
     EXPECT_EQ(TempDir::read(kept), QByteArray("keep\r\n"));
 }
+
+TEST(ImportAccessCommand, PrintsALinePerTableAndItsStatusSaysWhetherAllCameOver) {
+    const QString access = test::requireTestData(QStringLiteral("access/ASampleDatabase.accdb"));
+    if (access.isEmpty()) return;
+    TempDir dir;
+    const QString target = dir.file(QStringLiteral("assets.db"));
+    const ToolRun dry = runProgram(tool("vpub-dataset"), {QStringLiteral("import-access"),
+                                                          QStringLiteral("--dry-run"), access});
+    EXPECT_EQ(dry.status, 0) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(QLatin1String("\"Cost\" Currency -> DECIMAL(19,4)")))
+        << dry.out.toStdString();
+
+    const ToolRun real =
+        runProgram(tool("vpub-dataset"), {QStringLiteral("import-access"), access, target});
+    EXPECT_EQ(real.status, 0) << real.out.toStdString();
+    EXPECT_TRUE(
+        real.out.contains(QLatin1String("Table \"Asset Items\": 65 rows read, 65 rows written")))
+        << real.out.toStdString();
+
+    const QString text = dir.write(QStringLiteral("notes.mdb"), "not a database\r\n");
+    const ToolRun refused =
+        runProgram(tool("vpub-dataset"),
+                   {QStringLiteral("import-access"), text, dir.file(QStringLiteral("notes.db"))});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.contains(QLatin1String("is not an Access database")))
+        << refused.out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("notes.db"))));
+
+    const ToolRun usage =
+        runProgram(tool("vpub-dataset"), {QStringLiteral("import-access"), access});
+    EXPECT_EQ(usage.status, 2);
+}

@@ -128,6 +128,16 @@ void exportThroughConverter(ExportContext& context, const Source& source, const 
     ok = fnFileAccessible(outputPath, context.services.pump) && errorText.isEmpty();
 }
 
+// Why a document has no route: its row names another utility, or it has no row.
+QString unsupportedReason(const FileTypeRule* rule, const QString& extension) {
+    const QString text = QStringLiteral("Export Style Not Supported: ");
+    if (rule)
+        return text + QLatin1String("the export utility ") + rule->ExportUtility +
+               QLatin1String(" of ") + rule->FileExt;
+    return text + QLatin1String("VpubExt.Ini has no row for ") +
+           (extension.isEmpty() ? QStringLiteral("files without an extension") : extension);
+}
+
 void exportByFileType(ExportContext& context, const Source& source, const QString& workFolder,
                       const FileTypeList& fileTypes, QString& outputPath,
                       const PublisherSettings& settings, bool& ok, const QString& jobPrefix,
@@ -146,14 +156,7 @@ void exportByFileType(ExportContext& context, const Source& source, const QStrin
             context.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
                                             MsgIcon::Critical, MsgButtons::Ok);
         // The progress output says why too: the message alone never reaches a run's log.
-        errorText = row > 0 ? QLatin1String("Export Style Not Supported: the export utility ") +
-                                  rule.ExportUtility + QLatin1String(" of ") + rule.FileExt
-                            : QLatin1String(
-                                  "Export Style Not Supported: VpubExt.Ini has no row "
-                                  "for ") +
-                                  (source.extension.isEmpty() ? QStringLiteral("files without an "
-                                                                               "extension")
-                                                              : source.extension);
+        errorText = unsupportedReason(row > 0 ? &rule : nullptr, source.extension);
     }
 }
 

@@ -99,6 +99,20 @@ ReadResult subReadFileTypes(const QString& path, FileTypeList& list) {
     return ReadResult::success();
 }
 
+ReadResult subReadPathMaps(const QString& path, PathMapList& list) {
+    list.clear();
+    ReadResult failure;
+    auto reader = openList(path, failure);
+    if (!reader) return failure;
+    while (!reader->atEnd()) {
+        PathMap row;
+        row.WindowsPrefix = trimBlanks(reader->next().value_or(QString()));
+        row.LocalFolder = trimBlanks(reader->next().value_or(QString()));
+        if (!row.WindowsPrefix.isEmpty()) list.append(row);
+    }
+    return ReadResult::success();
+}
+
 bool isUnfilledFieldMap(const FieldMap& map) {
     return isUnknown(map.SourceField) || isUnknown(map.PublishField);
 }
@@ -123,6 +137,14 @@ bool subSaveFileTypes(const FileTypeList& list, const QString& path) {
     for (const FileTypeRule& t : list)
         if (!isUnknown(t.FileExt) && !isUnknown(t.ExportUtility))
             rows << QStringList{t.FileExt, t.ExportUtility, t.ExportExt, t.CompressType};
+    return writeRows(path, rows);
+}
+
+bool subSavePathMaps(const PathMapList& list, const QString& path) {
+    QList<QStringList> rows;
+    for (const PathMap& m : list)
+        if (!isUnknown(m.WindowsPrefix) && !isUnknown(m.LocalFolder))
+            rows << QStringList{m.WindowsPrefix, m.LocalFolder};
     return writeRows(path, rows);
 }
 

@@ -24,6 +24,10 @@ ReadResult subReadSelections(const QString& path, SelectionList& list);
 // too few values stops the reading with an error; the rows before it stay.
 ReadResult subReadFileTypes(const QString& path, FileTypeList& list);
 
+// "VpubPaths.Ini": records of Windows prefix and local folder, each without surrounding blanks.
+// Records without a prefix are skipped; a last record with too few values takes an empty folder.
+ReadResult subReadPathMaps(const QString& path, PathMapList& list);
+
 // The writers replace the whole file, one line per row with the values joined by commas; a
 // value holding a comma is put in double quotes. Rows whose first or second value is "UNKNOWN"
 // (a selection entry that is "UNKNOWN"), letter case ignored, are left out. False, writing
@@ -34,5 +38,6 @@ bool subSaveFieldMaps(const FieldMapList& list, const QString& path);
 bool isUnfilledFieldMap(const FieldMap& map);
 bool subSaveSelections(const SelectionList& list, const QString& path);
 bool subSaveFileTypes(const FileTypeList& list, const QString& path);
+bool subSavePathMaps(const PathMapList& list, const QString& path);
 
 }  // namespace vpub

@@ -14,7 +14,7 @@ constexpr int kValueColumn = 2;
 
 bool isListView(const QString& key) {
     return key == view::MAPPING || key == view::FILETYPES || key == view::SELECTION ||
-           key == view::SELECTIONPLUS || key == view::PUBLISHLOG;
+           key == view::SELECTIONPLUS || key == view::PUBLISHLOG || key == view::PATHS;
 }
 
 }  // namespace

@@ -33,6 +33,13 @@ void subDisplayFileTypes(GridView& view, const FileTypeList& types) {
     view.autoSizeColumns(0, 1);
 }
 
+void subDisplayPathMaps(GridView& view, const PathMapList& maps) {
+    GridModel& grid = view.grid();
+    grid.subReset(QStringLiteral("<Windows Prefix|<Local Folder"));
+    for (const PathMap& map : maps) grid.addRow({map.WindowsPrefix, map.LocalFolder});
+    view.autoSizeColumns(0, 0);
+}
+
 void subDisplaySelections(GridView& view, const PublisherConfig& config, const QString& selector) {
     GridModel& grid = view.grid();
     grid.subReset(QStringLiteral("<SQL Selection"));
@@ -56,6 +63,13 @@ FileTypeList fileTypesFromGrid(const GridModel& grid) {
         types.append({grid.textMatrix(row, 0), grid.textMatrix(row, 1), grid.textMatrix(row, 2),
                       grid.textMatrix(row, 3)});
     return types;
+}
+
+PathMapList pathMapsFromGrid(const GridModel& grid) {
+    PathMapList maps;
+    for (int row = 1; row < grid.rows(); ++row)
+        maps.append({grid.textMatrix(row, 0), grid.textMatrix(row, 1)});
+    return maps;
 }
 
 SelectionList selectionsFromGrid(const GridModel& grid) {

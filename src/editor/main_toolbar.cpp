@@ -11,7 +11,8 @@ std::optional<ToolbarState> toolbarStateFor(const QString& key, int row) {
     using namespace view;
     const bool dataRow = row > 0;
     if (key == GENERALSETTINGS) return ToolbarState{true, false, false};
-    if (key == MAPPING || key == SELECTION || key == SELECTIONPLUS || key == FILETYPES)
+    if (key == MAPPING || key == SELECTION || key == SELECTIONPLUS || key == FILETYPES ||
+        key == PATHS)
         return ToolbarState{true, true, dataRow};
     if (key == PUBLISHLOG || key == PUBLIST) return ToolbarState{false, false, dataRow};
     if (key == ERRORS || key == PUBLISHER || key == REPORTS || key.isEmpty()) return ToolbarState{};

@@ -195,6 +195,8 @@ void frmPublisher::subNodeSelected(const QString& key) {
         subDisplayMappings(view, c.FieldMaps);
     else if (key == view::FILETYPES)
         subDisplayFileTypes(view, c.FileTypes);
+    else if (key == view::PATHS)
+        subDisplayPathMaps(view, c.PathMaps);
     else if (key == view::SELECTION)
         subDisplaySelections(view, c, QStringLiteral("SELECT"));
     else if (key == view::SELECTIONPLUS)

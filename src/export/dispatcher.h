@@ -24,6 +24,6 @@ void fnExportDocument(ExportContext& context, const QString& inputPath, const QS
 // Removes from the store folder the temporary files that jobs of this machine left when they
 // were killed (the converter's and the distiller's); files of jobs that still run stay. A job
 // removes such files itself, so this matters to a run that converts nothing.
-void fnRemoveLeftoverStoreFiles(const PublisherSettings& settings);
+void fnRemoveLeftoverStoreFiles(const PublisherSettings& settings, const PathMapList& pathMaps);
 
 }  // namespace vpub

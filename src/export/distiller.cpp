@@ -7,11 +7,13 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "config/path_maps.h"
 #include "config/records.h"
 #include "export/document_check.h"
 #include "export/export_context.h"
 #include "export/path_text.h"
 #include "export/text_lines.h"
+#include "platform/case_lookup.h"
 #include "platform/event_pump.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
@@ -165,10 +167,47 @@ void removeFile(const QString& path) {
     if (QFileInfo::exists(toNativePath(path))) QFile::remove(toNativePath(path));
 }
 
-QString defaultPdfPath(const PublisherSettings& settings, const QString& postScriptPath) {
+QString defaultPdfPath(const ExportContext& context, const PublisherSettings& settings,
+                       const QString& postScriptPath) {
     QString folder, fileName, stem, extension;
     subSplitPath(postScriptPath, folder, fileName, stem, extension);
-    return joinPath(toNativePath(settings.FILE_STORE_PATH), stem + QLatin1String(".pdf"));
+    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, context.pathMaps);
+    return joinPath(store.path, stem + QLatin1String(".pdf"));
+}
+
+// An existing file at `path` or at the name there that differs only in letter case; "" when
+// there is none (`problem` names both when there are two).
+QString existingIgnoringCase(const QString& path, QString& problem) {
+    const CaseLookup found = fnFindIgnoringCase(path);
+    if (!found.ambiguous.isEmpty())
+        problem = QLatin1String("More than one file matches ") + path +
+                  QLatin1String(" when letter case is ignored: ") + found.ambiguous;
+    return found.ambiguous.isEmpty() && QFileInfo(found.path).isFile() ? found.path : QString();
+}
+
+// The job-options file DISTILLER_FILE names on this machine. A Windows path is looked for where
+// VpubPaths.Ini puts it; when it is not there, its name in INIFILES serves, as for any path of
+// another machine. A Windows path that no row maps and whose name INIFILES lacks is a problem
+// that names the unmapped prefix.
+QString jobOptionsFor(const ExportContext& context, const QString& setting, QString& problem) {
+    const QString inIniFiles = fnJobOptionsPath(context.centralPath, setting);
+    if (inIniFiles.isEmpty()) return {};
+    const QString trimmed = setting.trimmed();
+    if (fnIsWindowsPath(trimmed)) {
+        const QString mapped = fnMapWindowsPath(trimmed, context.pathMaps);
+        if (!mapped.isEmpty()) {
+            for (const QString& candidate : {mapped + QLatin1String(".joboptions"), mapped}) {
+                const QString found = existingIgnoringCase(candidate, problem);
+                if (!found.isEmpty() || !problem.isEmpty()) return found;
+            }
+        }
+        const QString found = existingIgnoringCase(inIniFiles, problem);
+        if (found.isEmpty() && problem.isEmpty() && mapped.isEmpty())
+            problem = fnLocalPath(trimmed, context.pathMaps).problem;
+        return found.isEmpty() ? inIniFiles : found;
+    }
+    const QString found = existingIgnoringCase(inIniFiles, problem);
+    return found.isEmpty() ? inIniFiles : found;
 }
 
 // Everything before the job itself; "" when the job can run, else why it cannot.
@@ -188,8 +227,8 @@ void fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
     ok = false;
     clsPDF pdf(context);
     pdf.ShowSpooler = true;
-    const QString jobOptions = fnJobOptionsPath(context.centralPath, settings.DISTILLER_FILE);
     QString problem = pdf.creationError();
+    const QString jobOptions = jobOptionsFor(context, settings.DISTILLER_FILE, problem);
     if (problem.isEmpty() && !jobOptions.isEmpty() && !fnFileAccessible(jobOptions))
         problem = QLatin1String("The distiller settings file was not found: ") + jobOptions;
     if (problem.isEmpty() && pdfPath.isEmpty() && settings.FILE_STORE_PATH.trimmed().isEmpty())
@@ -202,7 +241,7 @@ void fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
         removeFile(postScriptPath);
         return;
     }
-    if (pdfPath.isEmpty()) pdfPath = defaultPdfPath(settings, postScriptPath);
+    if (pdfPath.isEmpty()) pdfPath = defaultPdfPath(context, settings, postScriptPath);
     pdf.Complete = false;
     const QString cannotRun = prepareJob(context, postScriptPath, pdfPath);
     if (cannotRun.isEmpty()) pdf.FileToPDF(postScriptPath, pdfPath, jobOptions);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "config/records.h"
 #include "reporting/services.h"
 
 namespace vpub {
@@ -28,6 +29,9 @@ struct ExportContext {
     QString centralPath;
     ExportTools tools;
     ExportRoutes* routes = nullptr;  // null: the real routes
+    // How stored Windows paths (documents, FILE_STORE_PATH, DISTILLER_FILE) are opened here:
+    // the rows of VpubPaths.Ini.
+    PathMapList pathMaps;
     // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
     QMap<QString, QString> officeVersions;
     // Asked with the store path before an export writes its file: a non-empty answer is why

@@ -54,6 +54,21 @@ bool fnPrintWordToPostScript(ExportContext& context, const QString& input,
     return true;
 }
 
+bool fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
+                                     const QString& postScript, const PublisherSettings& settings,
+                                     ProgressTarget* progress, QString* why) {
+    QString failure;
+    if (!fnOfficeVersion(context, failure).isEmpty()) {
+        show(context, progress, QLatin1String("Opening ") + input);
+        pump(context);
+        show(context, progress, QLatin1String("Printing to ") + postScript);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Presentation);
+    }
+    if (failure.isEmpty()) return true;
+    if (why) *why = failure;
+    return false;
+}
+
 void fnPrintExcelToPostScript(ExportContext& context, const QString& input,
                               const QString& postScript, const PublisherSettings& settings,
                               bool& ok, QString* why) {

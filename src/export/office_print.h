@@ -15,6 +15,13 @@ bool fnPrintWordToPostScript(ExportContext& context, const QString& input,
                              const QString& postScript, const PublisherSettings& settings,
                              ProgressTarget* progress, QString* why = nullptr);
 
+// Prints a presentation, every slide, to a PostScript file and shows each step as a progress
+// line. True when the PostScript file was written; a failure shows no message, `why` receives
+// its description.
+bool fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
+                                     const QString& postScript, const PublisherSettings& settings,
+                                     ProgressTarget* progress, QString* why = nullptr);
+
 // Prints a workbook to a PostScript file. A failure sets `ok` false and shows its description
 // in a message box; `why`, when given, receives it too.
 void fnPrintExcelToPostScript(ExportContext& context, const QString& input,

@@ -14,6 +14,12 @@ bool ExportRoutes::printWord(ExportContext& context, const QString& input,
     return fnPrintWordToPostScript(context, input, postScript, settings, progress, why);
 }
 
+bool ExportRoutes::printPresentation(ExportContext& context, const QString& input,
+                                     const QString& postScript, const PublisherSettings& settings,
+                                     ProgressTarget* progress, QString* why) {
+    return fnPrintPresentationToPostScript(context, input, postScript, settings, progress, why);
+}
+
 void ExportRoutes::printExcel(ExportContext& context, const QString& input,
                               const QString& postScript, const PublisherSettings& settings,
                               bool& ok, QString* why) {

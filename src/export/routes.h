@@ -20,6 +20,9 @@ public:
                            QString* why);
     virtual void printExcel(ExportContext& context, const QString& input, const QString& postScript,
                             const PublisherSettings& settings, bool& ok, QString* why);
+    virtual bool printPresentation(ExportContext& context, const QString& input,
+                                   const QString& postScript, const PublisherSettings& settings,
+                                   ProgressTarget* progress, QString* why);
     virtual void createPdf(ExportContext& context, const PublisherSettings& settings,
                            const QString& postScript, QString& pdf, bool& ok, QString& errorText);
     // The rotation the document's view settings give (0 when it has none).

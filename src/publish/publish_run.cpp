@@ -113,7 +113,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
 
     if (publish) {
         // What a killed run's conversion left in the store goes before this run adds to it.
-        fnRemoveLeftoverStoreFiles(settings);
+        fnRemoveLeftoverStoreFiles(settings, c.config->PathMaps);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;

@@ -51,6 +51,7 @@ struct AppState {
     QString strSelectFile;
     QString strSelectPlusFile;
     QString strExtFile;
+    QString strPathsFile;  // "VpubPaths.Ini": where stored Windows paths are opened here
 };
 
 }  // namespace vpub

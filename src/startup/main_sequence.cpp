@@ -29,6 +29,7 @@ void buildConfigPaths(AppState& s) {
     s.strSelectFile = iniPath(s, "VpubSelect.Ini");
     s.strSelectPlusFile = iniPath(s, "VpubSelectPlus.Ini");
     s.strExtFile = iniPath(s, "VpubExt.Ini");
+    s.strPathsFile = iniPath(s, "VpubPaths.Ini");
 }
 
 // A file that stops with an error shows it and the next file is still read.
@@ -43,6 +44,7 @@ void loadConfiguration(AppState& s) {
     report(s, subReadSelections(s.strSelectFile, c.Selections));
     report(s, subReadSelections(s.strSelectPlusFile, c.AdditionalSelections));
     report(s, subReadFileTypes(s.strExtFile, c.FileTypes));
+    report(s, subReadPathMaps(s.strPathsFile, c.PathMaps));
 }
 
 void printLine(const QString& line) {

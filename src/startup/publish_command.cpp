@@ -9,6 +9,7 @@ RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     const Services services = state.services();
     state.exportContext.services = services;
     state.exportContext.centralPath = state.env.workstation.CentralPath.trimmed();
+    state.exportContext.pathMaps = state.config.PathMaps;
     DataSetDocuments documents(state.env.connections, services);
     RunContext context;
     context.services = services;

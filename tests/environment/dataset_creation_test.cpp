@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/file_types.h"
+#include "config/list_files.h"
 #include "config/settings_file.h"
 #include "database/connection.h"
 #include "database/record_set.h"
@@ -101,10 +103,28 @@ TEST(CreateDataSet, AccessDataSetHasEveryDatabaseTableAndWorkstationFile) {
     subReadPublisherSettings(dir.file(QStringLiteral("site/central/INIFILES/Vpublisher.Ini")), s);
     EXPECT_EQ(s.PUBLISHDB_MAINDB_LOCATION, d.publishLocation);
     EXPECT_EQ(s.PUBLISHDB_TYPE, QStringLiteral("ADO-ACCESS"));
-    for (const char* f : {"VpubMap.Ini", "VpubSelect.Ini", "VpubSelectPlus.Ini", "VpubExt.Ini"})
+    for (const char* f :
+         {"VpubMap.Ini", "VpubSelect.Ini", "VpubSelectPlus.Ini", "VpubExt.Ini", "VpubPaths.Ini"})
         EXPECT_TRUE(
             QFile::exists(dir.file(QStringLiteral("site/central/INIFILES/") + QLatin1String(f))))
             << f;
+
+    // Every file type listed is one its route exports, and every Office type is listed.
+    FileTypeList types;
+    ASSERT_TRUE(
+        subReadFileTypes(dir.file(QStringLiteral("site/central/INIFILES/VpubExt.Ini")), types).ok);
+    QStringList office;
+    for (const FileTypeRule& t : types) {
+        if (t.ExportUtility == QLatin1String("DISTILLER")) {
+            EXPECT_TRUE(fnOfficeKind(t.FileExt).has_value()) << t.FileExt.toStdString();
+            office << t.FileExt;
+        } else {
+            EXPECT_EQ(t.ExportUtility, QStringLiteral("ZUZAVIZAR"));
+            EXPECT_TRUE(fnConverterExtensions().contains(t.FileExt)) << t.FileExt.toStdString();
+        }
+        EXPECT_EQ(t.ExportExt, QStringLiteral(".PDF"));
+    }
+    EXPECT_EQ(office, fnOfficeExtensions());
 }
 
 TEST(CreateDataSet, AnExistingDataSetIsLeftAloneAndNothingHalfMadeStays) {

@@ -119,21 +119,23 @@ TEST(ExportDispatch, DecisionTable) {
         const char* output;
         bool ok;
         bool message;
+        const char* reason;  // part of the error text; "" when no step gives one
     };
     const QList<Case> cases = {
-        {"plan.doc", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false},
-        {"Plan.Rtf", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false},
-        {"book.xls", {"excel BOOK.ps", "pdf @BOOK.PDF"}, "BOOK.PDF", true, false},
-        {"scan.pdf", {}, "", false, false},
+        {"plan.doc", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
+        {"Plan.Rtf", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
+        {"book.xls", {"excel BOOK.ps", "pdf @BOOK.PDF"}, "BOOK.PDF", true, false, ""},
+        {"scan.pdf", {}, "", false, false, "The Office route (DISTILLER) cannot export .pdf files"},
         {"Draw, 1:2 'x'.dwg",
          {"view", "convert @DRAW- 1-2 -X-.TIF Auto B17 270"},
          "DRAW- 1-2 -X-.TIF",
          true,
-         false},
-        {"lower.dwg", {"view", "convert @LOWER.TIF Auto B17 270"}, "LOWER.TIF", true, false},
-        {"notes.abc", {}, "", false, true},
-        {"notes.txt", {}, "", false, true},
-        {"folder.v2/README", {}, "", false, true},
+         false,
+         ""},
+        {"lower.dwg", {"view", "convert @LOWER.TIF Auto B17 270"}, "LOWER.TIF", true, false, ""},
+        {"notes.abc", {}, "", false, true, "the export utility OTHER of .abc"},
+        {"notes.txt", {}, "", false, true, "VpubExt.Ini has no row for .txt"},
+        {"folder.v2/README", {}, "", false, true, "no row for files without an extension"},
     };
     for (const Case& c : cases) {
         DispatchFixture f;
@@ -148,9 +150,13 @@ TEST(ExportDispatch, DecisionTable) {
             EXPECT_EQ(f.messages.shown[0].text, QStringLiteral("Export Style Not Supported"));
             EXPECT_EQ(f.messages.shown[0].icon, MsgIcon::Critical);
         }
-        // The converter's error text always reaches the caller; other routes leave it alone.
+        // The converter's error text always reaches the caller, and so does every reason why
+        // nothing could be exported; an Office route that succeeded leaves it alone.
         const bool converted = c.calls.contains(QStringLiteral("view"));
-        EXPECT_EQ(f.error, converted ? QString() : QStringLiteral("untouched")) << c.file;
+        if (*c.reason)
+            EXPECT_TRUE(f.error.contains(QLatin1String(c.reason))) << f.error.toStdString();
+        else
+            EXPECT_EQ(f.error, converted ? QString() : QStringLiteral("untouched")) << c.file;
     }
 }
 
@@ -166,8 +172,11 @@ TEST(ExportDispatch, MissingInputAndTheOutcomeLines) {
     editor.reporter.blnInteractive = true;
     editor.exportFile(editor.dir.file(QStringLiteral("docs/missing.dwg")));
     EXPECT_EQ(editor.error, QStringLiteral("Export Failed"));
-    ASSERT_EQ(editor.progress.lines.size(), 1);
+    // The reason goes before the outcome line, which the status panel keeps.
+    ASSERT_EQ(editor.progress.lines.size(), 2);
     EXPECT_EQ(editor.progress.lines[0],
+              std::make_pair(QStringLiteral("Input File Does not Exist"), kColourRed));
+    EXPECT_EQ(editor.progress.lines[1],
               std::make_pair(QStringLiteral(" export failed"), kColourRed));
 
     editor.error.clear();

@@ -1,8 +1,8 @@
 // Office documents to PDF: the publisher's route (print to PostScript with the office suite,
 // then distil with Ghostscript) against the office suite's own PDF export, on the same documents,
-// measured side by side in one run.
+// measured side by side in one run, with the words each side's PDF yields to pdftotext.
 //
-//   bench_office [--runs N]
+//   bench_office [--runs N] [DOCUMENT...]   (documents besides the three it makes)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,6 +78,16 @@ bool officeRun(const QString& profileUrl, const QStringList& args) {
     return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit;
 }
 
+// The words pdftotext finds in a PDF.
+int wordCount(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000)) return -1;
+    return int(QString::fromUtf8(p.readAllStandardOutput())
+                   .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                   .size());
+}
+
 bool isPdf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
@@ -98,6 +108,8 @@ struct Bench {
 
     double printMs = 0;  // the two stages of the last route run
     double distilMs = 0;
+    int routeWords = 0;  // the words of the last PDF of each side
+    int directWords = 0;
 
     // The publisher's route; milliseconds, or -1 when it failed.
     double route(const Document& d) {
@@ -111,7 +123,9 @@ struct Bench {
         if (ok) ok = fnCreatePDF(context, settings, ps, pdf).ok;
         const double ms = clock.nsecsElapsed() / 1e6;
         distilMs = ms - printMs;
-        return ok && isPdf(pdf) ? ms : -1;
+        if (!ok || !isPdf(pdf)) return -1;
+        routeWords = wordCount(pdf);
+        return ms;
     }
     // The office suite's own PDF export.
     double direct(const Document& d) {
@@ -124,9 +138,18 @@ struct Bench {
         officeRun(profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                                QStringLiteral("--outdir"), out, d.path});
         const double ms = clock.nsecsElapsed() / 1e6;
-        return isPdf(pdf) ? ms : -1;
+        if (!isPdf(pdf)) return -1;
+        directWords = wordCount(pdf);
+        return ms;
     }
 };
+
+bool isWorkbook(const QString& path) {
+    static const QStringList kinds = {QStringLiteral("xls"), QStringLiteral("xlsx"),
+                                      QStringLiteral("ods"), QStringLiteral("fods"),
+                                      QStringLiteral("csv")};
+    return kinds.contains(QFileInfo(path).suffix().toLower());
+}
 
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
@@ -138,9 +161,14 @@ double median(QList<double> v) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 5;
-    const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--runs"));
-    if (at > 0 && at + 1 < args.size()) runs = std::max(1, args[at + 1].toInt());
+    QStringList extra;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else
+            extra << QFileInfo(args[i]).absoluteFilePath();
+    }
 
     Bench b;
     b.context.services.messages = &b.messages;
@@ -162,15 +190,18 @@ int main(int argc, char** argv) {
                              QStringLiteral("--outdir"), made, text10});
     officeRun(b.profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("xls"),
                              QStringLiteral("--outdir"), made, table});
-    const QList<Document> documents = {
+    QList<Document> documents = {
         {QStringLiteral("letter.rtf (2 pages)"), text2, false},
         {QStringLiteral("report.doc (10 pages)"), made + QStringLiteral("/report.doc"), false},
         {QStringLiteral("parts.xls (300 rows)"), made + QStringLiteral("/parts.xls"), true},
     };
+    for (const QString& path : extra)
+        documents.append({QFileInfo(path).fileName().left(24), path, isWorkbook(path)});
 
     std::printf("office suite %s, %d timed runs per document after one warm-up each\n",
                 qPrintable(version), runs);
-    std::printf("%-24s %14s %16s %8s\n", "document", "route ms", "direct PDF ms", "ratio");
+    std::printf("%-24s %14s %16s %8s   %s\n", "document", "route ms", "direct PDF ms", "ratio",
+                "(stages; words route/direct)");
     double logSum = 0;
     int counted = 0;
     for (const Document& d : documents) {
@@ -186,8 +217,9 @@ int main(int argc, char** argv) {
             direct << b.direct(d);
         }
         const double r = median(route), p = median(direct);
-        std::printf("%-24s %14.0f %16.0f %7.2fx   (print %.0f + distil %.0f)\n", qPrintable(d.name),
-                    r, p, r / p, median(print), median(distil));
+        std::printf("%-24s %14.0f %16.0f %7.2fx   (print %.0f + distil %.0f; words %d/%d)\n",
+                    qPrintable(d.name), r, p, r / p, median(print), median(distil), b.routeWords,
+                    b.directWords);
         logSum += std::log(r / p);
         ++counted;
     }

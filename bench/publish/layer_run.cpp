@@ -92,7 +92,6 @@ int runLayer(const QString& folder, const QString& odbc) {
     context.localPath = folder + QStringLiteral("/local");
     context.documents = &documents;
     context.connections = &connections;
-    context.databasePassword = password;
     context.exportDocument = [](const QString&, const QString&, const QString&, ProgressTarget*) {
         return ExportResult{{}, false, QStringLiteral("no export in this benchmark")};
     };

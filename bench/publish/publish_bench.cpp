@@ -31,6 +31,7 @@
 
 #include "backlog.h"
 #include "child_process.h"
+#include "database/connection_string.h"
 #include "layer_run.h"
 #include "sql_trace.h"
 #include "statements.h"
@@ -151,9 +152,13 @@ Timing timed(const ChildResult& r, long long requests, const QString& who) {
     return {childFigure(r, "seconds"), childFigure(r, "cpu"), r.peakRssKb};
 }
 
-ChildResult layerRun(const BenchDataSet& d, const QString& trace = QString()) {
+// `driverLog`: the program's run keeps the CommLog entry of the connection string (it turns the
+// PostgreSQL driver's logs off otherwise), for the statement check.
+ChildResult layerRun(const BenchDataSet& d, const QString& trace = QString(),
+                     bool driverLog = false) {
     QStringList args{QStringLiteral("--layer"), d.folder, d.odbc};
     if (!trace.isEmpty()) args << QStringLiteral("--trace") << trace;
+    if (driverLog) args << QStringLiteral("--driver-log");
     return runChild(self(), args);
 }
 
@@ -264,7 +269,7 @@ void compareServerStatements(const Options& o, const QString& server, const QStr
     for (int side = 0; side < 2; ++side) {
         const BenchDataSet d =
             filled(o, QStringLiteral("trace-server"), n, BacklogKind::Unpublish, logged, schema);
-        const ChildResult r = side == 0 ? layerRun(d) : referenceRun(d);
+        const ChildResult r = side == 0 ? layerRun(d, QString(), true) : referenceRun(d);
         timed(r, n,
               side == 0 ? QStringLiteral("the program's run") : QStringLiteral("the reference"));
         counts[side] = driverLogCounts(driverLog(r.pid));
@@ -387,8 +392,9 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     try {
         if (args.value(1) == QLatin1String("--layer")) {
-            if (args.value(4) == QLatin1String("--trace"))
-                traceSqliteStatements(args.value(5).toStdString());
+            const qsizetype trace = args.indexOf(QStringLiteral("--trace"));
+            if (trace > 0) traceSqliteStatements(args.value(trace + 1).toStdString());
+            if (args.contains(QStringLiteral("--driver-log"))) setDriverLogsKept(true);
             return runLayer(args.value(2), args.value(3));
         }
         if (args.value(1) == QLatin1String("--prepare")) {

@@ -26,5 +26,6 @@ int selectionRules(const std::uint8_t* data, std::size_t size);
 int viewSettings(const std::uint8_t* data, std::size_t size);
 int converterCommandLine(const std::uint8_t* data, std::size_t size);
 int converterInput(const std::uint8_t* data, std::size_t size);
+int officeFonts(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vpub::fuzz

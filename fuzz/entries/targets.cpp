@@ -7,7 +7,7 @@ const std::vector<Target>& targets() {
         {"config_files", configFiles},       {"workstation_files", workstationFiles},
         {"command_line", commandLine},       {"selection_rules", selectionRules},
         {"view_settings", viewSettings},     {"converter_command_line", converterCommandLine},
-        {"converter_input", converterInput},
+        {"converter_input", converterInput}, {"office_fonts", officeFonts},
     };
     return all;
 }

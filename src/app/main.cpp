@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include "editor/dialog_messages.h"
 #include "editor/editor_entry.h"
 #include "platform/message_service.h"
+#include "platform/stop_signal.h"
 #include "startup/main_sequence.h"
 
 namespace {
@@ -30,6 +32,25 @@ bool editorChosen(const vpub::CommandLine& cl) {
     return vpub::readRunValues(cl.argumentText, silent).editor;
 }
 
+bool platformHasDisplay(const QString& platform) {
+    if (platform == QLatin1String("xcb")) return !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (platform.startsWith(QLatin1String("wayland")))
+        return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return true;  // offscreen, vnc, linuxfb, ... need no display server
+}
+
+// Whether Qt can open the editor's window: without a display it would abort the program.
+bool displayAvailable() {
+    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platforms.trimmed().isEmpty())
+        return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+               !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // A list of platforms to try in turn, each with options after ":".
+    for (const QString& entry : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (platformHasDisplay(entry.section(QLatin1Char(':'), 0, 0).trimmed())) return true;
+    return false;
+}
+
 int runEditor(int argc, char** argv, const vpub::CommandLine& cl, vpub::EditorOptions options) {
     QApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
@@ -43,6 +64,8 @@ int runEditor(int argc, char** argv, const vpub::CommandLine& cl, vpub::EditorOp
 int runBatch(int argc, char** argv, const vpub::CommandLine& cl) {
     QCoreApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
+    // A service being stopped or a Ctrl+C ends the run between steps, not in the middle of one.
+    vpub::installStopSignalHandlers();
     vpub::AppState state(std::make_unique<vpub::BatchMessageService>(),
                          std::make_unique<vpub::SystemEnv>());
     state.reporter.echoToStdout = cl.verbose;
@@ -65,6 +88,21 @@ int main(int argc, char** argv) {
     }
     for (const QString& o : cl.unknownOptions)
         std::fprintf(stderr, "vpublisher: unknown option %s (see --help)\n", qPrintable(o));
-    if (editorChosen(cl)) return runEditor(argc, argv, cl, std::move(editorOptions));
+    if (::geteuid() == 0)
+        std::fputs(
+            "vpublisher: warning: running as root, so any file a request names is published, "
+            "whoever may read it; run the publisher as its own user\n",
+            stderr);
+    if (editorChosen(cl)) {
+        // Said before anything is taken, the workstation's lock included.
+        if (!displayAvailable()) {
+            std::fputs(
+                "vpublisher: the editor (/SHOW) needs a display: set DISPLAY, or "
+                "QT_QPA_PLATFORM=offscreen to draw without one\n",
+                stderr);
+            return vpub::kExitStartupEnded;
+        }
+        return runEditor(argc, argv, cl, std::move(editorOptions));
+    }
     return runBatch(argc, argv, cl);
 }

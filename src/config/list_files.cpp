@@ -91,16 +91,36 @@ ReadResult subReadFileTypes(const QString& path, FileTypeList& list) {
             if (!read) return pastEnd(path);
             value = *read;
         }
-        const FileTypeRule row{trimBlanks(values[0]), trimBlanks(values[1]), values[2], values[3]};
+        // Blanks around a value are not part of it (".pdf " would name the file "P1.PDF ").
+        const FileTypeRule row{trimBlanks(values[0]), trimBlanks(values[1]), trimBlanks(values[2]),
+                               trimBlanks(values[3])};
         if (!row.FileExt.isEmpty()) list.append(row);
     }
     return ReadResult::success();
 }
 
+ReadResult subReadPathMaps(const QString& path, PathMapList& list) {
+    list.clear();
+    ReadResult failure;
+    auto reader = openList(path, failure);
+    if (!reader) return failure;
+    while (!reader->atEnd()) {
+        PathMap row;
+        row.WindowsPrefix = trimBlanks(reader->next().value_or(QString()));
+        row.LocalFolder = trimBlanks(reader->next().value_or(QString()));
+        if (!row.WindowsPrefix.isEmpty()) list.append(row);
+    }
+    return ReadResult::success();
+}
+
+bool isUnfilledFieldMap(const FieldMap& map) {
+    return isUnknown(map.SourceField) || isUnknown(map.PublishField);
+}
+
 bool subSaveFieldMaps(const FieldMapList& list, const QString& path) {
     QList<QStringList> rows;
     for (const FieldMap& m : list)
-        if (!isUnknown(m.SourceField) && !isUnknown(m.PublishField))
+        if (!isUnfilledFieldMap(m))
             rows << QStringList{m.SourceField, m.PublishField, m.DefaultValue};
     return writeRows(path, rows);
 }
@@ -117,6 +137,14 @@ bool subSaveFileTypes(const FileTypeList& list, const QString& path) {
     for (const FileTypeRule& t : list)
         if (!isUnknown(t.FileExt) && !isUnknown(t.ExportUtility))
             rows << QStringList{t.FileExt, t.ExportUtility, t.ExportExt, t.CompressType};
+    return writeRows(path, rows);
+}
+
+bool subSavePathMaps(const PathMapList& list, const QString& path) {
+    QList<QStringList> rows;
+    for (const PathMap& m : list)
+        if (!isUnknown(m.WindowsPrefix) && !isUnknown(m.LocalFolder))
+            rows << QStringList{m.WindowsPrefix, m.LocalFolder};
     return writeRows(path, rows);
 }
 

@@ -51,6 +51,13 @@ struct FileTypeRule {
     QString CompressType;   // kept and saved; no step of the run reads it
 };
 
+// One row of "VpubPaths.Ini": a stored Windows path that begins with `WindowsPrefix` is opened
+// below `LocalFolder` on this machine.
+struct PathMap {
+    QString WindowsPrefix;  // "F:\DRAWINGS\" or "\\SERVER\DRAWINGS\"
+    QString LocalFolder;    // "/srv/drawings/"
+};
+
 // A selection criterion: a field name in square brackets and a value in single quotes.
 using SelectionRule = QString;
 
@@ -59,6 +66,7 @@ using SelectionRule = QString;
 using FieldMapList = QList<FieldMap>;
 using FileTypeList = QList<FileTypeRule>;
 using SelectionList = QList<SelectionRule>;
+using PathMapList = QList<PathMap>;
 
 // The whole publisher configuration held in memory.
 struct PublisherConfig {
@@ -67,6 +75,7 @@ struct PublisherConfig {
     SelectionList Selections;
     SelectionList AdditionalSelections;
     FileTypeList FileTypes;
+    PathMapList PathMaps;
 };
 
 }  // namespace vpub

@@ -149,8 +149,12 @@ ReadResult subReadPublisherSettings(const QString& path, PublisherSettings& sett
 bool subSaveSettings(const PublisherSettings& settings, const QString& path) {
     if (!fnFileAccessible(path)) return false;
     QStringList lines;
-    for (const SettingKey& key : kSettingKeys)
-        lines << bracketed(key) + QLatin1Char('=') + valueText(settings, key);
+    for (const SettingKey& key : kSettingKeys) {
+        const QString value = valueText(settings, key);
+        // A line break would cut the value short or add a line of its own ("[NOMISC]=True").
+        if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) return false;
+        lines << bracketed(key) + QLatin1Char('=') + value;
+    }
     return writeTextLines(path, lines);
 }
 

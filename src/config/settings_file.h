@@ -14,7 +14,8 @@ namespace vpub {
 ReadResult subReadPublisherSettings(const QString& path, PublisherSettings& settings);
 
 // Replaces the content of an existing "Vpublisher.Ini" with the 26 settings, one per line in
-// their fixed order. False, writing nothing, when the file does not exist or cannot be written.
+// their fixed order. False, writing nothing, when the file does not exist or cannot be written,
+// or when a value holds a line break.
 bool subSaveSettings(const PublisherSettings& settings, const QString& path);
 
 }  // namespace vpub

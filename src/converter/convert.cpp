@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -13,6 +15,7 @@
 #include "converter/conversion_error.h"
 #include "converter/formats.h"
 #include "converter/ghostscript.h"
+#include "converter/icc.h"
 #include "converter/pdf_writer.h"
 #include "converter/readers.h"
 #include "converter/tiff_io.h"
@@ -91,18 +94,25 @@ bool keepsDepth(const EncodedImage& image, int bitsPerPixel) {
 std::optional<EncodedImage> passThrough(PageSource& source, int index, const Job& job) {
     std::optional<EncodedImage> image = source.encodedPage(index);
     if (!image || !keepsDepth(*image, job.bitsPerPixel)) return std::nullopt;
-    if (!(image->dpiX >= kMinDpi && image->dpiY >= kMinDpi)) {
-        image->dpiX = image->dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
-    } else if (job.dpi > 0 && (differs(image->dpiX, job.dpi) || differs(image->dpiY, job.dpi))) {
-        return std::nullopt;
-    }
+    if (!(image->dpiX >= kMinDpi && image->dpiY >= kMinDpi))
+        image->dpiX = image->dpiY = kDefaultDpi;
+    if (job.dpi > 0 && (differs(image->dpiX, job.dpi) || differs(image->dpiY, job.dpi)))
+        return std::nullopt;  // resampled to [DPI=]
     return image;
 }
 
+// The page's own turn (a TIFF's orientation) and the job's rotation together.
+int totalTurn(int turn, int rotation) {
+    return (turn + rotation) % 360;
+}
+
+// Raster outputs get the turn in their pixels; a PDF page is shown turned.
 SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat output) {
     SourcePage page = preparePage(source.page(index), job, output);
-    if (output != OutputFormat::Pdf && !source.appliesRotation())
-        page = rotatedPage(page, job.rotation);
+    if (output != OutputFormat::Pdf) {
+        page = rotatedPage(page, totalTurn(page.turn, source.appliesRotation() ? 0 : job.rotation));
+        page.turn = 0;
+    }
     if (page.image.isNull())
         throw ConversionError(
             QStringLiteral("Not enough memory for page %1 of %2").arg(index + 1).arg(job.fileIn));
@@ -113,10 +123,12 @@ void writePdf(PageSource& source, const Job& job, const QString& path) {
     PdfImageWriter writer(path, job.created);
     const int rotate = source.appliesRotation() ? 0 : job.rotation;
     for (int i = 0; i < source.pageCount(); ++i) {
-        if (const auto encoded = passThrough(source, i, job))
-            writer.addPage(*encoded, rotate);
-        else
-            writer.addPage(readyPage(source, i, job, OutputFormat::Pdf), rotate);
+        if (const auto encoded = passThrough(source, i, job)) {
+            writer.addPage(*encoded, totalTurn(encoded->turn, rotate));
+        } else {
+            const SourcePage page = readyPage(source, i, job, OutputFormat::Pdf);
+            writer.addPage(page, totalTurn(page.turn, rotate));
+        }
     }
     writer.finish();
 }
@@ -134,11 +146,21 @@ void writeJpeg(PageSource& source, const Job& job, const QString& path) {
     SourcePage page = readyPage(source, 0, job, OutputFormat::Jpeg);
     page.image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
     page.image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
-    QImageWriter writer(path, "jpeg");
+    page.image.setColorSpace(QColorSpace());  // the file's own profile goes in below
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
     if (!writer.write(page.image))
         throw ConversionError(
             QStringLiteral("Cannot write output file %1: %2").arg(path, writer.errorString()));
+    if (iccComponents(page.iccProfile) == (page.image.isGrayscale() ? 1 : 3))
+        bytes = withJpegIccProfile(bytes, page.iccProfile);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw ConversionError(
+            QStringLiteral("Cannot write output file %1: %2").arg(path, file.errorString()));
 }
 
 void writeRaster(PageSource& source, const Job& job, OutputFormat output, const QString& path) {

@@ -37,7 +37,9 @@ std::optional<InputFormat> inputFromExtension(const QString& ext) {
 }
 
 std::optional<InputFormat> inputFromContent(const QByteArray& head) {
-    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+    // Classic TIFF and BigTIFF (42 and 43 in either byte order).
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)) ||
+        head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4)))
         return InputFormat::Tiff;
     if (head.startsWith("\x89PNG\r\n\x1a\n")) return InputFormat::Png;
     if (head.startsWith("\xFF\xD8\xFF")) return InputFormat::Jpeg;

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "converter/conversion_error.h"
+#include "converter/dsc.h"
 #include "platform/process.h"
 
 namespace vpub::converter {
@@ -53,10 +54,30 @@ void runPdfWrite(const QString& input, const QString& output, const QStringList&
     }
 }
 
+// Gives each page the turn its comments ask for, as the page's /Rotate: Ghostscript's own
+// reading of the comments comes only with its guess at the turn of pages without them, which a
+// drawing must not get.
+QString turnPagesCode(const PageTurns& turns) {
+    QStringList pages;
+    for (int turn : turns.pages) pages << QString::number(turn);
+    return QStringLiteral(
+               "/vpub_turns [%1] def /vpub_rest %2 def "
+               "<< /BeginPage { dup vpub_turns length lt { vpub_turns exch get } "
+               "{ pop vpub_rest } ifelse dup 0 ne "
+               "{ [ /Rotate 3 -1 roll /PAGE pdfmark } { pop } ifelse } >> "
+               "setpagedevice")
+        .arg(pages.join(QLatin1Char(' ')))
+        .arg(turns.rest);
+}
+
 }  // namespace
 
 void postScriptToPdf(const QString& input, const QString& output, bool eps) {
-    runPdfWrite(input, output, eps ? QStringList{QStringLiteral("-dEPSCrop")} : QStringList{});
+    QStringList extra;
+    if (eps) extra << QStringLiteral("-dEPSCrop");
+    const PageTurns turns = readPageTurns(input);
+    if (turns.any()) extra << QStringLiteral("-c") << turnPagesCode(turns);
+    runPdfWrite(input, output, extra);
 }
 
 void rotatePdf(const QString& input, const QString& output, int degrees) {

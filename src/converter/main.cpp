@@ -22,13 +22,16 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
                      .JPG/.JPEG (letter case ignored). A missing output folder is created
   [PID=id]           job id; names the error report (see below)
   [DPI=n]            resolution, 10 to 4800 (0 or absent: not given). PDF and PostScript
-                     pages are rendered at n dpi (200 when not given). Raster pages with a
-                     stored resolution are resampled to n dpi; raster pages without one (or
-                     with one below 10 dpi) are taken to be at n dpi (200 when not given).
+                     pages are rendered at n dpi (200 when not given). Raster pages are
+                     resampled to n dpi, keeping their size on paper; their own resolution is
+                     the stored one (JPEG: JFIF, else EXIF), or 200 dpi when they store none
+                     (or one below 10 dpi). Without n they keep their pixels.
                      A page that would exceed 200000 pixels a side or 10^9 pixels fails
   [BPP=n]            bits per pixel of the output: 1 black and white, 2 to 8 greyscale
                      (8 bit), 9 to 32 colour (24 bit), 0 or absent as the input (PDF and
-                     PostScript pages: colour). JPEG cannot hold 1 bit: it gets 8-bit grey
+                     PostScript pages: colour). JPEG cannot hold 1 bit: it gets 8-bit grey.
+                     Black and white: a page that is black and white already stays as it
+                     is; tones between (grey fills, photographs) become error-diffused dots
   [BACKCOLOUR=n]     colour as a decimal value with red in the low byte and blue in the
                      high byte (16777215 white, 0 black, 255 red). It fills transparent parts
                      of images and the paper of PDF and PostScript pages rendered to raster
@@ -42,13 +45,25 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
   [EXTOUT=.ext]      write this format instead of the one FILEOUT's extension names
   [IMAGEX=n] [IMAGEY=n]  accepted and ignored: the page size comes from the input
 
-Input formats: TIFF (every page; also CCITT G3/G4 black and white, LZW, JPEG, tiles), PNG,
-JPEG, BMP, GIF (first image), PDF, PostScript and EPS (through Ghostscript, gs).
+Input formats: TIFF and BigTIFF (every page; also CCITT G3/G4 black and white, LZW, JPEG,
+tiles, samples of any width up to 32 bits such as 12-bit scans, and floating-point samples,
+brought to 8 bits; floating point spans SMinSampleValue to SMaxSampleValue, else 0 to 1), PNG,
+JPEG, BMP, GIF (first image), PDF, PostScript and EPS (through Ghostscript, gs). Pages are
+shown the way the file says: a TIFF's Orientation tag, a JPEG's EXIF orientation and the
+"%%Orientation: Landscape" and "%%PageOrientation: Landscape" comments of PostScript (a page
+so marked is shown turned clockwise by 90 degrees) are applied before [ROTATION=] turns the
+page further.
 Output: PDF and TIFF get every page; JPEG gets the first page. A PDF or PostScript input gives
 a vector PDF (a PDF without rotation is copied as it is). TIFF output is CCITT G4 for black
 and white pages and LZW otherwise, with the resolution tags set. PDF output from images holds
 each page at its resolution; black and white pages stay 1 bit (G4 data from a TIFF is taken
-over unchanged) and pages from JPEG data stay JPEG.
+over unchanged when it is one strip that decodes cleanly to the page's width and height;
+other fax data is decoded and stored anew) and pages from JPEG data stay JPEG.
+Colour: an ICC profile of the input (TIFF, JPEG, PNG) goes into the output with the pixels it
+describes (PDF: as an ICCBased colour space); a page brought to another kind (grey, black and
+white) leaves it out. CIELab TIFF pages become sRGB, taken relative to their white point (D50
+when they name none). Transparent parts, with alpha stored premultiplied or not, are laid
+on the background colour.
 
 Failure: no output file is left behind (the output is written under a temporary name in the
 output folder and renamed when complete; an older file of the same name stays untouched), the

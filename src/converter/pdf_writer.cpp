@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "converter/conversion_error.h"
+#include "converter/icc.h"
 
 namespace vpub::converter {
 
@@ -25,20 +26,8 @@ QByteArray ref(int object) {
     return QByteArray::number(object) + " 0 R";
 }
 
-// Deflates the image rows without their padding in one call (libdeflate is several times faster
-// than zlib's streaming interface; the packed copy costs one more image in memory only when
-// the rows are padded).
-QByteArray deflateRows(const QImage& image) {
-    const size_t rowBytes = (size_t(image.width()) * size_t(image.depth()) + 7) / 8;
-    const size_t total = rowBytes * size_t(image.height());
-    QByteArray packed;
-    const uchar* data = image.constBits();
-    if (size_t(image.bytesPerLine()) != rowBytes) {
-        packed.resize(qsizetype(total));
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(packed.data() + size_t(y) * rowBytes, image.constScanLine(y), rowBytes);
-        data = reinterpret_cast<const uchar*>(packed.constData());
-    }
+// Deflates in one call: libdeflate is several times faster than zlib's streaming interface.
+QByteArray deflate(const uchar* data, size_t total) {
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(6), libdeflate_free_compressor);
     if (!compressor) throw ConversionError(QStringLiteral("Not enough memory to compress a page"));
@@ -50,6 +39,18 @@ QByteArray deflateRows(const QImage& image) {
     out.resize(qsizetype(size));
     out.squeeze();
     return out;
+}
+
+// The image rows without their padding (the packed copy costs one more image in memory only
+// when the rows are padded).
+QByteArray deflateRows(const QImage& image) {
+    const size_t rowBytes = (size_t(image.width()) * size_t(image.depth()) + 7) / 8;
+    const size_t total = rowBytes * size_t(image.height());
+    if (size_t(image.bytesPerLine()) == rowBytes) return deflate(image.constBits(), total);
+    QByteArray packed(qsizetype(total), Qt::Uninitialized);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(packed.data() + size_t(y) * rowBytes, image.constScanLine(y), rowBytes);
+    return deflate(reinterpret_cast<const uchar*>(packed.constData()), total);
 }
 
 QByteArray jpegBytes(const QImage& image) {
@@ -83,8 +84,9 @@ void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
     const QImage image = toWriterFormat(page.image, 0);
     const bool mono = image.format() == QImage::Format_Mono;
     const bool grey = image.format() == QImage::Format_Grayscale8;
-    ImageObject object{imageBase(image.width(), image.height(),
-                                 grey || mono ? "/DeviceGray" : "/DeviceRGB", mono ? 1 : 8),
+    const QByteArray space =
+        mono ? QByteArray("/DeviceGray") : colourSpace(page.iccProfile, grey ? 1 : 3);
+    ImageObject object{imageBase(image.width(), image.height(), space, mono ? 1 : 8),
                        {},
                        image.width(),
                        image.height(),
@@ -103,8 +105,9 @@ void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
 
 void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
     const bool fax = image.codec == EncodedImage::Codec::CcittG4;
-    ImageObject object{imageBase(image.width, image.height,
-                                 image.components == 3 ? "/DeviceRGB" : "/DeviceGray", fax ? 1 : 8),
+    const QByteArray space =
+        fax ? QByteArray("/DeviceGray") : colourSpace(image.iccProfile, image.components);
+    ImageObject object{imageBase(image.width, image.height, space, fax ? 1 : 8),
                        image.data,
                        image.width,
                        image.height,
@@ -118,6 +121,21 @@ void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
         object.dictionary += " /Filter /DCTDecode";
     if (image.invert) object.dictionary += " /Decode [1 0]";
     writePage(object, rotate);
+}
+
+QByteArray PdfImageWriter::colourSpace(const QByteArray& iccProfile, int components) {
+    const QByteArray device = components == 3 ? "/DeviceRGB" : "/DeviceGray";
+    if (iccComponents(iccProfile) != components) return device;
+    if (iccProfile != lastProfile_) {
+        const QByteArray data = deflate(reinterpret_cast<const uchar*>(iccProfile.constData()),
+                                        size_t(iccProfile.size()));
+        lastProfileObject_ = beginObject();
+        writeStreamObject("/N " + QByteArray::number(components) + " /Alternate " + device +
+                              " /Filter /FlateDecode",
+                          data);
+        lastProfile_ = iccProfile;
+    }
+    return "[/ICCBased " + ref(lastProfileObject_) + "]";
 }
 
 void PdfImageWriter::writePage(const ImageObject& image, int rotate) {

@@ -12,7 +12,7 @@ namespace vpub::converter {
 // Writes a PDF of image pages, one image filling each page at its resolution. Pages are written
 // as they come, so only one page is in memory. 1-bit pages stay 1-bit; CCITT G4 data from a
 // TIFF goes in unchanged; pages that came from JPEG data are stored as JPEG, all others
-// losslessly (Flate).
+// losslessly (Flate). A colour profile of the input goes in with its pages (ICCBased).
 class PdfImageWriter {
 public:
     // `created` becomes the document's creation date.
@@ -33,6 +33,9 @@ private:
         double dpiY = 0;
     };
     void writePage(const ImageObject& image, int rotate);
+    // "/DeviceRGB" or "/DeviceGray", or the profile as an ICCBased colour space when it
+    // describes pixels of that many components.
+    QByteArray colourSpace(const QByteArray& iccProfile, int components);
     int beginObject();
     void writeStreamObject(const QByteArray& dictionary, const QByteArray& data);
     void write(const QByteArray& bytes);
@@ -43,6 +46,8 @@ private:
     QFile file_;
     QList<qint64> offsets_;  // by object number; 0 is unused
     QList<int> pages_;
+    QByteArray lastProfile_;  // pages of one file share their profile's object
+    int lastProfileObject_ = 0;
 };
 
 }  // namespace vpub::converter

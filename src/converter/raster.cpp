@@ -41,12 +41,26 @@ Kind naturalKind(const QImage& image) {
     }
 }
 
+bool isTwoLevel(const QImage& grey) {
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] != 0 && line[x] != 255) return false;
+    }
+    return true;
+}
+
+// A page that is black and white already is thresholded, so it stays exactly as it is; one with
+// tones between (grey fills, photographs) is error-diffused, so that the tones survive as dots
+// instead of vanishing into white or filling in black.
 QImage toMono(const QImage& image) {
     if (image.format() == QImage::Format_Mono && isBlackAndWhite(image)) return image;
     QImage grey = image.format() == QImage::Format_Grayscale8
                       ? image
                       : image.convertToFormat(QImage::Format_Grayscale8);
-    return grey.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    const Qt::ImageConversionFlag dither =
+        isTwoLevel(grey) ? Qt::ThresholdDither : Qt::DiffuseDither;
+    return grey.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | dither);
 }
 
 QImage flatten(const QImage& image, QRgb background) {
@@ -138,11 +152,12 @@ QImage toWriterFormat(const QImage& image, int bitsPerPixel) {
 
 SourcePage preparePage(SourcePage page, const Job& job, OutputFormat output) {
     if (page.image.hasAlphaChannel()) page.image = flatten(page.image, job.background);
-    // A stored resolution below the lowest the converter accepts is damaged, not a real one:
-    // resampling from it would blow the page up a thousandfold.
-    if (!(page.dpiX >= kMinDpi && page.dpiY >= kMinDpi)) {
-        page.dpiX = page.dpiY = job.dpi > 0 ? job.dpi : kDefaultDpi;
-    } else if (job.dpi > 0 && (differs(page.dpiX, job.dpi) || differs(page.dpiY, job.dpi))) {
+    // A page without a resolution is taken at the default one, and so is a stored resolution
+    // below the lowest the converter accepts: that is damaged, not a real one, and resampling
+    // from it would blow the page up a thousandfold. [DPI=] then resamples the page to the
+    // asked resolution, keeping its size on paper.
+    if (!(page.dpiX >= kMinDpi && page.dpiY >= kMinDpi)) page.dpiX = page.dpiY = kDefaultDpi;
+    if (job.dpi > 0 && (differs(page.dpiX, job.dpi) || differs(page.dpiY, job.dpi))) {
         page.image = resample(page.image, job.dpi / page.dpiX, job.dpi / page.dpiY, job.dpi);
         page.dpiX = page.dpiY = job.dpi;
     }

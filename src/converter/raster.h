@@ -12,7 +12,9 @@ struct SourcePage {
     QImage image;
     double dpiX = 0;  // 0: the file stores no resolution
     double dpiY = 0;
-    bool lossy = false;  // decoded from JPEG data: PDF output keeps it JPEG-compressed
+    bool lossy = false;     // decoded from JPEG data: PDF output keeps it JPEG-compressed
+    int turn = 0;           // clockwise turn that shows the stored pixels upright (0, 90, 180, 270)
+    QByteArray iccProfile;  // the colours' ICC profile as the file holds it; empty: none
 };
 
 // Page data that a PDF can hold as it is stored, without decoding it.
@@ -26,6 +28,8 @@ struct EncodedImage {
     bool invert = false;  // the decoded values show white as 0
     double dpiX = 0;      // 0: the file stores no resolution
     double dpiY = 0;
+    int turn = 0;  // clockwise turn that shows the stored pixels upright
+    QByteArray iccProfile;
 };
 
 // Used when neither the file nor the command line gives a resolution.
@@ -34,8 +38,9 @@ constexpr int kDefaultDpi = 200;
 constexpr double kMinDpi = 10;
 
 // Flattens transparency onto the background colour, resamples to [DPI=] when the page has
-// another known resolution, and brings the pixels to the requested bits per pixel (JPEG output
-// cannot hold 1 bit: it gets 8-bit grey instead). 1-bit pages stay 1-bit all the way.
+// another resolution (its stored one, else the default), and brings the pixels to the requested
+// bits per pixel (JPEG output cannot hold 1 bit: it gets 8-bit grey instead). 1-bit pages stay
+// 1-bit all the way.
 SourcePage preparePage(SourcePage page, const Job& job, OutputFormat output);
 
 // The image turned clockwise by 0, 90, 180 or 270 degrees; the resolution follows.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "converter/conversion_error.h"
+#include "converter/image_meta.h"
 
 namespace vpub::converter {
 
@@ -26,12 +27,6 @@ std::unique_ptr<Poppler::Document> openPdf(const QString& path, const QString& s
         throw ConversionError(
             QStringLiteral("Cannot read input file %1: the PDF has no pages").arg(shownName));
     return doc;
-}
-
-// Qt gives an image without a stored resolution the application's default density.
-double storedDpi(int dotsPerMeter) {
-    static const int qtDefault = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    return dotsPerMeter <= 0 || dotsPerMeter == qtDefault ? 0.0 : dotsPerMeter * 0.0254;
 }
 
 QByteArray qtFormatName(InputFormat format) {
@@ -53,7 +48,7 @@ int bigEndian16(const QByteArray& b, qsizetype at) {
     return (uchar(b[at]) << 8) | uchar(b[at + 1]);
 }
 
-// Reads the frame header and the JFIF density of a JPEG file without decoding it. Only 8-bit
+// Reads the frame header and the density of a JPEG file without decoding it. Only 8-bit
 // grey or colour (3 components) frames qualify; CMYK and 12-bit data do not.
 std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
     EncodedImage out;
@@ -64,18 +59,17 @@ std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
         const int length = bigEndian16(bytes, at + 2);
         const qsizetype body = at + 4;
         if (length < 2 || body + length - 2 > bytes.size()) return std::nullopt;
-        if (marker == 0xE0 && length >= 14 && bytes.mid(body, 5) == QByteArray("JFIF\0", 5)) {
-            const int units = uchar(bytes[body + 7]);
-            const double perInch = units == 1 ? 1.0 : units == 2 ? 2.54 : 0.0;
-            out.dpiX = bigEndian16(bytes, body + 8) * perInch;
-            out.dpiY = bigEndian16(bytes, body + 10) * perInch;
-        } else if (marker >= 0xC0 && marker <= 0xC2 && length >= 8) {
+        if (marker >= 0xC0 && marker <= 0xC2 && length >= 8) {
             out.height = bigEndian16(bytes, body + 1);
             out.width = bigEndian16(bytes, body + 3);
             out.components = uchar(bytes[body + 5]);
             const bool usable = uchar(bytes[body]) == 8 && out.width > 0 && out.height > 0 &&
                                 (out.components == 1 || out.components == 3);
             if (!usable) return std::nullopt;
+            const Density density = jpegDensity(bytes);
+            out.dpiX = density.dpiX;
+            out.dpiY = density.dpiY;
+            out.iccProfile = jpegIccProfile(bytes);
             out.data = bytes;
             return out;
         } else if (marker == 0xDA || (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 &&
@@ -85,6 +79,12 @@ std::optional<EncodedImage> jpegFrame(const QByteArray& bytes) {
         at = body + length - 2;
     }
     return std::nullopt;
+}
+
+// The start of a file, where image formats keep what they say about the image.
+QByteArray fileHead(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(512 * 1024) : QByteArray();
 }
 
 // PNG, JPEG, BMP and GIF: one page (the first image of an animated GIF).
@@ -102,8 +102,24 @@ public:
         if (out.image.isNull())
             throw ConversionError(
                 QStringLiteral("Cannot read input file %1: %2").arg(path_, reader.errorString()));
-        out.dpiX = storedDpi(out.image.dotsPerMeterX());
-        out.dpiY = storedDpi(out.image.dotsPerMeterY());
+        // The resolution as the file stores it: Qt gives an image without one its own default,
+        // which cannot be told from a stored one, and knows a JPEG's JFIF density only
+        // (cameras store the resolution in EXIF).
+        const QByteArray head = fileHead(path_);
+        Density density;
+        if (format_ == InputFormat::Png) {
+            density = pngDensity(head);
+            out.iccProfile = pngIccProfile(head);
+        } else if (format_ == InputFormat::Bmp) {
+            density = bmpDensity(head);
+        } else if (format_ == InputFormat::Jpeg) {
+            density = jpegDensity(head);
+            out.iccProfile = jpegIccProfile(head);
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                std::swap(density.dpiX, density.dpiY);
+        }
+        out.dpiX = density.dpiX;
+        out.dpiY = density.dpiY;
         if (out.dpiX <= 0 || out.dpiY <= 0) out.dpiX = out.dpiY = 0;
         out.lossy = format_ == InputFormat::Jpeg;
         return out;

@@ -9,26 +9,34 @@
 #include <cstring>
 
 #include "converter/conversion_error.h"
+#include "converter/icc.h"
 #include "converter/readers.h"
+#include "converter/tiff_samples.h"
 
 namespace vpub::converter {
 
 namespace {
 
 thread_local QString tiffMessage;
+// Errors and warnings libtiff reported so far: a decoder that had to mend or skip data says so
+// with a warning ("Line length mismatch", "Premature EOL") and carries on.
+thread_local int tiffComplaints = 0;
 
 void keepTiffError(const char* module, const char* format, va_list args) {
+    ++tiffComplaints;
     char buffer[512];
     std::vsnprintf(buffer, sizeof buffer, format, args);
     tiffMessage = QString::fromLocal8Bit(buffer);
     if (module) tiffMessage = QString::fromLocal8Bit(module) + QStringLiteral(": ") + tiffMessage;
 }
 
-void ignoreTiffWarning(const char*, const char*, va_list) {}
+void countTiffWarning(const char*, const char*, va_list) {
+    ++tiffComplaints;
+}
 
 void installTiffHandlers() {
     TIFFSetErrorHandler(keepTiffError);
-    TIFFSetWarningHandler(ignoreTiffWarning);
+    TIFFSetWarningHandler(countTiffWarning);
 }
 
 TIFF* openTiff(const QString& path, const char* mode) {
@@ -48,6 +56,7 @@ struct PageInfo {
     uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
     uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
     uint16_t fillOrder = FILLORDER_MSB2LSB;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
     bool tiled = false;
     double dpiX = 0, dpiY = 0;
 };
@@ -62,6 +71,7 @@ PageInfo readInfo(TIFF* tif) {
     p.planar = field<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     p.compression = field<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     p.fillOrder = field<uint16_t>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    p.orientation = field<uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     p.tiled = TIFFIsTiled(tif);
     const uint16_t unit = field<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
@@ -70,6 +80,34 @@ PageInfo readInfo(TIFF* tif) {
     p.dpiX = xres * perInch;
     p.dpiY = yres * perInch;
     return p;
+}
+
+// What the Orientation tag asks for: the stored pixels mirrored left to right first (or not),
+// then turned clockwise. Values outside 1 to 8 count as 1.
+struct Upright {
+    bool mirror = false;
+    int turn = 0;
+};
+
+Upright upright(uint16_t orientation) {
+    switch (orientation) {
+        case ORIENTATION_TOPRIGHT:
+            return {true, 0};
+        case ORIENTATION_BOTRIGHT:
+            return {false, 180};
+        case ORIENTATION_BOTLEFT:
+            return {true, 180};
+        case ORIENTATION_LEFTTOP:  // rows are columns: the pixels transposed
+            return {true, 270};
+        case ORIENTATION_RIGHTTOP:
+            return {false, 90};
+        case ORIENTATION_RIGHTBOT:
+            return {true, 90};
+        case ORIENTATION_LEFTBOT:
+            return {false, 270};
+        default:
+            return {};
+    }
 }
 
 bool isBilevel(const PageInfo& p) {
@@ -126,17 +164,33 @@ public:
         out.dpiY = info.dpiY;
         out.lossy = info.compression == COMPRESSION_JPEG || info.compression == COMPRESSION_OJPEG;
         const QImage::Format format = scanlineFormat(info);
-        out.image = format == QImage::Format_Invalid ? readRgba(info, index)
-                                                     : readScanlines(info, format, index);
+        if (format != QImage::Format_Invalid)
+            out.image = readScanlines(info, format, index);
+        else if (readsSamples(tif_))
+            out.image = readSampleImage(info, index);
+        else
+            out.image = readRgba(info, index);
+        out.iccProfile = iccProfile(info);
+        const Upright how = upright(info.orientation);
+        if (how.mirror) out.image = out.image.mirrored(true, false);
+        out.turn = how.turn;
         return out;
     }
 
+    // G4 data goes into a PDF unchanged only when the PDF filter's parameters describe it
+    // exactly: one strip (G4 strips each start afresh and cannot be joined), the usual bit
+    // order, no uncompressed mode, and every row decoding to exactly the page's width. Data
+    // that libtiff decodes only with complaints (rows coded wider than the page, rows missing)
+    // is decoded and stored anew instead, as PDF readers stop at the first such row.
     std::optional<EncodedImage> encodedPage(int index) override {
         select(index);
         const PageInfo info = readInfo(tif_);
-        if (info.compression != COMPRESSION_CCITTFAX4 || !isBilevel(info) || info.tiled ||
-            info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1)
+        const Upright how = upright(info.orientation);
+        if (how.mirror || info.compression != COMPRESSION_CCITTFAX4 || !isBilevel(info) ||
+            info.tiled || info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1 ||
+            (field<uint32_t>(tif_, TIFFTAG_GROUP4OPTIONS, 0) & GROUP4OPT_UNCOMPRESSED) != 0)
             return std::nullopt;
+        if (!decodesCleanly(info)) return std::nullopt;
         uint64_t* counts = nullptr;
         if (!TIFFGetField(tif_, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return std::nullopt;
         // The byte count comes from the file: a damaged one may claim more than the whole file
@@ -151,6 +205,7 @@ public:
         out.invert = info.photometric == PHOTOMETRIC_MINISBLACK;
         out.dpiX = info.dpiX;
         out.dpiY = info.dpiY;
+        out.turn = how.turn;
         return out;
     }
 
@@ -163,6 +218,16 @@ private:
 
     void select(int index) {
         if (!TIFFSetDirectory(tif_, tdir_t(index))) throw pageError(index);
+    }
+
+    bool decodesCleanly(const PageInfo& info) {
+        const tmsize_t size = TIFFScanlineSize(tif_);
+        if (size <= 0 || info.height == 0) return false;
+        QByteArray row(qsizetype(size), Qt::Uninitialized);
+        const int before = tiffComplaints;
+        for (uint32_t y = 0; y < info.height; ++y)
+            if (TIFFReadScanline(tif_, row.data(), y, 0) < 0) return false;
+        return tiffComplaints == before;
     }
 
     QImage newImage(const PageInfo& info, QImage::Format format, int index) const {
@@ -189,6 +254,22 @@ private:
         return image;
     }
 
+    QImage readSampleImage(const PageInfo& info, int index) {
+        QImage image = newImage(info, sampleImageFormat(tif_), index);
+        if (!readSamples(tif_, image)) throw pageError(index);
+        return image;
+    }
+
+    // Lab pages become sRGB: a profile of theirs no longer describes them.
+    QByteArray iccProfile(const PageInfo& info) const {
+        uint32_t size = 0;
+        void* data = nullptr;
+        if (info.photometric == PHOTOMETRIC_CIELAB || info.photometric == PHOTOMETRIC_ICCLAB ||
+            !TIFFGetField(tif_, TIFFTAG_ICCPROFILE, &size, &data) || !data)
+            return {};
+        return QByteArray(static_cast<const char*>(data), qsizetype(size));
+    }
+
     QImage readRgba(const PageInfo& info, int index) {
         char reason[1024] = "";
         if (!TIFFRGBAImageOK(tif_, reason))
@@ -197,10 +278,19 @@ private:
                                       .arg(path_, QString::fromLocal8Bit(reason)));
         // libtiff's packed pixels have red in the low byte: in memory that is RGBA8888.
         QImage image = newImage(info, QImage::Format_RGBA8888, index);
-        if (!TIFFReadRGBAImageOriented(tif_, info.width, info.height,
-                                       reinterpret_cast<uint32_t*>(image.bits()),
-                                       ORIENTATION_TOPLEFT, 0))
-            throw pageError(index);
+        TIFFRGBAImage reader;
+        if (!TIFFRGBAImageBegin(&reader, tif_, 0, reason))
+            throw ConversionError(QStringLiteral("Cannot read page %1 of input file %2: %3")
+                                      .arg(index + 1)
+                                      .arg(path_, QString::fromLocal8Bit(reason)));
+        // The rows as stored: the Orientation tag is applied afterwards, for every reader alike
+        // (libtiff's own handling knows only the flips, not the turns).
+        reader.req_orientation = ORIENTATION_TOPLEFT;
+        reader.orientation = ORIENTATION_TOPLEFT;
+        const int ok = TIFFRGBAImageGet(&reader, reinterpret_cast<uint32_t*>(image.bits()),
+                                        info.width, info.height);
+        TIFFRGBAImageEnd(&reader);
+        if (!ok) throw pageError(index);
         return image;
     }
 
@@ -235,6 +325,9 @@ void setPageTags(TIFF* tif, const SourcePage& page, int pageNumber, int pageCoun
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(page.dpiX));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(page.dpiY));
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "zuzavizar");
+    if (!mono && iccComponents(page.iccProfile) == (rgb ? 3 : 1))
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(page.iccProfile.size()),
+                     page.iccProfile.constData());
     if (pageCount > 1) {
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(pageNumber), uint16_t(pageCount));
@@ -262,8 +355,10 @@ TiffWriter::~TiffWriter() {
 }
 
 void TiffWriter::addPage(const SourcePage& page, int pageNumber, int pageCount) {
-    const QImage image = toWriterFormat(page.image, 0);
-    setPageTags(tif_, {image, page.dpiX, page.dpiY, page.lossy}, pageNumber, pageCount);
+    SourcePage ready = page;
+    ready.image = toWriterFormat(page.image, 0);
+    const QImage& image = ready.image;
+    setPageTags(tif_, ready, pageNumber, pageCount);
     // G4 pages are written with 0 as white; a copy of each row keeps the image untouched by
     // libtiff, which may change the buffer it is given.
     const bool invert = image.format() == QImage::Format_Mono && monoZeroIsBlack(image);

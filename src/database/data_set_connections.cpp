@@ -1,5 +1,6 @@
 #include "database/data_set_connections.h"
 
+#include "database/connection_string.h"
 #include "platform/paths.h"
 
 namespace vpub {
@@ -30,6 +31,17 @@ std::unique_ptr<Connection> DataSetConnections::serverConnection() const {
     spec.user = QStringLiteral("pxSuper");  // used when the connection string names no user
     spec.password = DatabasePassword;
     return std::make_unique<Connection>(spec);
+}
+
+DataSetConnections::Credential DataSetConnections::credentialFor(const QString& target) const {
+    if (isServer() && fnSameServerDatabase(ProviderString, target)) return {DatabasePassword, {}};
+    if (!PublishDbPassword.isEmpty()) return {PublishDbPassword, {}};
+    return {{},
+            QLatin1String("the database is not on the data set's server, so the data set's "
+                          "password is not sent to it; its own password is taken from ") +
+                (publishPasswordSource.isEmpty() ? QStringLiteral("PLEXORA_PUBLISH_DB_PASSWORD")
+                                                 : publishPasswordSource) +
+                QLatin1String(", and none is set")};
 }
 
 namespace {

@@ -27,7 +27,10 @@ class DataSetConnections {
 public:
     QString DatabaseType;      // "ADOACCESS" or "ADOSQL" (TypeSpelling::DataSet)
     QString ProviderString;    // the server's ODBC connection string in a server data set
-    QString DatabasePassword;  // never shown or logged
+    QString DatabasePassword;  // never shown or logged; sent only to the data set's own server
+    // The credential of a publish database on another server, and where it is looked for.
+    QString PublishDbPassword;
+    QString publishPasswordSource;
     DatabasePaths paths;
     QString desktopFile;  // the file DesktopConnection opens (the desktop database or its copy)
 
@@ -41,6 +44,17 @@ public:
     std::unique_ptr<Connection> ServerConnection;
 
     bool isServer() const { return isServerType(DatabaseType); }
+
+    // The password a connection to the ODBC connection string `target` is given. The data
+    // set's own password goes only to the data set's own server (same driver, host, port and
+    // database, or the same DSN): anyone who may edit the settings could otherwise point a
+    // connection at a server of theirs and collect it. Any other server gets the publish
+    // database's own credential; `missing` says where that is looked for when it is not set.
+    struct Credential {
+        QString password;
+        QString missing;
+    };
+    Credential credentialFor(const QString& target) const;
 
     // Connections made but not opened (the open procedures open them).
     static std::unique_ptr<Connection> sqliteConnection(const QString& path);

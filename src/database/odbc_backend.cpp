@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 
 #include "database/backend.h"
+#include "database/connection_string.h"
 #include "database/session.h"
 
 namespace vpub::detail {
@@ -36,7 +37,7 @@ QString fullConnectionString(const ConnectionSpec& spec) {
         s += QLatin1String(";UID=") + odbcValue(spec.user);
     if (!spec.password.isEmpty() && !hasKey(s, "PWD") && !hasKey(s, "PASSWORD"))
         s += QLatin1String(";PWD=") + odbcValue(spec.password);
-    return s + QLatin1Char(';');
+    return fnWithoutDriverLogs(s) + QLatin1Char(';');
 }
 
 // The driver's text without the driver manager's trailer.

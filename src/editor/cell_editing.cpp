@@ -14,7 +14,7 @@ constexpr int kValueColumn = 2;
 
 bool isListView(const QString& key) {
     return key == view::MAPPING || key == view::FILETYPES || key == view::SELECTION ||
-           key == view::SELECTIONPLUS || key == view::PUBLISHLOG;
+           key == view::SELECTIONPLUS || key == view::PUBLISHLOG || key == view::PATHS;
 }
 
 }  // namespace
@@ -103,27 +103,28 @@ EditorChoice CellEditing::fileTypeEditor(int row, int column) const {
     return {};
 }
 
-void CellEditing::editFinished(int row, int column) {
-    if (row <= 0) return;
+bool CellEditing::editFinished(int row, int column) {
+    if (row <= 0) return true;
     const QString key = currentViewKey_();
     if (key == view::GENERALSETTINGS) {
-        if (column >= kValueColumn) commitSetting(row);
+        if (column >= kValueColumn) return commitSetting(row);
     } else if (!isListView(key)) {
         notSet(key);
     }
+    return true;
 }
 
-void CellEditing::commitSetting(int row) {
+bool CellEditing::commitSetting(int row) {
     GridModel& grid = view_.grid();
     const SettingRow* setting = findSettingRow(grid.textMatrix(row, 0));
-    if (!setting || setting->editor == SettingEditor::ReadOnly) return;
+    if (!setting || setting->editor == SettingEditor::ReadOnly) return true;
     // The cell keeps the typed text ("12abc" stores 12). A value the setting cannot hold is
     // refused with a message, and the cell shows the value that stays in force.
-    if (const auto refusal =
-            storeSettingText(settings_, *setting, grid.textMatrix(row, kValueColumn))) {
-        messages_.show(QString(), *refusal, MsgIcon::Exclamation, MsgButtons::Ok);
-        grid.setTextMatrix(row, kValueColumn, settingText(settings_, *setting));
-    }
+    const auto refusal = storeSettingText(settings_, *setting, grid.textMatrix(row, kValueColumn));
+    if (!refusal) return true;
+    messages_.show(QString(), *refusal, MsgIcon::Exclamation, MsgButtons::Ok);
+    grid.setTextMatrix(row, kValueColumn, settingText(settings_, *setting));
+    return false;
 }
 
 QString CellEditing::subListTables(const DatabaseLocation& database) {

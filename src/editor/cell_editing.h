@@ -27,13 +27,13 @@ public:
     void setSettingsGuard(std::function<bool()> refused) { settingsGuard_ = std::move(refused); }
 
     EditorChoice editBegins(int row, int column) override;
-    void editFinished(int row, int column) override;
+    bool editFinished(int row, int column) override;
 
 private:
     EditorChoice settingEditor(int row);
     EditorChoice mappingEditor(int column);
     EditorChoice fileTypeEditor(int row, int column) const;
-    void commitSetting(int row);
+    bool commitSetting(int row);
     // Drop-down lists read from the databases ("" when they cannot be read).
     QString subListTables(const DatabaseLocation& database);
     QString subListTableFields(const DatabaseLocation& database, const QString& table);

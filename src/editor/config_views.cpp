@@ -12,9 +12,9 @@ void subDisplaySettings(GridView& view, const PublisherSettings& settings) {
     grid.subReset(QStringLiteral("|<Setting|<Value"));
     for (const SettingRow& row : settingRows())
         grid.addRow({row.key, row.caption, settingText(settings, row)});
-    // The key column keeps the grid's default width, so the value column stays in view.
-    view.setColumnWidth(0, view.horizontalHeader()->defaultSectionSize());
-    view.setColumnWidthTwips(1, 5000);
+    // The key column keeps the grid's default width and the captions take what they need, so
+    // that the values get the rest of the width.
+    view.pinColumnWidth(0, view.horizontalHeader()->defaultSectionSize());
 }
 
 void subDisplayMappings(GridView& view, const FieldMapList& maps) {
@@ -31,6 +31,13 @@ void subDisplayFileTypes(GridView& view, const FileTypeList& types) {
     for (const FileTypeRule& type : types)
         grid.addRow({type.FileExt, type.ExportUtility, type.ExportExt, type.CompressType});
     view.autoSizeColumns(0, 1);
+}
+
+void subDisplayPathMaps(GridView& view, const PathMapList& maps) {
+    GridModel& grid = view.grid();
+    grid.subReset(QStringLiteral("<Windows Prefix|<Local Folder"));
+    for (const PathMap& map : maps) grid.addRow({map.WindowsPrefix, map.LocalFolder});
+    view.autoSizeColumns(0, 0);
 }
 
 void subDisplaySelections(GridView& view, const PublisherConfig& config, const QString& selector) {
@@ -56,6 +63,13 @@ FileTypeList fileTypesFromGrid(const GridModel& grid) {
         types.append({grid.textMatrix(row, 0), grid.textMatrix(row, 1), grid.textMatrix(row, 2),
                       grid.textMatrix(row, 3)});
     return types;
+}
+
+PathMapList pathMapsFromGrid(const GridModel& grid) {
+    PathMapList maps;
+    for (int row = 1; row < grid.rows(); ++row)
+        maps.append({grid.textMatrix(row, 0), grid.textMatrix(row, 1)});
+    return maps;
 }
 
 SelectionList selectionsFromGrid(const GridModel& grid) {

@@ -9,7 +9,7 @@
 namespace vpub {
 
 QStringList DataSetLists::tableNames(const DatabaseLocation& database) {
-    EditorConnection db = openEditorDatabase(database, connections_.DatabasePassword, services_);
+    EditorConnection db = openEditorDatabase(database, connections_, services_);
     if (!db.connection) return {};
     try {
         return db.connection->tables();
@@ -19,7 +19,7 @@ QStringList DataSetLists::tableNames(const DatabaseLocation& database) {
 }
 
 QStringList DataSetLists::columnNames(const DatabaseLocation& database, const QString& table) {
-    EditorConnection db = openEditorDatabase(database, connections_.DatabasePassword, services_);
+    EditorConnection db = openEditorDatabase(database, connections_, services_);
     if (!db.connection) return {};
     QStringList names;
     try {

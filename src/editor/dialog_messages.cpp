@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 
 namespace vpub {
 
@@ -56,6 +57,10 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& title, const QString&
         std::make_unique<QMessageBox>(boxIcon(icon), title.isEmpty() ? applicationTitle() : title,
                                       displayText(text), boxButtons(buttons), parent);
     box->setTextFormat(Qt::PlainText);
+    // A window manager puts the title beside its own buttons: a box as narrow as a short text
+    // would show the title cut down to a few letters.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(box->windowTitle()) + 120);
     return box;
 }
 

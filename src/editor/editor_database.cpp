@@ -27,7 +27,8 @@ private:
 
 }  // namespace
 
-EditorConnection openEditorDatabase(const DatabaseLocation& database, const QString& password,
+EditorConnection openEditorDatabase(const DatabaseLocation& database,
+                                    const DataSetConnections& connections,
                                     const Services& services) {
     PublisherSettings settings;
     settings.PUBLISHDB_TYPE = database.type;
@@ -37,11 +38,16 @@ EditorConnection openEditorDatabase(const DatabaseLocation& database, const QStr
     Services watched = services;
     watched.messages = &noting;
     EditorConnection out;
+    const DataSetConnections::Credential credential =
+        connections.credentialFor(database.providerString);
     try {
         // The source database's type is a data set's type, which may be spelt "ADO-SQL".
-        out.connection = openPublishConnection(settings, password, watched, TypeSpelling::DataSet);
+        out.connection =
+            openPublishConnection(settings, credential.password, watched, TypeSpelling::DataSet);
     } catch (const DbError& e) {
         out.error = e.description();
+        if (isServerType(database.type) && !credential.missing.isEmpty())
+            out.error += QLatin1String("\r\n") + credential.missing;
         out.told = noting.shown;
     }
     return out;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "database/connection.h"
+#include "database/data_set_connections.h"
 #include "editor/database_views.h"
 #include "reporting/services.h"
 
@@ -18,7 +19,10 @@ struct EditorConnection {
     bool told = false;                       // the user has been told already ("not found")
 };
 
-EditorConnection openEditorDatabase(const DatabaseLocation& database, const QString& password,
+// A server database gets the password `connections` give for it (the data set's own only on
+// the data set's own server).
+EditorConnection openEditorDatabase(const DatabaseLocation& database,
+                                    const DataSetConnections& connections,
                                     const Services& services);
 
 // Shows a failure of the editor's database work: what could not be done, a line break, why.

@@ -43,8 +43,8 @@ QString editorHelpText() {
         "Editor pictures (with /SHOW; QT_QPA_PLATFORM=offscreen needs no display):\n"
         "  --screenshot=FILE       save a PNG picture of the editor window to FILE and end\n"
         "  --screenshot-view=KEY   first choose the tree node KEY (GENERALSETTINGS, MAPPING,\n"
-        "                          FILETYPES, SELECTION, SELECTIONPLUS, PUBLIST, PUBLISHLOG,\n"
-        "                          ERRORS, ...)\n"
+        "                          FILETYPES, PATHS, SELECTION, SELECTIONPLUS, PUBLIST,\n"
+        "                          PUBLISHLOG, ERRORS, ...)\n"
         "  --screenshot-row=N      then click data row N of the grid and show the Logging page\n");
 }
 

@@ -1,6 +1,7 @@
 #include "editor/grid_view.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 
 #include "platform/system_env.h"
@@ -57,6 +58,44 @@ GridView::GridView(const QString& objectName, QWidget* parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
+    // Tab leaves the grid for the next part of the window; arrow keys move between cells.
+    setTabKeyNavigation(false);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { noteColumnWidth(column, width); });
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport()) {
+        // Only a drag or a double click on the header counts as a width the user chose.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+            userResizing_ = true;
+        else if (type == QEvent::MouseButtonRelease)
+            userResizing_ = false;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void GridView::noteColumnWidth(int column, int width) {
+    // The last column takes whatever is left: its width is never the user's choice.
+    if (userResizing_ && !viewKey_.isEmpty() && column < model_->cols() - 1)
+        userWidths_[viewKey_][column] = width;
+}
+
+void GridView::fitColumns(const QString& viewKey) {
+    viewKey_ = viewKey;
+    const int last = model_->cols() - 1;
+    for (int column = 0; column < last; ++column) {
+        if (pinned_.contains(column))
+            setColumnWidth(column, pinned_.value(column));
+        else
+            resizeColumnToContents(column);
+    }
+    pinned_.clear();
+    const QHash<int, int> chosen = userWidths_.value(viewKey);
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        if (it.key() < last) setColumnWidth(it.key(), it.value());
 }
 
 int GridView::currentGridRow() const {
@@ -74,10 +113,6 @@ bool GridView::editCell(int gridRow, int column) {
     return edit(cell, QAbstractItemView::DoubleClicked, nullptr);
 }
 
-void GridView::setColumnWidthTwips(int column, int twips) {
-    setColumnWidth(column, twips / kTwipsPerPixel);
-}
-
 void GridView::autoSizeColumns(int first, int last) {
     for (int column = first; column <= last && column < model_->cols(); ++column)
         resizeColumnToContents(column);
@@ -86,10 +121,23 @@ void GridView::autoSizeColumns(int first, int last) {
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool starts = index.isValid() && state() != EditingState &&
                         (trigger == AllEditTriggers || (editTriggers() & trigger));
-    if (!starts || !handler_) return QTableView::edit(index, trigger, event);
-    pending_ = handler_->editBegins(index.row() + 1, index.column());
-    if (pending_.cancel) return false;
-    return QTableView::edit(index, trigger, event);
+    if (starts && handler_) {
+        pending_ = handler_->editBegins(index.row() + 1, index.column());
+        if (pending_.cancel) return false;
+    }
+    const bool editing = QTableView::edit(index, trigger, event);
+    if (editing && starts) editing_ = index;
+    return editing;
+}
+
+bool GridView::commitOpenEdit() {
+    QWidget* editor =
+        state() == EditingState && editing_.isValid() ? indexWidget(editing_) : nullptr;
+    if (!editor) return true;
+    lastCommitAccepted_ = true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return lastCommitAccepted_;
 }
 
 void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -99,7 +147,7 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     if (!committed_ || !handler_) return;
     const QPersistentModelIndex cell = *committed_;
     committed_.reset();
-    if (cell.isValid()) handler_->editFinished(cell.row() + 1, cell.column());
+    if (cell.isValid()) lastCommitAccepted_ = handler_->editFinished(cell.row() + 1, cell.column());
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent* event) {

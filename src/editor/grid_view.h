@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <optional>
@@ -28,7 +29,8 @@ class GridEditHandler {
 public:
     virtual ~GridEditHandler() = default;
     virtual EditorChoice editBegins(int row, int column) = 0;
-    virtual void editFinished(int row, int column) = 0;
+    // False when the view refused the value (it has said why and put the cell back).
+    virtual bool editFinished(int row, int column) = 0;
 };
 
 class GridView;
@@ -64,8 +66,17 @@ public:
     void setCurrentCell(int gridRow, int column);
     // Starts an edit of a cell as a double click does; false when the edit was cancelled.
     bool editCell(int gridRow, int column);
-    void setColumnWidthTwips(int column, int twips);
+    // Ends an edit in progress as Enter does, so that a command that reads the grid sees the
+    // text being typed. False when the view refused that text.
+    bool commitOpenEdit();
     void autoSizeColumns(int first, int last);
+    // The width a column's cells need (its caption not counted).
+    using QTableView::sizeHintForColumn;
+    // Sizes every column but the last to its content and caption (a pinned column to its pinned
+    // width), then gives back the widths the user set by hand while `viewKey` was shown; the last
+    // column takes the rest. Pins hold until this call.
+    void fitColumns(const QString& viewKey);
+    void pinColumnWidth(int column, int width) { pinned_[column] = width; }
 
     const EditorChoice& pendingChoice() const { return pending_; }
     void noteCommitted(const QModelIndex& index) { committed_ = index; }
@@ -75,15 +86,25 @@ signals:
     void gridClicked();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void noteColumnWidth(int column, int width);
+
     GridModel* model_;
     GridEditHandler* handler_ = nullptr;
     EditorChoice pending_;
+    QPersistentModelIndex editing_;
     std::optional<QPersistentModelIndex> committed_;
+    bool lastCommitAccepted_ = true;
+    // Column widths the user set with the mouse, by view key and column.
+    QString viewKey_;
+    QHash<int, int> pinned_;
+    QHash<QString, QHash<int, int>> userWidths_;
+    bool userResizing_ = false;
 };
 
 }  // namespace vpub

@@ -11,7 +11,8 @@ std::optional<ToolbarState> toolbarStateFor(const QString& key, int row) {
     using namespace view;
     const bool dataRow = row > 0;
     if (key == GENERALSETTINGS) return ToolbarState{true, false, false};
-    if (key == MAPPING || key == SELECTION || key == SELECTIONPLUS || key == FILETYPES)
+    if (key == MAPPING || key == SELECTION || key == SELECTIONPLUS || key == FILETYPES ||
+        key == PATHS)
         return ToolbarState{true, true, dataRow};
     if (key == PUBLISHLOG || key == PUBLIST) return ToolbarState{false, false, dataRow};
     if (key == ERRORS || key == PUBLISHER || key == REPORTS || key.isEmpty()) return ToolbarState{};
@@ -38,6 +39,9 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
 QAction* MainToolbar::addButton(const QString& key, const QString& caption, const QString& tip,
                                 const QString& picture) {
     QAction* action = addAction(pictures::toolbarIcon(picture), caption);
+    // The button shows the caption as it stands, so its "&" underlines a letter and Alt with
+    // that letter presses the button (the text Qt derives for a button drops the "&").
+    action->setIconText(caption);
     action->setObjectName(key);
     action->setToolTip(tip);
     connect(action, &QAction::triggered, this, [this, key] { emit buttonClicked(key); });

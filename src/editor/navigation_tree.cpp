@@ -28,6 +28,7 @@ QList<NodeRow> nodeRows() {
         {SELECTIONPLUS, QStringLiteral("Additional Publish Selections"), PUBLISHER,
          QStringLiteral("PUBSELECT")},
         {FILETYPES, QStringLiteral("File Types"), PUBLISHER, QStringLiteral("FILETYPE")},
+        {PATHS, QStringLiteral("Windows Paths"), PUBLISHER, QStringLiteral("FOLDERFULL")},
         {REPORTS, QStringLiteral("Reports & Logging"), PUBLISHER, QStringLiteral("LOG")},
         {PUBLISHLOG, QStringLiteral("Publish Events"), REPORTS, QStringLiteral("LOG")},
         {ERRORS, QStringLiteral("Error Events"), REPORTS, QStringLiteral("LOG")},

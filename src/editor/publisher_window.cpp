@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "editor/cell_editing.h"
 #include "editor/config_views.h"
 #include "editor/detail_tabs.h"
+#include "editor/dialog_messages.h"
 #include "editor/display_area.h"
 #include "editor/editor_dialogs.h"
 #include "editor/grid_view.h"
@@ -34,6 +37,11 @@ int px(int twips) {
     return twips / kTwipsPerPixel;
 }
 
+// Views whose grid the node selection builds afresh (the others keep or clear the grid).
+bool isBuiltView(const QString& key) {
+    return key != view::PUBLISHER && key != view::REPORTS && key != view::ABOUT;
+}
+
 }  // namespace
 
 frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDialogs* dialogs)
@@ -50,7 +58,7 @@ frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDi
       display_(new DisplayArea),
       tabDetails_(new DetailTabs(dialogs_)),
       lblHelpPanel_(new StatusPanel(QStringLiteral("lblHelpPanel"))),
-      lblDisplayType_(new QLabel),
+      lblDisplayType_(new StatusPanel(QStringLiteral("lblDisplayType"))),
       runs_(new RunCommands(state, databases.runner, *verbose_, *lblHelpPanel_, this)) {
     setObjectName(QStringLiteral("frmPublisher"));
     setWindowTitle(QStringLiteral(" Vantix Publisher"));
@@ -81,6 +89,24 @@ frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDi
     connect(chkDelete_, &QCheckBox::clicked, this,
             [this](bool checked) { state_.blnDeleteAfterPublish = checked; });
     connect(runs_, &RunCommands::runningChanged, this, &frmPublisher::subRunLock);
+    setTabOrder();
+}
+
+void frmPublisher::setTabOrder() {
+    // Tree, grid, the detail tabs (which hand the focus to their tab bar), the check box, then
+    // the controls of the page on show.
+    QWidget* order[] = {treeMain_,
+                        grid(),
+                        tabDetails_,
+                        chkDelete_,
+                        tabDetails_->logType(),
+                        tabDetails_->logGrid(),
+                        findChild<QWidget*>(QStringLiteral("btnSelectInputFile")),
+                        findChild<QWidget*>(QStringLiteral("btnCreateOutputFile"))};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    // The window opens with the focus on the check box above the tree: a tree that took it
+    // first would choose its root node before the user has chosen anything.
+    chkDelete_->setFocus();
 }
 
 frmPublisher::~frmPublisher() {
@@ -141,18 +167,24 @@ QWidget* frmPublisher::buildStatusLine() {
     auto* image1 = new QLabel;
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setPixmap(QPixmap::fromImage(pictures::statusDecoration()));
-    lblDisplayType_->setObjectName(QStringLiteral("lblDisplayType"));
-    lblDisplayType_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblDisplayType_->setMinimumWidth(px(1935));
-    lblHelpPanel_->setMinimumWidth(px(8325));
+    // The panels keep their design widths while there is room, and cut their texts when the
+    // window is made narrower.
+    lblHelpPanel_->setPreferredWidth(px(8325));
+    lblDisplayType_->setPreferredWidth(px(1935));
     layout->addWidget(image1);
-    layout->addWidget(lblHelpPanel_, 1);
-    layout->addSpacing(px(3600));
-    layout->addWidget(lblDisplayType_);
+    layout->addWidget(lblHelpPanel_, 4);
+    layout->addSpacerItem(new QSpacerItem(px(3600), 0, QSizePolicy::Preferred));
+    layout->addWidget(lblDisplayType_, 1);
     return line;
 }
 
 void frmPublisher::subNodeSelected(const QString& key) {
+    if (!commitGridEdit()) {
+        // The refused text stays to be mended: the tree goes back to the view on show.
+        const QSignalBlocker still(treeMain_);
+        treeMain_->selectNode(currentViewKey());
+        return;
+    }
     tlbrMain_->subSetToolbar(key, 0);
     display_->subSetGrid(key);
     GridView& view = *grid();
@@ -163,13 +195,20 @@ void frmPublisher::subNodeSelected(const QString& key) {
         subDisplayMappings(view, c.FieldMaps);
     else if (key == view::FILETYPES)
         subDisplayFileTypes(view, c.FileTypes);
+    else if (key == view::PATHS)
+        subDisplayPathMaps(view, c.PathMaps);
     else if (key == view::SELECTION)
         subDisplaySelections(view, c, QStringLiteral("SELECT"));
     else if (key == view::SELECTIONPLUS)
         subDisplaySelections(view, c, QStringLiteral("PLUS"));
     else if (key == view::PUBLIST || key == view::PUBLISHLOG || key == view::ERRORS)
         showDatabaseView(key);
+    if (isBuiltView(key)) view.fitColumns(key);
     lblDisplayType_->setText(key);
+}
+
+bool frmPublisher::commitGridEdit() {
+    return grid()->commitOpenEdit();
 }
 
 void frmPublisher::showDatabaseView(const QString& key) {
@@ -196,11 +235,14 @@ void frmPublisher::showUnavailable(const QString& what) {
 void frmPublisher::subToolbarClicked(const QString& key) {
     // They change the configuration the run reads, or the request and log tables it writes.
     if (key == QLatin1String("SAVE")) {
-        if (!runs_->refusedDuringRun(QStringLiteral("saving"))) commands_->subSave();
+        if (!runs_->refusedDuringRun(QStringLiteral("saving")) && commitGridEdit())
+            commands_->subSave();
     } else if (key == QLatin1String("ADD")) {
-        if (!runs_->refusedDuringRun(QStringLiteral("adding a row"))) commands_->subAdd();
+        if (!runs_->refusedDuringRun(QStringLiteral("adding a row")) && commitGridEdit())
+            commands_->subAdd();
     } else if (key == QLatin1String("REMOVE")) {
-        if (!runs_->refusedDuringRun(QStringLiteral("removing a row"))) commands_->subRemove();
+        if (!runs_->refusedDuringRun(QStringLiteral("removing a row")) && commitGridEdit())
+            commands_->subRemove();
     } else if (key == QLatin1String("EXIT")) {
         close();
     }
@@ -223,11 +265,11 @@ void frmPublisher::subRefreshLogDetail() {
 }
 
 void frmPublisher::subPublishApplications() {
-    runs_->subRun(false);
+    if (commitGridEdit()) runs_->subRun(false);
 }
 
 void frmPublisher::subRetryFailures() {
-    runs_->subRun(true);
+    if (commitGridEdit()) runs_->subRun(true);
 }
 
 void frmPublisher::subRunLock(bool running) {
@@ -235,7 +277,9 @@ void frmPublisher::subRunLock(bool running) {
     mnuRetry_->setEnabled(!running && runs_->available());
     tlbrMain_->setLocked(running);
     chkDelete_->setEnabled(!running);
-    if (!running && std::exchange(closeAfterRun_, false)) close();
+    if (running || !std::exchange(closeAfterRun_, false)) return;
+    if (closingNotice_) closingNotice_->close();
+    close();
 }
 
 bool frmPublisher::event(QEvent* event) {
@@ -246,15 +290,28 @@ bool frmPublisher::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void frmPublisher::showClosingNotice() {
+    // A modal box would hold the run's waits inside its own event loop until it is closed.
+    if (!closingNotice_) {
+        closingNotice_ = makeMessageBox(QString(),
+                                        QStringLiteral("A publish run is in progress: the window "
+                                                       "closes when it ends."),
+                                        MsgIcon::Information, MsgButtons::Ok, this)
+                             .release();
+        closingNotice_->setObjectName(QStringLiteral("closingNotice"));
+        closingNotice_->setWindowModality(Qt::NonModal);
+        closingNotice_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    closingNotice_->show();
+    closingNotice_->raise();
+}
+
 void frmPublisher::closeEvent(QCloseEvent* event) {
     // Closing closes the connections the run is working on: the window closes once it ends.
     if (runs_->inProgress()) {
         closeAfterRun_ = true;
         event->ignore();
-        state_.messages->show(QString(),
-                              QStringLiteral("A publish run is in progress: the window closes "
-                                             "when it ends."),
-                              MsgIcon::Information, MsgButtons::Ok);
+        showClosingNotice();
         return;
     }
     // Nothing is asked and nothing saved on the way out: unsaved grid edits are dropped.

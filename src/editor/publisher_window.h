@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "editor/database_views.h"
 
 class QAction;
 class QCheckBox;
-class QLabel;
+class QMessageBox;
 
 namespace vpub {
 
@@ -64,6 +65,12 @@ private:
     QWidget* buildCentre();
     QWidget* buildStatusLine();
     void showDatabaseView(const QString& key);
+    // Commands that read the grid first take the text being typed into a cell; false (the
+    // view has said why) when that text was refused.
+    bool commitGridEdit();
+    void setTabOrder();
+    // Said while a run goes on, without stopping it: the window closes when the run ends.
+    void showClosingNotice();
     void showUnavailable(const QString& what);
     void subRefreshLogDetail();
     // While a run is in progress: the run commands, Save, Add, Remove and the check box are off.
@@ -80,13 +87,14 @@ private:
     DisplayArea* display_;
     DetailTabs* tabDetails_;
     StatusPanel* lblHelpPanel_;
-    QLabel* lblDisplayType_;
+    StatusPanel* lblDisplayType_;
     std::unique_ptr<CellEditing> cellEditing_;
     std::unique_ptr<ToolbarCommands> commands_;
     RunCommands* runs_;
     QAction* mnuPublish_ = nullptr;
     QAction* mnuRetry_ = nullptr;
     bool closeAfterRun_ = false;
+    QPointer<QMessageBox> closingNotice_;
 };
 
 }  // namespace vpub

@@ -50,14 +50,21 @@ frmQuestion::frmQuestion(const ScreenLayout& layout, QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, &frmQuestion::accept);
     connect(btnCancel, &QPushButton::clicked, this, &frmQuestion::reject);
 
+    // The banner and the answer box span the dialog; the question and the buttons keep a margin
+    // from its edges.
+    auto* message = new QHBoxLayout;
+    message->setContentsMargins(360 / kTwipsPerPixel, 165 / kTwipsPerPixel, 435 / kTwipsPerPixel,
+                                0);
+    message->addWidget(lblMessage_);
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 135 / kTwipsPerPixel, 120 / kTwipsPerPixel);
     buttons->addStretch();
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnOK);
     auto* layoutBox = new QVBoxLayout(this);
-    layoutBox->setContentsMargins(0, 0, 0, 6);
+    layoutBox->setContentsMargins(0, 0, 0, 0);
     layoutBox->addWidget(buildBanner());
-    layoutBox->addWidget(lblMessage_);
+    layoutBox->addLayout(message);
     layoutBox->addWidget(txtAnswer_, 1);
     layoutBox->addLayout(buttons);
 }

@@ -31,7 +31,7 @@ bool nothingToDelete(const QString& table, const DbError& e) {
 }  // namespace
 
 bool DataSetViewers::subDeleteRunLog(int runId, const PublisherSettings& settings) {
-    EditorConnection db = openEditorDatabase(publishDatabaseOf(settings), password(), services_);
+    EditorConnection db = openEditorDatabase(publishDatabaseOf(settings), connections_, services_);
     const QString what = QStringLiteral("Run %1 cannot be removed").arg(runId);
     if (!db.connection) {
         if (!db.told) tellDatabaseFailure(services_, what, db.error);

@@ -84,10 +84,6 @@ void fillGrid(GridView& grid, RecordSet& records, const DataSetViewers::Listing&
     }
 }
 
-QString DataSetViewers::password() const {
-    return connections_.DatabasePassword;
-}
-
 void DataSetViewers::subDisplayPublishList(GridView& grid) {
     const Listing list = publishListListing();
     grid.grid().subReset(list.format);
@@ -108,7 +104,7 @@ void DataSetViewers::subDisplayPublishList(GridView& grid) {
 void DataSetViewers::showPublishRows(GridView& grid, const PublisherSettings& settings,
                                      const Listing& list) {
     grid.grid().subReset(list.format);
-    EditorConnection db = openEditorDatabase(publishDatabaseOf(settings), password(), services_);
+    EditorConnection db = openEditorDatabase(publishDatabaseOf(settings), connections_, services_);
     if (!db.connection) {
         if (!db.told)
             tellDatabaseFailure(services_,

@@ -42,7 +42,6 @@ public:
 
 private:
     void showPublishRows(GridView& grid, const PublisherSettings& settings, const Listing& list);
-    QString password() const;
 
     DataSetConnections& connections_;
     Services services_;

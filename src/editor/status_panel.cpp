@@ -1,5 +1,8 @@
 #include "editor/status_panel.h"
 
+#include <QPainter>
+#include <QStyle>
+
 namespace vpub {
 
 QColor colourFromValue(int value) {
@@ -23,6 +26,27 @@ void StatusPanel::setText(const QString& text, int colour) {
 
 QColor StatusPanel::textColour() const {
     return palette().color(QPalette::WindowText);
+}
+
+QSize StatusPanel::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    return preferredWidth_ > 0 ? QSize(preferredWidth_, hint.height()) : hint;
+}
+
+QSize StatusPanel::minimumSizeHint() const {
+    // Room for the frame and the "..." of a cut text.
+    const int width = 2 * frameWidth() + fontMetrics().horizontalAdvance(QStringLiteral("x...x"));
+    return {width, QLabel::minimumSizeHint().height()};
+}
+
+void StatusPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const int indent = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    const QRect area = contentsRect().adjusted(indent, 0, -indent, 0);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()),
+                          palette(), isEnabled(), shown, foregroundRole());
 }
 
 }  // namespace vpub

@@ -45,6 +45,10 @@ void ToolbarCommands::subSave() {
         c.FileTypes = fileTypesFromGrid(grid);
         report(subSaveFileTypes(c.FileTypes, state_.strExtFile), "Publisher File Types saved",
                "Failed to save Publisher FileTypes");
+    } else if (key == view::PATHS) {
+        c.PathMaps = pathMapsFromGrid(grid);
+        report(subSavePathMaps(c.PathMaps, state_.strPathsFile), "Windows Paths saved",
+               "Failed to save Windows Paths");
     } else if (key == view::SELECTION) {
         c.Selections = selectionsFromGrid(grid);
         report(subSaveSelections(c.Selections, state_.strSelectFile), "Publisher Selection saved",
@@ -67,6 +71,8 @@ void ToolbarCommands::subAdd() {
                      QStringLiteral("NONE")});
     else if (key == view::SELECTION || key == view::SELECTIONPLUS)
         grid.addRow({QString()});
+    else if (key == view::PATHS)
+        grid.addRow({QStringLiteral("UNKNOWN"), QStringLiteral("UNKNOWN")});
 }
 
 void ToolbarCommands::subRemove() {

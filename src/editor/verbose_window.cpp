@@ -138,14 +138,12 @@ void frmVerbose::subSaveList() {
 }
 
 frmVerbose::ClipText frmVerbose::clipboardText() const {
+    // Only cells the user selected count. The current cell alone does not: the grid sets one
+    // when it takes the focus, and every new line on top moves it further down.
     QRect selected;
     for (const QTableWidgetSelectionRange& r : grdVerbose_->selectedRanges())
         selected |=
             QRect(QPoint(r.leftColumn(), r.topRow()), QPoint(r.rightColumn(), r.bottomRow()));
-    if (selected.isNull()) {
-        const QModelIndex current = grdVerbose_->currentIndex();
-        if (current.isValid()) selected = QRect(current.column(), current.row(), 1, 1);
-    }
     // Anything beyond the single top-left cell counts as a selection of its own.
     if (selected.isValid() && (selected.bottom() > 0 || selected.right() > 0))
         return {rangeText(selected.top(), selected.left(), selected.bottom(), selected.right()),

@@ -13,6 +13,7 @@ inline const QString MAPPING = QStringLiteral("MAPPING");
 inline const QString SELECTION = QStringLiteral("SELECTION");
 inline const QString SELECTIONPLUS = QStringLiteral("SELECTIONPLUS");
 inline const QString FILETYPES = QStringLiteral("FILETYPES");
+inline const QString PATHS = QStringLiteral("PATHS");
 inline const QString REPORTS = QStringLiteral("REPORTS");
 inline const QString PUBLISHLOG = QStringLiteral("PUBLISHLOG");
 inline const QString ERRORS = QStringLiteral("ERRORS");

@@ -1,5 +1,9 @@
 #include "environment/data_sets.h"
 
+#include <QFile>
+#include <QSaveFile>
+
+#include "config/field_reader.h"
 #include "config/number_text.h"
 #include "config/text_file.h"
 #include "database/record_set.h"
@@ -93,12 +97,16 @@ DataSetRow readRow(EnvironmentState& env, const QString& name, bool local, const
     DataSetConnections& c = env.connections;
     c.subOpenDesktopDB();
     RecordSet rs;
-    if (local)
+    if (local) {
         rs.open(*c.DesktopConnection,
                 QStringLiteral("SELECT * From [DATASET2K] WHERE [NAME] LIKE '%LOCAL%'"));
-    else
-        rs.open(*c.DesktopConnection, QStringLiteral("SELECT * FROM [DATASET2K] WHERE [NAME] = ?"),
-                {name});
+    } else {
+        // Names are compared without regard to letter case (in every alphabet, which the
+        // databases' own comparisons do not all do): the table holds a handful of rows.
+        rs.open(*c.DesktopConnection, QStringLiteral("SELECT * FROM [DATASET2K]"));
+        while (!rs.eof() && rs.text(QStringLiteral("NAME")).compare(name, Qt::CaseInsensitive) != 0)
+            rs.moveNext();
+    }
     if (rs.eof()) {
         row.ErrorText = QStringLiteral("Data Set ") + name + QStringLiteral(" does not exist");
         return row;
@@ -157,6 +165,48 @@ WorkstationConfig workstationFromRow(const QString& localPath, const DataSetRow&
             row.TEMP,  row.REMDRIVE,    row.DATABASE};
 }
 
+namespace {
+
+std::optional<QByteArray> fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+QString subSaveDataSetFiles(EnvironmentState& env, const DataSetRow& row, const Services& s) {
+    const QString cfgPath = env.workstationConfigPath;
+    const QString providerPath = providerFilePath(env.workstation.LocalPath);
+    const WorkstationConfig ws = workstationFromRow(env.workstation.LocalPath, row);
+    for (const QString& value : {ws.LocalPath, ws.CentralPath, ws.DataPath, ws.ProductType,
+                                 ws.TempPath, ws.RemovableDrive, ws.DatabaseType})
+        if (!fieldText(value))
+            return QStringLiteral("A value of the data set cannot be written to ") + cfgPath +
+                   QStringLiteral(": ") + value;
+    for (const QString& value : {row.PROVIDER, row.WILDCARD, row.NUMWILDCARD, row.DATEFORMAT})
+        if (!fitsProviderLine(value))
+            return QStringLiteral(
+                       "A value of the data set holds a line break and cannot be "
+                       "written to ") +
+                   providerPath;
+    const std::optional<QByteArray> cfgBefore = fileBytes(cfgPath);
+    if (!subSaveWorkstationConfig(cfgPath, ws))
+        return QStringLiteral("Path/File access error: ") + cfgPath;
+    if (fnSaveProvider(env.workstation.LocalPath, row.PROVIDER, row.WILDCARD, row.NUMWILDCARD,
+                       row.DATEFORMAT, s.reporter))
+        return {};
+    // The workstation file goes back to the data set the provider file still describes.
+    if (cfgBefore) writeBytes(cfgPath, *cfgBefore);
+    return QStringLiteral("Path/File access error: ") + providerPath;
+}
+
 bool fnChangeDataSet(EnvironmentState& env, const QString& name, const Services& services) {
     const DataSetRow row = subLoadDataSet(env, name, false, services);
     if (!row.ErrorText.isEmpty()) {
@@ -165,16 +215,13 @@ bool fnChangeDataSet(EnvironmentState& env, const QString& name, const Services&
                                 MsgIcon::Exclamation, MsgButtons::Ok);
         return false;
     }
-    if (!subSaveWorkstationConfig(env.workstationConfigPath,
-                                  workstationFromRow(env.workstation.LocalPath, row)))
-        services.messages->show(QString(),
-                                QStringLiteral("ErrfnChangeDataSet") +
-                                    QStringLiteral("Path/File access error: ") +
-                                    env.workstationConfigPath,
+    const QString why = subSaveDataSetFiles(env, row, services);
+    if (!why.isEmpty()) {
+        services.messages->show(QString(), QStringLiteral("ErrfnChangeDataSet") + why,
                                 MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
     env.Wildcard = row.WILDCARD;
-    fnSaveProvider(env.workstation.LocalPath, row.PROVIDER, row.WILDCARD, row.NUMWILDCARD,
-                   row.DATEFORMAT, services.reporter);
     return true;
 }
 

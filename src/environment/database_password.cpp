@@ -10,17 +10,18 @@
 
 namespace vpub {
 
-QString databasePasswordFile(const QString& workstationConfigPath) {
-    return QFileInfo(workstationConfigPath)
-        .absoluteDir()
-        .filePath(QStringLiteral("plexora-db-password"));
+namespace {
+
+QString fileBeside(const QString& workstationConfigPath, const char* name) {
+    return QFileInfo(workstationConfigPath).absoluteDir().filePath(QLatin1String(name));
 }
 
-DatabasePasswordSource loadDatabasePassword(const SystemEnv& system, const QString& configPath) {
+// The variable's value, else the first line of the file when only its owner may read it.
+DatabasePasswordSource loadSecret(const SystemEnv& system, const char* variable,
+                                  const QString& path) {
     DatabasePasswordSource out;
-    out.password = system.variable(QStringLiteral("PLEXORA_DB_PASSWORD"));
+    out.password = system.variable(QLatin1String(variable));
     if (!out.password.isEmpty()) return out;
-    const QString path = databasePasswordFile(configPath);
     if (!QFileInfo::exists(path)) return out;
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther;
@@ -38,6 +39,26 @@ DatabasePasswordSource loadDatabasePassword(const SystemEnv& system, const QStri
     const QStringList lines = splitLines(*text);
     if (!lines.isEmpty()) out.password = lines.first();
     return out;
+}
+
+}  // namespace
+
+QString databasePasswordFile(const QString& workstationConfigPath) {
+    return fileBeside(workstationConfigPath, "plexora-db-password");
+}
+
+QString publishDatabasePasswordFile(const QString& workstationConfigPath) {
+    return fileBeside(workstationConfigPath, "plexora-publish-db-password");
+}
+
+DatabasePasswordSource loadDatabasePassword(const SystemEnv& system, const QString& configPath) {
+    return loadSecret(system, "PLEXORA_DB_PASSWORD", databasePasswordFile(configPath));
+}
+
+DatabasePasswordSource loadPublishDatabasePassword(const SystemEnv& system,
+                                                   const QString& configPath) {
+    return loadSecret(system, "PLEXORA_PUBLISH_DB_PASSWORD",
+                      publishDatabasePasswordFile(configPath));
 }
 
 bool saveDatabasePassword(const QString& configPath, const QString& password) {

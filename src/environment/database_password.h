@@ -17,6 +17,13 @@ struct DatabasePasswordSource {
 DatabasePasswordSource loadDatabasePassword(const SystemEnv& system,
                                             const QString& workstationConfigPath);
 
+// The credential of a publish database on another server than the data set's (the data set's
+// password is never sent there): PLEXORA_PUBLISH_DB_PASSWORD, else the first line of
+// "plexora-publish-db-password" beside VADIVUD.CFG, under the same 0600 rule.
+DatabasePasswordSource loadPublishDatabasePassword(const SystemEnv& system,
+                                                   const QString& workstationConfigPath);
+QString publishDatabasePasswordFile(const QString& workstationConfigPath);
+
 // Writes the password file beside VADIVUD.CFG with mode 0600. False when it cannot be written.
 bool saveDatabasePassword(const QString& workstationConfigPath, const QString& password);
 

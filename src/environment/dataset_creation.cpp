@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "config/file_types.h"
 #include "config/list_files.h"
 #include "config/settings_file.h"
 #include "config/text_file.h"
@@ -200,13 +201,16 @@ void Builder::writeIniFiles() {
                    path("VpubMap.Ini"));
     path("VpubSelect.Ini");
     path("VpubSelectPlus.Ini");
+    path("VpubPaths.Ini");
+    // Only what the export can do: Office documents through the Office route, drawings and
+    // pictures through the converter.
     FileTypeList types;
-    for (const char* ext : {".DOC", ".DOCX", ".XLS", ".XLSX", ".RTF", ".TXT"})
-        types.append({QLatin1String(ext), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"),
-                      QStringLiteral("NONE")});
-    for (const char* ext : {".TIF", ".DWG", ".DXF"})
-        types.append({QLatin1String(ext), QStringLiteral("ZUZAVIZAR"), QStringLiteral(".PDF"),
-                      QStringLiteral("NONE")});
+    for (const QString& ext : fnOfficeExtensions())
+        types.append(
+            {ext, QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), QStringLiteral("NONE")});
+    for (const QString& ext : fnConverterExtensions())
+        types.append(
+            {ext, QStringLiteral("ZUZAVIZAR"), QStringLiteral(".PDF"), QStringLiteral("NONE")});
     ok = ok && subSaveFileTypes(types, path("VpubExt.Ini"));
     if (!ok) throw Failure{QStringLiteral("Cannot write the configuration files in ") + ini.path()};
 }
@@ -219,6 +223,7 @@ CreatedDataSet Builder::build() {
     checkedIdentifier(request_.publishTable);
     out_.providerString =
         server_ ? withoutConnectionSecret(request_.odbc.trimmed(), &password_) : kJetProvider;
+    if (server_ && !request_.password.isEmpty()) password_ = request_.password;
     out_.workstationConfig = QDir(request_.folder).absoluteFilePath(QStringLiteral("VADIVUD.CFG"));
     out_.workstation = {root("local"),
                         root("central"),

@@ -12,6 +12,7 @@ struct DataSetRequest {
     QString folder;                         // everything is written below it
     QString name = QStringLiteral("Main");  // its row in DATASET2K
     QString odbc;                           // empty: SQLite files; else the server's ODBC string
+    QString password;  // the server's password; empty: the one in `odbc`, if any
     QString publishTable = QStringLiteral("PUBLISHED");
 };
 

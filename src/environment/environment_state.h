@@ -21,7 +21,9 @@ struct EnvironmentState {
     ServerSettings serverSettings;
 
     QString workstationConfigPath;  // where VADIVUD.CFG was found
-    QString systemTempFolder;       // holds PxTemp/Desk2000.mdb (the system's when empty)
+    // The process's own private temporary folder: the local copy of a read-only desktop
+    // database is made in it.
+    QString privateTempFolder;
 };
 
 // How start-up ended: `ended` means the program must stop (Main exits with status 2). The

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "environment/data_sets.h"
 #include "environment/provider_file.h"
@@ -37,18 +38,28 @@ bool isReadOnlyFile(const QString& path) {
     return !(QFile::permissions(toNativePath(path)) & write);
 }
 
-// The desktop database, or for a read-only one its local copy (made once, then kept).
-QString desktopFileToOpen(const EnvironmentState& env, const Services& s) {
+// The desktop database, or for a read-only one a local copy in the process's private
+// temporary folder. The copy is made afresh each time: a file found there is never trusted.
+// "" (and `why` set) when no copy can be made.
+QString desktopFileToOpen(const EnvironmentState& env, const Services& s, QString& why) {
     const QString desktop = env.connections.paths.DesktopDbPath;
     if (!isReadOnlyFile(desktop)) return desktop;
-    const QString temp = env.systemTempFolder.isEmpty() ? QDir::tempPath() : env.systemTempFolder;
-    const QString copy =
-        joinPath(joinPath(temp, QStringLiteral("PxTemp")), QStringLiteral("Desk2000.mdb"));
+    if (env.privateTempFolder.isEmpty()) {
+        why = QStringLiteral("No private temporary folder for the copy of the desktop database");
+        return {};
+    }
+    const QString copy = joinPath(joinPath(env.privateTempFolder, QStringLiteral("PxTemp")),
+                                  QStringLiteral("Desk2000.mdb"));
     subCreatePath(copy, *s.messages);
-    if (fnFileAccessible(copy, s.pump)) return copy;
-    subFileCopy(desktop, copy, true, false, *s.messages, s.pump);
-    QFile::setPermissions(
-        copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (QFileInfo::exists(copy) && !QFile::remove(copy)) {
+        why = QLatin1String("The old copy ") + copy + QLatin1String(" cannot be removed");
+        return {};
+    }
+    if (!subFileCopy(desktop, copy, true, false, *s.messages, s.pump).value_or(false)) {
+        why = QLatin1String("The desktop database cannot be copied to ") + copy;
+        return {};
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
 }
 
@@ -60,7 +71,9 @@ StartupResult openDesktop(EnvironmentState& env, const Services& s) {
                             QStringLiteral("Check your Local Configuration"),
                         MsgIcon::Critical);
     try {
-        c.desktopFile = desktopFileToOpen(env, s);
+        QString why;
+        c.desktopFile = desktopFileToOpen(env, s, why);
+        if (c.desktopFile.isEmpty()) throw DbError(DbErrorKind::CannotOpen, why);
         c.DesktopConnection = DataSetConnections::sqliteConnection(c.desktopFile);
         c.DesktopConnection->open();
     } catch (const DbError& e) {
@@ -89,18 +102,23 @@ StartupResult mainDatabaseMissing(EnvironmentState& env, const Services& s,
         return StartupResult::end(QStringLiteral("main database missing"));
     const DataSetRow local = subLoadDataSet(env, QString(), true, s);
     if (!local.DATAPATH.isEmpty()) {
-        s.messages->show(
-            QString(),
-            QStringLiteral("The DataSet you were logged into is no longer accessible") + kCrLf +
-                QStringLiteral("so a local data set has been located") + kCrLf +
-                QStringLiteral("Plexora has now reconfigured to a local Data Set") +
-                QStringLiteral("You will now need to restart Plexora !"),
-            MsgIcon::Exclamation, MsgButtons::Ok);
-        subSaveWorkstationConfig(env.workstationConfigPath,
-                                 workstationFromRow(env.workstation.LocalPath, local));
+        const QString lost = QStringLiteral(
+                                 "The DataSet you were logged into is no longer "
+                                 "accessible") +
+                             kCrLf + QStringLiteral("so a local data set has been located") + kCrLf;
+        const QString why = subSaveDataSetFiles(env, local, s);
+        if (!why.isEmpty()) {
+            s.messages->show(
+                QString(),
+                lost + QStringLiteral("but Plexora could not be reconfigured to it") + kCrLf + why,
+                MsgIcon::Exclamation, MsgButtons::Ok);
+            return StartupResult::end(QStringLiteral("local data set could not be written"));
+        }
         env.Wildcard = local.WILDCARD;
-        fnSaveProvider(env.workstation.LocalPath, local.PROVIDER, local.WILDCARD, local.NUMWILDCARD,
-                       local.DATEFORMAT, s.reporter);
+        s.messages->show(QString(),
+                         lost + QStringLiteral("Plexora has now reconfigured to a local Data Set") +
+                             QStringLiteral("You will now need to restart Plexora !"),
+                         MsgIcon::Exclamation, MsgButtons::Ok);
         return StartupResult::end(QStringLiteral("reconfigured to a local data set"));
     }
     QString text = QStringLiteral("Main KORDB Database Missing or unable to connect to") + kCrLf +

@@ -1,5 +1,7 @@
 #include "environment/provider_file.h"
 
+#include <algorithm>
+
 #include "config/text_file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -23,13 +25,21 @@ ProviderValues readProviderFile(const QString& localPath) {
     return v;
 }
 
+bool fitsProviderLine(const QString& value) {
+    return !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'));
+}
+
 bool fnSaveProvider(const QString& localPath, const QString& provider, const QString& wildcard,
                     const QString& numWildcard, const QString& dateFormat, Reporter* reporter) {
-    if (writeTextLines(providerFilePath(localPath), {provider, wildcard, numWildcard, dateFormat}))
-        return true;
+    const QStringList values{provider, wildcard, numWildcard, dateFormat};
+    // A line break would shift the values after it to other lines.
+    const bool fits = std::all_of(values.cbegin(), values.cend(), fitsProviderLine);
+    if (fits && writeTextLines(providerFilePath(localPath), values)) return true;
     if (reporter)
         reporter->subWriteErrorLog(QStringLiteral("fnSaveProvider"),
-                                   ErrorInfo{75, QStringLiteral("Path/File access error")},
+                                   fits
+                                       ? ErrorInfo{75, QStringLiteral("Path/File access error")}
+                                       : ErrorInfo{5, QStringLiteral("A value holds a line break")},
                                    QStringLiteral("Couldn't save provider file"));
     return false;
 }

@@ -16,8 +16,12 @@ struct ProviderValues {
 // Reads the file when it is accessible; a missing file or an empty line keeps the default.
 ProviderValues readProviderFile(const QString& localPath);
 
-// Creates or replaces LocalPath\Provider.Cfg with the four values. A failure writes the
-// error-log line "Couldn't save provider file" and returns false.
+// Whether a value can stand on a line of its own: it holds no line break.
+bool fitsProviderLine(const QString& value);
+
+// Creates or replaces LocalPath\Provider.Cfg with the four values. A value holding a line break
+// is refused (the file stays as it was), as is a file that cannot be written: the error-log
+// line "Couldn't save provider file" is written and false returned.
 bool fnSaveProvider(const QString& localPath, const QString& provider, const QString& wildcard,
                     const QString& numWildcard, const QString& dateFormat, Reporter* reporter);
 

@@ -25,11 +25,16 @@ void fillProgramDetails(EnvironmentState& env) {
 }
 
 void loadPassword(EnvironmentState& env, const Services& s) {
-    const DatabasePasswordSource source =
-        loadDatabasePassword(*s.system, env.workstationConfigPath);
-    env.connections.DatabasePassword = source.password;
-    if (!source.problem.isEmpty() && s.reporter)
-        s.reporter->subWriteErrorLog(QStringLiteral("subStartup"), std::nullopt, source.problem);
+    const QString config = env.workstationConfigPath;
+    const DatabasePasswordSource own = loadDatabasePassword(*s.system, config);
+    const DatabasePasswordSource publish = loadPublishDatabasePassword(*s.system, config);
+    env.connections.DatabasePassword = own.password;
+    env.connections.PublishDbPassword = publish.password;
+    env.connections.publishPasswordSource =
+        QLatin1String("PLEXORA_PUBLISH_DB_PASSWORD or ") + publishDatabasePasswordFile(config);
+    for (const QString& problem : {own.problem, publish.problem})
+        if (!problem.isEmpty() && s.reporter)
+            s.reporter->subWriteErrorLog(QStringLiteral("subStartup"), std::nullopt, problem);
 }
 
 // Steps 1 to 6 up to the database type: the workstation file.

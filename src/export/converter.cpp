@@ -127,6 +127,10 @@ QString clsCallZuZavizar::fnExport() {
     // Whatever a failed run wrote is partial; an older file it never touched stays.
     if (!error_.isEmpty() && !(FileStamp::of(strFileNameOut) == before))
         QFile::remove(toNativePath(strFileNameOut));
+    // A converter that was killed left its temporary file beside the output.
+    if (outcome_.timedOut || outcome_.stopped)
+        removeOrphanedPartialFiles(QFileInfo(toNativePath(strFileNameOut)).absolutePath(),
+                                   QStringLiteral("zuzavizar"));
     return {};
 }
 
@@ -175,6 +179,7 @@ QString clsCallZuZavizar::fnRunAndWait(const QStringList& arguments, std::int32_
     request.timeoutMs = timeOutMs;
     request.ownProcessGroup = true;
     subWaitForConverter(request);
+    if (outcome_.stopped) return QStringLiteral("Stopped");
     return outcome_.timedOut ? QStringLiteral("Timed Out") : QString();
 }
 

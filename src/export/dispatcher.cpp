@@ -1,10 +1,15 @@
 #include "export/dispatcher.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
 
 #include "config/file_types.h"
+#include "config/path_maps.h"
 #include "export/export_context.h"
 #include "export/path_text.h"
 #include "export/routes.h"
@@ -18,42 +23,29 @@ namespace vpub {
 
 namespace {
 
-// Makes the input file readable for the export and puts its mode back afterwards.
-class PermissionGuard {
-public:
-    explicit PermissionGuard(const QString& path) : path_(QFile::encodeName(toNativePath(path))) {
-        struct stat st {};
-        if (::stat(path_.constData(), &st) != 0) return;
-        saved_ = st.st_mode & 07777;
-        changed_ = !(saved_ & S_IRUSR) && ::chmod(path_.constData(), saved_ | S_IRUSR) == 0;
-    }
-    ~PermissionGuard() {
-        if (changed_) ::chmod(path_.constData(), saved_);
-    }
-    PermissionGuard(const PermissionGuard&) = delete;
-    PermissionGuard& operator=(const PermissionGuard&) = delete;
-
-private:
-    QByteArray path_;
-    mode_t saved_ = 0;
-    bool changed_ = false;
-};
-
 // The parts of the input path the routes need.
 struct Source {
     QString path, folder, fileName, stem, extension;
 };
 
 // The exported file's path in the store folder; not ok (with the reason) when there is no
-// store folder or the document's name leaves no usable file name.
-ExportResult storePath(const PublisherSettings& settings, const Source& source,
-                       const QString& extension) {
+// store folder, it is a path no row of VpubPaths.Ini maps, or the document's name leaves no
+// usable file name.
+ExportResult storePath(const PublisherSettings& settings, const PathMapList& pathMaps,
+                       const Source& source, const QString& extension) {
     if (settings.FILE_STORE_PATH.trimmed().isEmpty())
         return {{}, false, QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set")};
+    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, pathMaps);
+    if (!store.ok()) return {{}, false, store.problem};
     const QString name = fnStoreFileName(source.stem, extension);
     if (name.isEmpty())
         return {{}, false, QLatin1String("No file name can be made for ") + source.path};
-    return {joinPath(toNativePath(settings.FILE_STORE_PATH), name), true, {}};
+    return {joinPath(store.path, name), true, {}};
+}
+
+// "" when the store file may be written, else why not.
+QString storeRefusal(ExportContext& context, const QString& path) {
+    return context.storeGuard ? context.storeGuard(path) : QString();
 }
 
 ExportResult exportThroughDistiller(ExportContext& context, const Source& source,
@@ -63,14 +55,24 @@ ExportResult exportThroughDistiller(ExportContext& context, const Source& source
     const QString postScript =
         joinPath(toNativePath(workFolder), source.stem + QLatin1String(".ps"));
     if (QFileInfo::exists(postScript)) QFile::remove(postScript);
-    const QString kind = source.extension.toUpper();
-    const bool word = kind == QLatin1String(".DOC") || kind == QLatin1String(".RTF");
-    if (!word && kind != QLatin1String(".XLS")) return {outputPath, false, {}};  // no Office route
-    const ExportResult pdf = storePath(settings, source, QStringLiteral(".PDF"));
+    const std::optional<OfficeKind> kind = fnOfficeKind(source.extension);
+    if (!kind)
+        return {outputPath, false,
+                QLatin1String("The Office route (DISTILLER) cannot export ") +
+                    (source.extension.isEmpty() ? QStringLiteral("files without an extension")
+                                                : source.extension + QLatin1String(" files")) +
+                    QLatin1String(": it prints ") + fnOfficeExtensions().join(QLatin1Char(' '))};
+    const ExportResult pdf = storePath(settings, context.pathMaps, source, QStringLiteral(".PDF"));
     if (!pdf.ok) return {outputPath, false, pdf.reason};
-    const ExportResult printed =
-        word ? routes.printWord(context, source.path, postScript, settings, progress)
-             : routes.printExcel(context, source.path, postScript, settings);
+    const QString refusal = storeRefusal(context, pdf.outputPath);
+    if (!refusal.isEmpty()) return {outputPath, false, refusal};
+    ExportResult printed;
+    if (*kind == OfficeKind::Word)
+        printed = routes.printWord(context, source.path, postScript, settings, progress);
+    else if (*kind == OfficeKind::Presentation)
+        printed = routes.printPresentation(context, source.path, postScript, settings, progress);
+    else
+        printed = routes.printExcel(context, source.path, postScript, settings);
     if (!printed.ok) return {outputPath, false, printed.reason};
     return routes.createPdf(context, settings, postScript, pdf.outputPath);
 }
@@ -91,11 +93,12 @@ ExportResult exportThroughConverter(ExportContext& context, const Source& source
     const std::int32_t rotation = routes.viewRotation(context, source.path);
     ExportResult result{outputPath, false, {}};
     if (result.outputPath.isEmpty()) {
-        result = storePath(settings, source, exportExt);
+        result = storePath(settings, context.pathMaps, source, exportExt);
         if (!result.ok) return result;
         result.ok = false;
     }
-    result.reason = makeFolderFor(context, result.outputPath);
+    result.reason = storeRefusal(context, result.outputPath);
+    if (result.reason.isEmpty()) result.reason = makeFolderFor(context, result.outputPath);
     if (!result.reason.isEmpty()) return result;
     if (fnFileAccessible(source.path, context.services.pump))
         result.reason = routes
@@ -108,6 +111,16 @@ ExportResult exportThroughConverter(ExportContext& context, const Source& source
     result.ok =
         fnFileAccessible(result.outputPath, context.services.pump) && result.reason.isEmpty();
     return result;
+}
+
+// Why a document has no route: its row names another utility, or it has no row.
+QString unsupportedReason(const FileTypeRule* rule, const QString& extension) {
+    const QString text = QStringLiteral("Export Style Not Supported: ");
+    if (rule)
+        return text + QLatin1String("the export utility ") + rule->ExportUtility +
+               QLatin1String(" of ") + rule->FileExt;
+    return text + QLatin1String("VpubExt.Ini has no row for ") +
+           (extension.isEmpty() ? QStringLiteral("files without an extension") : extension);
 }
 
 ExportResult exportByFileType(ExportContext& context, const Source& source,
@@ -125,7 +138,8 @@ ExportResult exportByFileType(ExportContext& context, const Source& source,
     if (context.services.messages)
         context.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
                                         MsgIcon::Critical, MsgButtons::Ok);
-    return {outputPath, false, {}};
+    // The progress output says why too: the message alone never reaches a run's log.
+    return {outputPath, false, unsupportedReason(row > 0 ? &rule : nullptr, source.extension)};
 }
 
 void showOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress) {
@@ -135,6 +149,9 @@ void showOutcome(ExportContext& context, ExportResult& result, ProgressTarget* p
         reporter->subDisplayProgress(result.outputPath + QLatin1String(" exported successfully"),
                                      progress, QStringLiteral("LABEL"), false);
     } else {
+        // The reason a step gave is shown before it gives way to "Export Failed".
+        if (!result.reason.isEmpty())
+            reporter->subDisplayProgress(result.reason, progress, QStringLiteral("LABEL"), true);
         result.reason = QStringLiteral("Export Failed");
         reporter->subDisplayProgress(result.outputPath + QLatin1String(" export failed"), progress,
                                      QStringLiteral("LABEL"), true);
@@ -148,17 +165,34 @@ ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
                               const QString& outputPath, const PublisherSettings& settings,
                               const QString& jobPrefix, ProgressTarget* progress) {
     ExportResult result{outputPath, false, {}};
-    if (!fnFileAccessible(inputPath, context.services.pump)) {
+    // A path stored on Windows is opened where VpubPaths.Ini puts it, letter case ignored.
+    const LocalPath local = fnLocalPath(inputPath, context.pathMaps);
+    if (!local.ok()) {
+        result.reason = local.problem;
+    } else if (!fnFileAccessible(local.path, context.services.pump)) {
         result.reason = QStringLiteral("Input File Does not Exist");
+    } else if (::faccessat(AT_FDCWD, QFile::encodeName(toNativePath(local.path)).constData(), R_OK,
+                           AT_EACCESS) != 0) {
+        // The source is read as it is: its mode is never changed to make it readable.
+        result.reason = QLatin1String("Input file cannot be read: ") + local.path +
+                        QLatin1String(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                        QLatin1Char(')');
     } else {
-        const PermissionGuard permissions(inputPath);
-        Source source{inputPath, {}, {}, {}, {}};
-        subSplitPath(inputPath, source.folder, source.fileName, source.stem, source.extension);
+        Source source{local.path, {}, {}, {}, {}};
+        subSplitPath(local.path, source.folder, source.fileName, source.stem, source.extension);
         result = exportByFileType(context, source, workFolder, fileTypes, outputPath, settings,
                                   jobPrefix, progress);
     }
     showOutcome(context, result, progress);
     return result;
+}
+
+void fnRemoveLeftoverStoreFiles(const PublisherSettings& settings, const PathMapList& pathMaps) {
+    if (settings.FILE_STORE_PATH.trimmed().isEmpty()) return;
+    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, pathMaps);
+    if (!store.ok() || !QFileInfo(store.path).isDir()) return;
+    for (const char* tag : {"zuzavizar", "vpub"})
+        removeOrphanedPartialFiles(store.path, QLatin1String(tag));
 }
 
 }  // namespace vpub

@@ -1,16 +1,19 @@
 #include "export/distiller.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "config/path_maps.h"
 #include "config/records.h"
 #include "export/document_check.h"
 #include "export/export_context.h"
 #include "export/path_text.h"
 #include "export/text_lines.h"
+#include "platform/case_lookup.h"
 #include "platform/event_pump.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
@@ -51,7 +54,15 @@ QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFil
     const QString setting = distillerFile.trimmed();
     if (setting.isEmpty() || setting.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
         return {};
-    const QString name = setting.mid(lastSeparator(setting) + 1) + QLatin1String(".joboptions");
+    const QString suffix = QStringLiteral(".joboptions");
+    // A full path is used as it stands when it names an existing file (with or without the
+    // extension); anything else, such as a path of another machine, names a file in INIFILES.
+    const QString native = toNativePath(setting);
+    if (QDir::isAbsolutePath(native)) {
+        for (const QString& candidate : {native + suffix, native})
+            if (QFileInfo(candidate).isFile()) return candidate;
+    }
+    const QString name = setting.mid(lastSeparator(setting) + 1) + suffix;
     return joinPath(joinPath(toNativePath(centralPath), QStringLiteral("INIFILES")), name);
 }
 
@@ -113,6 +124,11 @@ void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QStr
         QFile::remove(partial);
         return;
     }
+    if (out.stopped) {  // the program is being stopped: the job goes, its partial PDF too
+        failure_ = QStringLiteral("PDF Export stopped");
+        QFile::remove(partial);
+        return;
+    }
     if (!out.started) {
         failure_ = QLatin1String("Unable to start the distiller ") + program_ +
                    QLatin1String(": ") + out.errorText;
@@ -151,10 +167,47 @@ void removeFile(const QString& path) {
     if (QFileInfo::exists(toNativePath(path))) QFile::remove(toNativePath(path));
 }
 
-QString defaultPdfPath(const PublisherSettings& settings, const QString& postScriptPath) {
+QString defaultPdfPath(const ExportContext& context, const PublisherSettings& settings,
+                       const QString& postScriptPath) {
     QString folder, fileName, stem, extension;
     subSplitPath(postScriptPath, folder, fileName, stem, extension);
-    return joinPath(toNativePath(settings.FILE_STORE_PATH), stem + QLatin1String(".pdf"));
+    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, context.pathMaps);
+    return joinPath(store.path, stem + QLatin1String(".pdf"));
+}
+
+// An existing file at `path` or at the name there that differs only in letter case; "" when
+// there is none (`problem` names both when there are two).
+QString existingIgnoringCase(const QString& path, QString& problem) {
+    const CaseLookup found = fnFindIgnoringCase(path);
+    if (!found.ambiguous.isEmpty())
+        problem = QLatin1String("More than one file matches ") + path +
+                  QLatin1String(" when letter case is ignored: ") + found.ambiguous;
+    return found.ambiguous.isEmpty() && QFileInfo(found.path).isFile() ? found.path : QString();
+}
+
+// The job-options file DISTILLER_FILE names on this machine. A Windows path is looked for where
+// VpubPaths.Ini puts it; when it is not there, its name in INIFILES serves, as for any path of
+// another machine. A Windows path that no row maps and whose name INIFILES lacks is a problem
+// that names the unmapped prefix.
+QString jobOptionsFor(const ExportContext& context, const QString& setting, QString& problem) {
+    const QString inIniFiles = fnJobOptionsPath(context.centralPath, setting);
+    if (inIniFiles.isEmpty()) return {};
+    const QString trimmed = setting.trimmed();
+    if (fnIsWindowsPath(trimmed)) {
+        const QString mapped = fnMapWindowsPath(trimmed, context.pathMaps);
+        if (!mapped.isEmpty()) {
+            for (const QString& candidate : {mapped + QLatin1String(".joboptions"), mapped}) {
+                const QString found = existingIgnoringCase(candidate, problem);
+                if (!found.isEmpty() || !problem.isEmpty()) return found;
+            }
+        }
+        const QString found = existingIgnoringCase(inIniFiles, problem);
+        if (found.isEmpty() && problem.isEmpty() && mapped.isEmpty())
+            problem = fnLocalPath(trimmed, context.pathMaps).problem;
+        return found.isEmpty() ? inIniFiles : found;
+    }
+    const QString found = existingIgnoringCase(inIniFiles, problem);
+    return found.isEmpty() ? inIniFiles : found;
 }
 
 // Everything before the job itself; "" when the job can run, else why it cannot.
@@ -174,8 +227,8 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
     ExportResult result{pdfPath, false, {}};
     clsPDF pdf(context);
     pdf.ShowSpooler = true;
-    const QString jobOptions = fnJobOptionsPath(context.centralPath, settings.DISTILLER_FILE);
     QString problem = pdf.creationError();
+    const QString jobOptions = jobOptionsFor(context, settings.DISTILLER_FILE, problem);
     if (problem.isEmpty() && !jobOptions.isEmpty() && !fnFileAccessible(jobOptions))
         problem = QLatin1String("The distiller settings file was not found: ") + jobOptions;
     if (problem.isEmpty() && result.outputPath.isEmpty() &&
@@ -189,7 +242,8 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
         removeFile(postScriptPath);
         return result;
     }
-    if (result.outputPath.isEmpty()) result.outputPath = defaultPdfPath(settings, postScriptPath);
+    if (result.outputPath.isEmpty())
+        result.outputPath = defaultPdfPath(context, settings, postScriptPath);
     pdf.Complete = false;
     const QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
     if (cannotRun.isEmpty()) pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);

@@ -11,9 +11,10 @@ namespace vpub {
 struct ExportContext;
 struct PublisherSettings;
 
-// The job-options file named by DISTILLER_FILE: its name (the last part of the setting) with
-// ".joboptions" in the central "INIFILES" folder; "" for the distiller's own defaults, when the
-// setting is empty or "Default" (letter case ignored).
+// The job-options file named by DISTILLER_FILE: a full path that names an existing regular
+// file (the setting + ".joboptions", or the setting itself); otherwise the setting's name (its
+// last part) with ".joboptions" in the central "INIFILES" folder. "" for the distiller's own
+// defaults, when the setting is empty or "Default" (letter case ignored).
 QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile);
 
 // The distiller: turns PostScript into PDF with Ghostscript's pdfwrite device and reports the

@@ -2,14 +2,14 @@
 
 #include <QString>
 
+#include "config/file_types.h"
+
 namespace vpub {
 
 // Why the file cannot be a PostScript job, or "" when it can: it must be readable, not empty,
 // begin with "%!", and, when it claims to follow the document structuring conventions
 // ("%!PS-Adobe-"), end with its "%%EOF" line (a file cut short loses it).
 QString fnCheckPostScript(const QString& path);
-
-enum class OfficeKind { Word, Excel };
 
 // Why the file cannot be a document of that kind, or "" when it may be one. The office suite
 // prints nearly anything it is given (an image as a picture, random bytes as text), so a file is

@@ -81,8 +81,9 @@ QString fnCheckOfficeDocument(const QString& path, OfficeKind kind) {
         return QLatin1String("Unable to read ") + path + QLatin1String(": ") + file.errorString();
     const QByteArray head = file.read(kSniffBytes);
     if (head.isEmpty()) return QLatin1String("The document is empty: ") + path;
-    const QString notKind = kind == OfficeKind::Word ? QStringLiteral("Not a Word document: ")
-                                                     : QStringLiteral("Not an Excel workbook: ");
+    const QString notKind = kind == OfficeKind::Word    ? QStringLiteral("Not a Word document: ")
+                            : kind == OfficeKind::Excel ? QStringLiteral("Not an Excel workbook: ")
+                                                        : QStringLiteral("Not a presentation: ");
     const QString cutShort = QLatin1String("The document is incomplete or damaged: ") + path;
     if (head.startsWith(kCompoundSignature))
         return compoundFileComplete(file) ? QString() : cutShort;

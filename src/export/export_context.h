@@ -2,7 +2,9 @@
 
 #include <QMap>
 #include <QString>
+#include <functional>
 
+#include "config/records.h"
 #include "reporting/services.h"
 
 namespace vpub {
@@ -27,8 +29,15 @@ struct ExportContext {
     QString centralPath;
     ExportTools tools;
     ExportRoutes* routes = nullptr;  // null: the real routes
+    // How stored Windows paths (documents, FILE_STORE_PATH, DISTILLER_FILE) are opened here:
+    // the rows of VpubPaths.Ini.
+    PathMapList pathMaps;
     // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
     QMap<QString, QString> officeVersions;
+    // Asked with the store path before an export writes its file: a non-empty answer is why
+    // that file must not be written (it belongs to another document), and the export fails
+    // with it, leaving the store as it was.
+    std::function<QString(const QString& storePath)> storeGuard;
 };
 
 // The converter program the tools name.

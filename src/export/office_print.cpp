@@ -51,6 +51,20 @@ ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& inpu
     return {postScript, true, {}};
 }
 
+ExportResult fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
+                                             const QString& postScript,
+                                             const PublisherSettings& settings,
+                                             ProgressTarget* progress) {
+    QString failure;
+    if (!fnOfficeVersion(context, failure).isEmpty()) {
+        show(context, progress, QLatin1String("Opening ") + input);
+        pump(context);
+        show(context, progress, QLatin1String("Printing to ") + postScript);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Presentation);
+    }
+    return {postScript, failure.isEmpty(), failure};
+}
+
 ExportResult fnPrintExcelToPostScript(ExportContext& context, const QString& input,
                                       const QString& postScript,
                                       const PublisherSettings& settings) {

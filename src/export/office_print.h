@@ -17,6 +17,14 @@ ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& inpu
                                      const QString& postScript, const PublisherSettings& settings,
                                      ProgressTarget* progress);
 
+// Prints a presentation, every slide, to a PostScript file and shows each step as a progress
+// line. Ok when the PostScript file was written. A failure shows no message; the result's
+// reason describes it.
+ExportResult fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
+                                             const QString& postScript,
+                                             const PublisherSettings& settings,
+                                             ProgressTarget* progress);
+
 // Prints a workbook to a PostScript file. A failure is shown in a message box and is the
 // result's reason.
 ExportResult fnPrintExcelToPostScript(ExportContext& context, const QString& input,

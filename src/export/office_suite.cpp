@@ -1,5 +1,6 @@
 #include "export/office_suite.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "export/export_context.h"
+#include "export/postscript_text.h"
 #include "export/text_lines.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -22,8 +24,9 @@ constexpr int kVersionTimeOutMs = 30000;
 const QLatin1String kTemplatePrefix(".office-profile-");
 
 // The profile settings every print needs. Print-to-file writes PDF unless both print options
-// say otherwise, and a profile that does not record the installed version re-runs the
-// graphics self-test on every start.
+// say otherwise; a workbook prints only its selected sheet unless told to print them all (as
+// printing a whole workbook does; hidden sheets stay out); and a profile that does not record
+// the installed version re-runs the graphics self-test on every start.
 QByteArray seedSettings(const QString& version) {
     const QByteArray majorMinor = version.section(QLatin1Char('.'), 0, 1).toUtf8();
     auto item = [](const char* path, const char* prop, const QByteArray& value) {
@@ -39,6 +42,7 @@ QByteArray seedSettings(const QString& version) {
                 "false") +
            item("/org.openoffice.Office.Common/Print/Option/File", "PDFAsStandardPrintJobFormat",
                 "false") +
+           item("/org.openoffice.Office.Calc/Print/Other", "AllSheets", "true") +
            item("/org.openoffice.Setup/Product", "ooSetupLastVersion", majorMinor) +
            "</oor:items>\n";
 }
@@ -97,6 +101,7 @@ QString runPrint(ExportContext& context, const QString& profile, const QString& 
         return QStringLiteral("The office suite did not finish printing %1 within %2 seconds")
             .arg(input)
             .arg(tools.officeTimeoutMs / 1000.0);
+    if (out.stopped) return QLatin1String("Printing ") + input + QLatin1String(" was stopped");
     const QStringList files = QDir(outFolder).entryList(QDir::Files);
     if (files.isEmpty()) {
         const QString error = reportedError(out);
@@ -119,11 +124,16 @@ void removeOtherTemplates(const QString& work, const QString& keep) {
             QDir(dir.filePath(name)).removeRecursively();
 }
 
-// The profile every job starts from, made once per work folder and version: seeded, then
-// warmed up by printing a line of text, so that a job's own copy starts in about half the
-// time of a freshly seeded profile. "" when none could be made.
+// The profile every job starts from, made once per work folder, version and settings: seeded,
+// then warmed up by printing a line of text, so that a job's own copy starts in about half the
+// time of a freshly seeded profile. Its name carries a digest of the settings, so that a
+// template made with other settings is replaced, not used. "" when none could be made.
 QString profileTemplate(ExportContext& context, const QString& work, const QString& version) {
-    const QString name = kTemplatePrefix + version;
+    const QString name = kTemplatePrefix + version + QLatin1Char('-') +
+                         QString::fromLatin1(QCryptographicHash::hash(seedSettings(version),
+                                                                      QCryptographicHash::Sha256)
+                                                 .toHex()
+                                                 .left(12));
     const QString final = work + QLatin1Char('/') + name;
     if (QFileInfo(final + QLatin1String("/user/registrymodifications.xcu")).isFile()) return final;
     QTemporaryDir building(work + QLatin1Char('/') + kTemplatePrefix + QLatin1String("new-XXXXXX"));
@@ -193,6 +203,10 @@ QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
     const QString failure =
         runPrint(context, profile, input, job.filePath(QStringLiteral("out")), printer, printed);
     if (!failure.isEmpty()) return failure;
+    // The suite's fonts name their glyphs by number only: without their characters the PDF
+    // made from this file would have no searchable text. A font that cannot be given them
+    // stays as printed.
+    fnRestoreFontText(printed);
     QFile::remove(target);
     if (std::rename(QFile::encodeName(printed).constData(),
                     QFile::encodeName(target).constData()) != 0)

@@ -13,8 +13,9 @@ QString fnOfficeVersion(ExportContext& context, QString& why);
 // Prints a document to a PostScript file with the office suite running headless: one process
 // per document, with a profile folder of its own under the PostScript file's folder, under the
 // tools' time-out. The result counts only when the file was written and is PostScript (the
-// suite's exit status says nothing). Returns "" on success, else why it failed; nothing is
-// left at `postScript` after a failure.
+// suite's exit status says nothing). Its fonts get back the characters their glyphs draw
+// (fnRestoreFontText), so that the PDF made from it has searchable text. Returns "" on
+// success, else why it failed; nothing is left at `postScript` after a failure.
 QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
                                   const QString& postScript, const QString& printer);
 

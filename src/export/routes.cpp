@@ -15,6 +15,13 @@ ExportResult ExportRoutes::printWord(ExportContext& context, const QString& inpu
     return fnPrintWordToPostScript(context, input, postScript, settings, progress);
 }
 
+ExportResult ExportRoutes::printPresentation(ExportContext& context, const QString& input,
+                                             const QString& postScript,
+                                             const PublisherSettings& settings,
+                                             ProgressTarget* progress) {
+    return fnPrintPresentationToPostScript(context, input, postScript, settings, progress);
+}
+
 ExportResult ExportRoutes::printExcel(ExportContext& context, const QString& input,
                                       const QString& postScript,
                                       const PublisherSettings& settings) {

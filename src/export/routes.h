@@ -22,6 +22,10 @@ public:
                                    ProgressTarget* progress);
     virtual ExportResult printExcel(ExportContext& context, const QString& input,
                                     const QString& postScript, const PublisherSettings& settings);
+    virtual ExportResult printPresentation(ExportContext& context, const QString& input,
+                                           const QString& postScript,
+                                           const PublisherSettings& settings,
+                                           ProgressTarget* progress);
     virtual ExportResult createPdf(ExportContext& context, const PublisherSettings& settings,
                                    const QString& postScript, const QString& pdf);
     // The rotation the document's view settings give (0 when it has none).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "config/path_maps.h"
 #include "export/export_context.h"
 #include "export/path_text.h"
 #include "export/px_xml.h"
@@ -21,16 +22,14 @@ namespace {
 constexpr long kTypeMismatch = 13;
 constexpr long kOverflow = 6;
 
-// The file `name` in `folder`; when only a name differing in letter case is there (the viewer
-// ran on a system that ignores case), that file.
-QString findIgnoringCase(const QString& folder, const QString& name) {
+// The file `name` in `folder`, as a stored path is opened: a Windows folder where VpubPaths.Ini
+// puts it, and, when only names differing in letter case are there (the viewer ran on a system
+// that ignores case), the file of that name. A folder that cannot be opened here leaves the name
+// as it is: no view settings are read then.
+QString findIgnoringCase(const ExportContext& context, const QString& folder, const QString& name) {
     const QString exact = QDir(folder).filePath(name);
-    if (QFileInfo::exists(exact)) return exact;
-    const QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& candidate : found)
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(folder).filePath(candidate);
-    return exact;
+    const LocalPath local = fnLocalPath(exact, context.pathMaps);
+    return local.ok() ? local.path : exact;
 }
 
 }  // namespace
@@ -83,9 +82,10 @@ void clsRxViewSettings::ViewFileName(const QString& path) {
             joinPath(toNativePath(context_.centralPath), QStringLiteral("ViewSet"));
         if (context_.services.messages)
             subCreatePath(joinPath(viewSet, name), *context_.services.messages);
-        SettingsFileName = findIgnoringCase(viewSet, name);
+        SettingsFileName = findIgnoringCase(context_, viewSet, name);
     } else {
-        SettingsFileName = findIgnoringCase(toNativePath(fnAddBackslash(folderAsWritten)), name);
+        SettingsFileName =
+            findIgnoringCase(context_, toNativePath(fnAddBackslash(folderAsWritten)), name);
     }
 }
 

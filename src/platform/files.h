@@ -51,5 +51,7 @@ QString partialFilePrefix(const QString& tag);
 // Removes the partial files with `tag` in `folder` that a process of this machine that no
 // longer runs left behind; files of running processes and of other machines stay.
 void removeOrphanedPartialFiles(const QString& folder, const QString& tag);
+// The same for folders named with partialFilePrefix(tag): removed with their contents.
+void removeOrphanedWorkFolders(const QString& folder, const QString& tag);
 
 }  // namespace vpub

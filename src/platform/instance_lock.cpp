@@ -1,18 +1,73 @@
 #include "platform/instance_lock.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
+
+#include "platform/private_folder.h"
+#include "platform/system_env.h"
 
 namespace vpub {
 
-SingleInstanceLock::SingleInstanceLock(const QString& name)
-    : fileName_(QDir(QDir::tempPath()).filePath(name + QLatin1String(".lock"))),
+namespace {
+
+// The workstation file as one text whatever way it was named: its folder resolved when it
+// exists (links, "..").
+QString canonicalWorkstationFile(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+}
+
+}  // namespace
+
+QString fnLockFileName(const QString& workstationFile) {
+    const QString canonical = canonicalWorkstationFile(workstationFile);
+    QString base = QFileInfo(canonical).completeBaseName();
+    for (QChar& c : base)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128)) c = QLatin1Char('_');
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256);
+    return QLatin1String("vpublisher-") + base + QLatin1Char('-') +
+           QString::fromLatin1(hash.toHex().left(16)) + QLatin1String(".lock");
+}
+
+QString fnLockFolder(const SystemEnv& system, const QString& privateFolder) {
+    // systemd may name several runtime folders, separated by ":".
+    const QString runtime =
+        system.variable(QStringLiteral("RUNTIME_DIRECTORY")).section(QLatin1Char(':'), 0, 0);
+    for (const QString& candidate : {runtime, system.variable(QStringLiteral("XDG_RUNTIME_DIR"))})
+        if (!candidate.isEmpty() && QDir::isAbsolutePath(candidate) &&
+            fnOwnFolderProblem(candidate).isEmpty())
+            return candidate;
+    return privateFolder;
+}
+
+SingleInstanceLock::SingleInstanceLock(const QString& lockFolder, const QString& workstationFile)
+    : fileName_(QDir(lockFolder).filePath(fnLockFileName(workstationFile))),
       lock_(std::make_unique<QLockFile>(fileName_)) {
     // A batch run may take hours: only a dead owner makes the lock stale, never its age.
     lock_->setStaleLockTime(0);
 }
 
 bool SingleInstanceLock::tryLock() {
-    return lock_->isLocked() || lock_->tryLock(0);
+    if (lock_->isLocked() || lock_->tryLock(0)) return true;
+    if (lock_->error() != QLockFile::LockFailedError) {
+        holder_ = QStringLiteral("nobody: the lock cannot be made");
+        return false;
+    }
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock_->getLockInfo(&pid, &host, &application)) {
+        // Nothing says who made it (a half-written or damaged file): no owner to wait for.
+        // Qt removes it only when no other process has it open and locked.
+        lock_->removeStaleLockFile();
+        if (lock_->tryLock(0)) return true;
+        holder_ = QStringLiteral("an unknown process");
+        return false;
+    }
+    holder_ = QStringLiteral("process %1 on %2").arg(pid).arg(host);
+    return false;
 }
 
 }  // namespace vpub

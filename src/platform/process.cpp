@@ -1,13 +1,40 @@
 #include "platform/process.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <csignal>
 
 #include "platform/event_pump.h"
+#include "platform/stop_signal.h"
 
 namespace vpub {
+
+namespace {
+
+constexpr int kStopGraceMs = 2000;
+
+// Ends a child that is still running: its process group as well when it has one of its own,
+// first asked (SIGTERM), then forced once the grace time is over.
+void endChild(QProcess& proc, qint64 pid, bool group, int firstSignal) {
+    const pid_t target = group ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid);
+    ::kill(target, firstSignal);
+    if (firstSignal != SIGKILL && proc.waitForFinished(kStopGraceMs)) {
+        if (group) ::kill(target, SIGKILL);  // what the child left of its group
+        return;
+    }
+    ::kill(target, SIGKILL);
+    proc.kill();
+    proc.waitForFinished(5000);
+}
+
+void readOutput(QProcess& proc, ProcessOutcome& out) {
+    out.stdOut = proc.readAllStandardOutput();
+    out.stdErr = proc.readAllStandardError();
+}
+
+}  // namespace
 
 ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
     ProcessOutcome out;
@@ -20,8 +47,17 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
     QProcessEnvironment environment =
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PLEXORA_DB_PASSWORD"));
+    environment.remove(QStringLiteral("PLEXORA_PUBLISH_DB_PASSWORD"));
     proc.setProcessEnvironment(environment);
-    if (request.ownProcessGroup) proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const pid_t parent = ::getpid();
+    const bool ownGroup = request.ownProcessGroup;
+    proc.setChildProcessModifier([parent, ownGroup] {
+        if (ownGroup) ::setpgid(0, 0);
+        // The child ends with the program, even when the program is killed outright; a parent
+        // that ended before this line was reached is seen by the changed parent id.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+    });
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000)) {
         out.errorText = proc.errorString();
@@ -35,15 +71,19 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
     clock.start();
     while (!proc.waitForFinished(50)) {
         if (proc.state() == QProcess::NotRunning) break;
+        if (stopRequested()) {
+            endChild(proc, out.pid, ownGroup, SIGTERM);
+            out.stopped = true;
+            out.errorText = QStringLiteral("Stopped by signal %1").arg(stopSignal());
+            readOutput(proc, out);
+            return out;
+        }
         if (pump) pump->processEvents();
         if (request.timeoutMs > 0 && clock.elapsed() > request.timeoutMs) {
-            if (request.ownProcessGroup) ::kill(-static_cast<pid_t>(out.pid), SIGKILL);
-            proc.kill();
-            proc.waitForFinished(5000);
+            endChild(proc, out.pid, ownGroup, SIGKILL);
             out.timedOut = true;
             out.errorText = QStringLiteral("Timed Out");
-            out.stdOut = proc.readAllStandardOutput();
-            out.stdErr = proc.readAllStandardError();
+            readOutput(proc, out);
             return out;
         }
     }
@@ -51,8 +91,7 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
     out.crashed = proc.exitStatus() == QProcess::CrashExit;
     out.exitCode = proc.exitCode();
     if (out.crashed) out.errorText = proc.errorString();
-    out.stdOut = proc.readAllStandardOutput();
-    out.stdErr = proc.readAllStandardError();
+    readOutput(proc, out);
     return out;
 }
 

@@ -15,6 +15,7 @@ struct ProcessOutcome {
     bool finished = false;  // ended by itself (normally or by a crash)
     bool timedOut = false;  // stopped by us because the time ran out
     bool crashed = false;   // ended by a signal
+    bool stopped = false;   // stopped by us because the program was asked to stop
     int exitCode = -1;
     qint64 pid = 0;
     QString errorText;  // why it could not start, or how it ended badly
@@ -36,7 +37,9 @@ struct ProcessRequest {
 };
 
 // Starts a program and waits for it in a polling loop that lets pending events run, so that
-// a window stays responsive. A process that outlives its time is killed and reaped.
+// a window stays responsive. A process that outlives its time is killed and reaped; so is one
+// that is still running when the program is asked to stop (SIGTERM, SIGINT). A child never
+// outlives the program: the system kills it when the program ends, however it ends.
 ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump);
 
 }  // namespace vpub

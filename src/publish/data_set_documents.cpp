@@ -6,6 +6,7 @@
 #include "database/data_set_connections.h"
 #include "database/db_error.h"
 #include "database/identifiers.h"
+#include "database/logical_names.h"
 #include "database/record_set.h"
 #include "database/table_access.h"
 #include "platform/message_service.h"
@@ -14,7 +15,7 @@
 namespace vpub {
 
 QString normaliseDbSource(const QString& dbSource) {
-    const QString db = dbSource.trimmed();
+    const QString db = trimSpaces(dbSource);
     return db.isEmpty() || db == QLatin1String("IMPORT") ? QStringLiteral("MAIN") : db;
 }
 
@@ -25,7 +26,7 @@ namespace {
 }
 
 QString trimmedText(const RecordSet& rs, const QString& c) {
-    return rs.text(c).trimmed();
+    return trimSpaces(rs.text(c));
 }
 
 std::int16_t smallInt(const RecordSet& rs, const QString& c, bool nullIsZero) {
@@ -138,8 +139,12 @@ void showReadError(const Services& s, const QString& description) {
 bool DataSetDocuments::ReadRdb(const QString& documentNumber, const QString& sheetNumber,
                                QString& dbSource, DocumentRecord& record) {
     const QString number = fnCleanValue(documentNumber);
-    const QString sheet = sheetNumber.trimmed();
+    const QString sheet = trimSpaces(sheetNumber);
     dbSource = normaliseDbSource(dbSource);
+    // An Access data set has no table for any other name; a server data set reads the main
+    // table for it.
+    if (!connections_.isServer() && logicalDatabase(dbSource) == LogicalDb::Other)
+        throw UnknownDocumentDatabase(dbSource);
     static const auto readers = columnReaders();
     DocumentRecord fresh;
     {
@@ -183,7 +188,7 @@ QString DataSetDocuments::fnRevisionReason(const QString& documentNumber,
                 {documentNumber, sheetNumber}, CursorType::Static);
         if (rs.eof()) return {};
         rs.moveLast();
-        return rs.text(QStringLiteral("REASON")).trimmed();
+        return trimSpaces(rs.text(QStringLiteral("REASON")));
     } catch (const DbError&) {
         return {};
     }

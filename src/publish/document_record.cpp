@@ -9,9 +9,17 @@
 
 namespace vpub {
 
+QString trimSpaces(const QString& value) {
+    const QChar blank = QLatin1Char(' ');
+    qsizetype first = 0, last = value.size();
+    while (first < last && value[first] == blank) ++first;
+    while (last > first && value[last - 1] == blank) --last;
+    return value.mid(first, last - first);
+}
+
 QString fnCleanValue(const QString& value) {
     if (value.contains(QChar(0))) return {};
-    return value.trimmed();
+    return trimSpaces(value);
 }
 
 QString fnShortDocNo(const QString& documentNumber, const QString& suffix) {
@@ -128,7 +136,7 @@ void finishDocumentRecord(DocumentRecord& record, const QString& normalisedDbSou
         const QString rev = QString::number(record.Rev);
         record.Revdescription = rev.size() == 1 ? QLatin1Char('0') + rev : rev;
     }
-    record.FileName = record.FileDesc.trimmed() + record.Ext.trimmed();
+    record.FileName = trimSpaces(record.FileDesc) + trimSpaces(record.Ext);
 }
 
 }  // namespace vpub

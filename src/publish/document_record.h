@@ -31,7 +31,10 @@ struct DocumentRecord {
     QString Volume;
 };
 
-// Trimmed text; empty when the text holds a NUL character.
+// The text without leading and trailing blanks (spaces only: tabs and line breaks are data).
+QString trimSpaces(const QString& value);
+
+// Trimmed of blanks (as trimSpaces); empty when the text holds a NUL character.
 QString fnCleanValue(const QString& value);
 
 // The document number without as many trailing characters as the suffix has, and then without

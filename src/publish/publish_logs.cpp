@@ -13,14 +13,10 @@ QDateTime zeroDate() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
-namespace {
-
-QString cutToSize(const RecordSet& rs, const QString& column, const QString& text) {
+QString cutToColumnSize(const RecordSet& rs, const QString& column, const QString& text) {
     const int size = rs.definedSize(column);
     return size > 0 && text.size() > size ? text.left(size) : text;
 }
-
-}  // namespace
 
 void subSaveRunLog(Connection& connection, long long exportedCount, long& logId,
                    const QDateTime& requestDate, const QString& requestBy, const QDateTime& now) {
@@ -79,7 +75,7 @@ void subSavePubLogDetail(Connection& connection, long logId, const QString& docu
     });
     step([&] {
         rs.setValue(QStringLiteral("FILEFORMAT"),
-                    cutToSize(rs, QStringLiteral("FILEFORMAT"), fileFormat));
+                    cutToColumnSize(rs, QStringLiteral("FILEFORMAT"), fileFormat));
     });
     step([&] { rs.setValue(QStringLiteral("EXPORTTYPE"), exportType); });
     step([&] { rs.setValue(QStringLiteral("BZIPPED"), zipped); });
@@ -93,7 +89,7 @@ void subSaveErrorLog(Connection& connection, long logId, const QString& text) {
     rs.addNew();
     rs.setValue(QStringLiteral("IDLOG"), static_cast<qlonglong>(logId));
     // A long failure text is kept in part rather than losing the whole error row.
-    rs.setValue(QStringLiteral("SERROR"), cutToSize(rs, QStringLiteral("SERROR"), text));
+    rs.setValue(QStringLiteral("SERROR"), cutToColumnSize(rs, QStringLiteral("SERROR"), text));
     rs.update();
 }
 

@@ -7,6 +7,7 @@ namespace vpub {
 
 class Connection;
 class MessageService;
+class RecordSet;
 
 // The date value 0: 30 December 1899, 00:00.
 QDateTime zeroDate();
@@ -24,6 +25,10 @@ void subSavePubLogDetail(Connection& connection, long logId, const QString& docu
                          const QString& sheetNumber, const QString& fileFormat,
                          const QString& exportType, bool zipped, bool exported,
                          MessageService& messages);
+
+// The text cut to the defined size of a text column of the record set (unchanged when the
+// column has no size).
+QString cutToColumnSize(const RecordSet& rs, const QString& column, const QString& text);
 
 // Appends one LOGERRORS row (the text cut to the column's size). Throws DbError on failure.
 void subSaveErrorLog(Connection& connection, long logId, const QString& text);

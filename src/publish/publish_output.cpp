@@ -90,6 +90,27 @@ bool writeRow(Connection& publish, const PublisherSettings& s, const FieldMapLis
 
 }  // namespace
 
+QString fnStoreFileOwner(Connection& publish, const PublisherSettings& s,
+                         const DocumentRecord& record, const QString& storePath) {
+    if (s.PUBLISHDB_EXPORT_FILENAME_FIELD.isEmpty()) return {};
+    const QString ownNumber = fnShortDocNo(record.Dwgno, record.Revdescription);
+    RecordSet rs;
+    rs.open(publish,
+            QLatin1String("SELECT [DOCNO], [SHEETNO] FROM ") + sqlIdent(s.PUBLISHDB_TABLE_MAIN) +
+                QLatin1String(" WHERE ") + sqlIdent(s.PUBLISHDB_EXPORT_FILENAME_FIELD) +
+                QLatin1String("=?"),
+            {storePath});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString number = rs.text(QStringLiteral("DOCNO"));
+        const QString sheet = rs.text(QStringLiteral("SHEETNO"));
+        if (number != ownNumber || sheet != record.Sheetno)
+            return QLatin1String("store file ") + storePath +
+                   QLatin1String(" belongs to document ") + number + QLatin1String(" sheet ") +
+                   sheet;
+    }
+    return {};
+}
+
 bool subPutPublishValues(Connection& publish, const PublisherSettings& settings,
                          const FieldMapList& fieldMaps, const PublishRowRequest& request,
                          DocumentStore& documents, MessageService& messages) {

@@ -1,5 +1,6 @@
 #include "publish/publish_run.h"
 
+#include "config/list_files.h"
 #include "database/connection.h"
 #include "database/data_set_connections.h"
 #include "database/db_error.h"
@@ -19,6 +20,10 @@ namespace {
 
 void progress(const Services& s, ProgressTarget* target, const QString& line) {
     s.reporter->subDisplayProgress(line, target, QStringLiteral("LABEL"), false);
+}
+
+bool isServerPublishDatabase(const PublisherSettings& s) {
+    return databaseBackend(s.PUBLISHDB_TYPE, TypeSpelling::PublishSettings) == BackendKind::Odbc;
 }
 
 ConnectionSpec publishSpec(BackendKind kind, const PublisherSettings& s, const QString& password) {
@@ -42,6 +47,21 @@ ExportFn dispatcherExport(RunContext& c) {
 }
 
 }  // namespace
+
+FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& s, ProgressTarget* target) {
+    FieldMapList usable;
+    for (const FieldMap& map : maps) {
+        if (!isUnfilledFieldMap(map)) {
+            usable.append(map);
+            continue;
+        }
+        // Filling "UNKNOWN" would fail every document of the run.
+        progress(s, target,
+                 QLatin1String("Field map not filled in, skipped: ") + map.SourceField +
+                     QLatin1String(" -> ") + map.PublishField);
+    }
+    return usable;
+}
 
 std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& s,
                                                   const QString& password, const Services& services,
@@ -72,14 +92,24 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
 
     progress(s, target, QStringLiteral("Opening Publish Database"));
     std::unique_ptr<Connection> publish;
+    const DataSetConnections::Credential credential =
+        c.connections ? c.connections->credentialFor(settings.PUBLISHDB_PROVIDER_STRING)
+                      : DataSetConnections::Credential{};
     try {
-        publish = openPublishConnection(settings, c.databasePassword, s);
+        publish = openPublishConnection(settings, credential.password, s);
     } catch (const DbError& e) {
-        progress(s, target, runErrorLine(e.description(), localNow(s.system)));
+        QString line = e.description();
+        if (isServerPublishDatabase(settings) && !credential.missing.isEmpty())
+            line +=
+                QLatin1String(" (the publish database: ") + credential.missing + QLatin1Char(')');
+        progress(s, target, runErrorLine(line, localNow(s.system)));
     }
     progress(s, target, QStringLiteral("Processing field maps"));
+    const FieldMapList fieldMaps = usableFieldMaps(c.config->FieldMaps, s, target);
 
     if (publish) {
+        // What a killed run's conversion left in the store goes before this run adds to it.
+        fnRemoveLeftoverStoreFiles(settings, c.config->PathMaps);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;
@@ -98,7 +128,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             progress(s, target,
                      QLatin1String("Number of Documents to Publish=") +
                          QString::number(counts.documents));
-            RequestWalk walk(c, *publish, target, logId);
+            RequestWalk walk(c, fieldMaps, *publish, target, logId);
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;

@@ -34,10 +34,9 @@ struct RunContext {
     bool blnDeleteAfterPublish = true;
     QString localPath;
     DocumentStore* documents = nullptr;
-    // The request table lives in the data set's main database.
+    // The request table lives in the data set's main database; the connections also say which
+    // password a server publish database is given.
     DataSetConnections* connections = nullptr;
-    // The installation's database password, for a server publish database.
-    QString databasePassword;
     // How documents are exported: the export dispatcher over `exportContext` unless a test
     // gives its own function.
     ExportContext* exportContext = nullptr;
@@ -55,10 +54,12 @@ struct RunCounts {
 };
 
 // Works through an open request record set (positioned on its first row) on an open publish
-// connection: every request is handled and written before the next is read.
+// connection: every request is handled and written before the next is read. Publish rows are
+// filled through `fieldMaps`.
 class RequestWalk {
 public:
-    RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target, long logId);
+    RequestWalk(const RunContext& context, const FieldMapList& fieldMaps, Connection& publish,
+                ProgressTarget* target, long logId);
     // False when reading the request table failed before its end.
     bool run(RecordSet& requests);
     const RunCounts& counts() const { return counts_; }
@@ -75,6 +76,7 @@ private:
         QString exportedPath;
         QString extension;  // the document's Ext, trimmed
         QString badRule;
+        QString storeClash;  // why the exported file may not enter the store
         QString key() const { return dwgno + QLatin1Char('_') + sheetno; }
     };
     enum class Outcome {
@@ -86,6 +88,9 @@ private:
         MiscTitle,
         BadRule,
         RowNotWritten,
+        UnknownSource,
+        StoreNameTaken,
+        Stopped,
         NotFound
     };
     Request readRequest(RecordSet& requests);
@@ -93,6 +98,7 @@ private:
     Outcome publish(Request& request);
     Outcome unpublish(Request& request);
     bool writeRow(Request& request, bool unpublish);
+    ExportResult exportGuarded(Request& request, const QString& source);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
     void markFailed(RecordSet& requests, bool failed, const QString& comment);
     void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);
@@ -101,6 +107,7 @@ private:
     QString outcomeText(Outcome outcome, const Request& request) const;
 
     const RunContext& context_;
+    const FieldMapList& fieldMaps_;
     Connection& publish_;
     ProgressTarget* target_;
     long logId_;
@@ -114,6 +121,11 @@ private:
 // One pass over the pending publish requests (only the failed ones for a retry run). Every
 // progress line goes to `target` (none in a batch run).
 RunCounts subRunPublish(RunContext& context, bool retry, ProgressTarget* target);
+
+// The mapping rows a run fills the publish table through: rows that name the field UNKNOWN
+// (not filled in) are left out, each with a progress line that names it.
+FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& services,
+                             ProgressTarget* target);
 
 // The publish database's connection as the settings describe it; null (after reporting why)
 // when it cannot be opened. `spelling` says which spellings of PUBLISHDB_TYPE name a type.

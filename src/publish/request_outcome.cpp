@@ -34,6 +34,12 @@ QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
             return failed + QLatin1String(" selection rule cannot be read: ") + r.badRule;
         case Outcome::RowNotWritten:
             return failed + QLatin1String(" publish row not written");
+        case Outcome::UnknownSource:
+            return failed + QLatin1String(" unknown source database: ") + r.dbsource;
+        case Outcome::Stopped:
+            return n + QLatin1String(". Stopped: ") + r.key() + QLatin1String(" left pending");
+        case Outcome::StoreNameTaken:
+            return failed + QLatin1String(" ") + r.storeClash;
         case Outcome::NotFound:
             break;
     }
@@ -42,12 +48,15 @@ QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
 
 void RequestWalk::markFailed(RecordSet& requests, bool failed, const QString& comment) {
     requests.setValue(QStringLiteral("FAILED"), failed);
-    requests.setValue(QStringLiteral("COMMENT"), comment);
+    // A comment longer than its column is kept in part rather than lost with the whole update.
+    const QString column = QStringLiteral("COMMENT");
+    requests.setValue(column, cutToColumnSize(requests, column, comment));
     requests.update();
 }
 
 // Removes a handled request, or marks it as the outcome says. Export failures, unreadable
-// rules and unwritten publish rows always stay, so that the document is not silently lost.
+// rules, unwritten publish rows, unknown source databases and store files of other documents
+// always stay, so that the document is not silently lost.
 void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Request& r) {
     const QString key = r.key();
     switch (outcome) {
@@ -55,6 +64,11 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
             return markFailed(requests, true, key + QLatin1String(" export failed"));
         case Outcome::RowNotWritten:
             return markFailed(requests, true, key + QLatin1String(" publish row not written"));
+        case Outcome::UnknownSource:
+            return markFailed(requests, true,
+                              key + QLatin1String(" unknown source database: ") + r.dbsource);
+        case Outcome::StoreNameTaken:
+            return markFailed(requests, true, key + QLatin1Char(' ') + r.storeClash);
         case Outcome::BadRule:
             // Left un-failed: the next normal run tries again once the rule is mended.
             return markFailed(requests, false,
@@ -80,6 +94,7 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
 
 void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
     if (outcome == Outcome::NotFound) return;
+    if (outcome == Outcome::Stopped) return progress(outcomeText(outcome, r));
     const bool success = isSuccess(static_cast<int>(outcome), static_cast<int>(Outcome::Published),
                                    static_cast<int>(Outcome::Unpublished));
     auto guarded = [this](const auto& step) {

@@ -3,7 +3,9 @@
 
 #include "database/db_error.h"
 #include "database/record_set.h"
+#include "export/export_context.h"
 #include "platform/message_service.h"
+#include "platform/stop_signal.h"
 #include "platform/system_env.h"
 #include "publish/document_record.h"
 #include "publish/document_store.h"
@@ -19,9 +21,9 @@ QString runErrorLine(const QString& description, const QDateTime& now) {
     return now.toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') + description;
 }
 
-RequestWalk::RequestWalk(const RunContext& context, Connection& publish, ProgressTarget* target,
-                         long logId)
-    : context_(context), publish_(publish), target_(target), logId_(logId) {}
+RequestWalk::RequestWalk(const RunContext& context, const FieldMapList& fieldMaps,
+                         Connection& publish, ProgressTarget* target, long logId)
+    : context_(context), fieldMaps_(fieldMaps), publish_(publish), target_(target), logId_(logId) {}
 
 void RequestWalk::progress(const QString& line) {
     context_.services.reporter->subDisplayProgress(line, target_, QStringLiteral("LABEL"), false);
@@ -33,6 +35,8 @@ void RequestWalk::reportError(const QString& description) {
 
 bool RequestWalk::run(RecordSet& requests) {
     for (;;) {
+        // Asked to stop (SIGTERM, SIGINT): the requests not yet handled stay as they are.
+        if (stopRequested()) return true;
         try {
             if (requests.eof()) return true;
         } catch (const DbError& e) {
@@ -81,11 +85,14 @@ RequestWalk::Outcome RequestWalk::handle(Request& r) {
     bool found = false;
     try {
         found = context_.documents->ReadRdb(r.dwgno, r.sheetno, r.dbsource, r.record);
+    } catch (const UnknownDocumentDatabase& e) {
+        r.dbsource = e.name;
+        return Outcome::UnknownSource;
     } catch (const std::exception& e) {
         reportError(QString::fromUtf8(e.what()));
     }
     if (!found) return Outcome::NotFound;
-    r.extension = r.record.Ext.trimmed();
+    r.extension = trimSpaces(r.record.Ext);
     const bool misc = context_.config->settings.NOMISC &&
                       r.record.title.contains(QLatin1String("MISC"), Qt::CaseInsensitive);
     if (r.unpub) return unpublish(r);
@@ -108,10 +115,13 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
         r.badRule = e.rule;
         return Outcome::BadRule;
     }
-    const QString source = r.record.FileDesc.trimmed() + r.record.Ext.trimmed();
+    const QString source = trimSpaces(r.record.FileDesc) + trimSpaces(r.record.Ext);
     progress(QLatin1String("Preparing to Publish=") + source);
-    const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
-    const ExportResult exported = context_.exportDocument(source, work, r.boid, target_);
+    const ExportResult exported = exportGuarded(r, source);
+    // Whatever the export did, a request that was being handled when the program was asked to
+    // stop stays pending: the next run handles it from the start.
+    if (stopRequested()) return Outcome::Stopped;
+    if (!r.storeClash.isEmpty()) return Outcome::StoreNameTaken;
     if (!exported.ok) {
         // The stored rows only say that the export failed; the progress output tells why.
         if (!exported.reason.isEmpty()) reportError(exported.reason);
@@ -122,6 +132,28 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
     if (dot >= 0) lastExportType_ = r.exportedPath.mid(dot);
     progress(outcomeText(Outcome::Published, r));
     return writeRow(r, false) ? Outcome::Published : Outcome::RowNotWritten;
+}
+
+// Exports the document; the file may enter the store only when it replaces no file of another
+// document (store files are named after the source file, so two documents' files may meet).
+ExportResult RequestWalk::exportGuarded(Request& r, const QString& source) {
+    ExportContext* export_ = context_.exportContext;
+    if (export_) {
+        export_->storeGuard = [this, &r](const QString& storePath) {
+            try {
+                r.storeClash =
+                    fnStoreFileOwner(publish_, context_.config->settings, r.record, storePath);
+            } catch (const DbError& e) {
+                r.storeClash = QLatin1String("the owner of store file ") + storePath +
+                               QLatin1String(" cannot be checked: ") + e.description();
+            }
+            return r.storeClash;
+        };
+    }
+    const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
+    ExportResult exported = context_.exportDocument(source, work, r.boid, target_);
+    if (export_) export_->storeGuard = nullptr;
+    return exported;
 }
 
 RequestWalk::Outcome RequestWalk::unpublish(Request& r) {
@@ -138,8 +170,8 @@ bool RequestWalk::writeRow(Request& r, bool unpublish) {
                           logId_,
                           localNow(context_.services.system)};
     try {
-        return subPutPublishValues(publish_, context_.config->settings, context_.config->FieldMaps,
-                                   row, *context_.documents, *context_.services.messages);
+        return subPutPublishValues(publish_, context_.config->settings, fieldMaps_, row,
+                                   *context_.documents, *context_.services.messages);
     } catch (const DbError& e) {
         reportError(e.description());
         return false;

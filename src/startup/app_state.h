@@ -8,7 +8,9 @@
 #include "environment/environment_state.h"
 #include "export/export_context.h"
 #include "platform/event_pump.h"
+#include "platform/instance_lock.h"
 #include "platform/message_service.h"
+#include "platform/private_folder.h"
 #include "platform/system_env.h"
 #include "reporting/reporter.h"
 #include "reporting/services.h"
@@ -21,6 +23,11 @@ struct AppState {
         : messages(std::move(messageService)),
           system(std::move(systemEnv)),
           reporter(system.get()) {}
+
+    // Held for the whole process; declared first so that they go last, after the
+    // connections that use files in the temporary folder.
+    std::unique_ptr<SingleInstanceLock> instanceLock;
+    std::unique_ptr<ProcessTempFolder> tempFolder;
 
     std::unique_ptr<MessageService> messages;
     std::unique_ptr<SystemEnv> system;
@@ -44,6 +51,7 @@ struct AppState {
     QString strSelectFile;
     QString strSelectPlusFile;
     QString strExtFile;
+    QString strPathsFile;  // "VpubPaths.Ini": where stored Windows paths are opened here
 };
 
 }  // namespace vpub

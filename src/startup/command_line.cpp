@@ -74,10 +74,20 @@ QString helpText() {
         "                        else ~/.config/plexora)\n"
         "  RORODI                suffix of the workstation file: VADIVUD<RORODI>.CFG\n"
         "  PLEXORA_DB_PASSWORD   database password (else the first line of the file\n"
-        "                        plexora-db-password beside VADIVUD.CFG, mode 0600)\n"
+        "                        plexora-db-password beside VADIVUD.CFG, mode 0600); it is\n"
+        "                        sent only to the data set's own server\n"
+        "  PLEXORA_PUBLISH_DB_PASSWORD\n"
+        "                        password of a publish database on another server (else the\n"
+        "                        file plexora-publish-db-password beside VADIVUD.CFG, mode 0600)\n"
+        "  TMPDIR                holds the private temporary folder vpublisher-<uid> (mode 0700)\n"
+        "  RUNTIME_DIRECTORY, XDG_RUNTIME_DIR\n"
+        "                        where the workstation's lock is kept (else the private\n"
+        "                        temporary folder)\n"
         "\n"
         "Exit status: 0 every request handled succeeded, 1 at least one failed or the\n"
-        "requests could not be worked through, 2 start-up ended the program.\n");
+        "requests could not be worked through, 2 start-up ended the program, 75 another\n"
+        "publisher holds this workstation (try later), 130 or 143 stopped by SIGINT or\n"
+        "SIGTERM (the request being handled is left pending).\n");
 }
 
 }  // namespace vpub

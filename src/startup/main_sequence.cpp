@@ -1,11 +1,17 @@
 #include "startup/main_sequence.h"
 
+#include <csignal>
+#include <cstdio>
+
 #include "config/list_files.h"
 #include "config/settings_file.h"
 #include "environment/data_sets.h"
 #include "environment/startup_sequence.h"
+#include "environment/workstation_files.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
+#include "platform/stop_signal.h"
 #include "startup/publish_command.h"
 
 namespace vpub {
@@ -23,6 +29,7 @@ void buildConfigPaths(AppState& s) {
     s.strSelectFile = iniPath(s, "VpubSelect.Ini");
     s.strSelectPlusFile = iniPath(s, "VpubSelectPlus.Ini");
     s.strExtFile = iniPath(s, "VpubExt.Ini");
+    s.strPathsFile = iniPath(s, "VpubPaths.Ini");
 }
 
 // A file that stops with an error shows it and the next file is still read.
@@ -37,13 +44,48 @@ void loadConfiguration(AppState& s) {
     report(s, subReadSelections(s.strSelectFile, c.Selections));
     report(s, subReadSelections(s.strSelectPlusFile, c.AdditionalSelections));
     report(s, subReadFileTypes(s.strExtFile, c.FileTypes));
+    report(s, subReadPathMaps(s.strPathsFile, c.PathMaps));
+}
+
+void printLine(const QString& line) {
+    std::fprintf(stderr, "vpublisher: %s\n", line.toLocal8Bit().constData());
+}
+
+// The private temporary folder, the workstation's lock and this process's own temporary
+// folder, before anything else happens; kExitSuccess when all three are there.
+int takeWorkstation(AppState& s) {
+    const PrivateFolder folder = fnPrivateTempFolder(s.system->variable(QStringLiteral("TMPDIR")));
+    if (!folder.ok()) {
+        s.messages->show(QStringLiteral("Plexora Publisher"), folder.problem, MsgIcon::Critical);
+        return kExitStartupEnded;
+    }
+    const QString workstation = workstationConfigPath(*s.system);
+    s.instanceLock =
+        std::make_unique<SingleInstanceLock>(fnLockFolder(*s.system, folder.path), workstation);
+    if (!s.instanceLock->tryLock()) {
+        // Said on one line only: a scheduler runs the next attempt later.
+        printLine(QLatin1String("the workstation ") + workstation +
+                  QLatin1String(" is in use by another publisher (") + s.instanceLock->holder() +
+                  QLatin1String(", lock ") + s.instanceLock->fileName() +
+                  QLatin1String("): try again later"));
+        return kExitLocked;
+    }
+    s.tempFolder = std::make_unique<ProcessTempFolder>(folder.path, true);
+    if (!s.tempFolder->ok()) {
+        s.messages->show(QStringLiteral("Plexora Publisher"),
+                         QLatin1String("No temporary folder can be made in ") + folder.path +
+                             QLatin1String(": ") + s.tempFolder->errorString(),
+                         MsgIcon::Critical);
+        return kExitStartupEnded;
+    }
+    s.env.privateTempFolder = s.tempFolder->path();
+    return kExitSuccess;
 }
 
 }  // namespace
 
 int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor) {
-    static SingleInstanceLock lock;
-    if (!lock.tryLock()) return kExitStartupEnded;
+    if (const int status = takeWorkstation(state); status != kExitSuccess) return status;
 
     const RunValues values = readRunValues(commandLine.argumentText, *state.messages);
     state.blnMatchAny = values.blnMatchAny;
@@ -71,6 +113,12 @@ int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& sh
         counts.failures = 1;
     }
     subCloseDown(state);
+    if (stopRequested()) {
+        printLine(QLatin1String("stopped by ") +
+                  (stopSignal() == SIGINT ? QLatin1String("SIGINT") : QLatin1String("SIGTERM")) +
+                  QLatin1String("; the request being handled, if any, is left pending"));
+        return 128 + stopSignal();
+    }
     return counts.failures > 0 || !counts.walked ? kExitSomeFailed : kExitSuccess;
 }
 

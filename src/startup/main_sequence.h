@@ -7,8 +7,14 @@
 
 namespace vpub {
 
-// Exit statuses of a batch run, for schedulers.
-enum ExitStatus : int { kExitSuccess = 0, kExitSomeFailed = 1, kExitStartupEnded = 2 };
+// Exit statuses of a batch run, for schedulers. A run stopped by a signal ends with 128 plus
+// the signal's number (130 after SIGINT, 143 after SIGTERM).
+enum ExitStatus : int {
+    kExitSuccess = 0,
+    kExitSomeFailed = 1,
+    kExitStartupEnded = 2,
+    kExitLocked = 75  // another publisher holds the workstation: try later (EX_TEMPFAIL)
+};
 
 // Thrown by start-up steps that end the program; Main turns it into kExitStartupEnded.
 struct StartupEnded {

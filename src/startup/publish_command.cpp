@@ -9,6 +9,7 @@ RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     const Services services = state.services();
     state.exportContext.services = services;
     state.exportContext.centralPath = state.env.workstation.CentralPath.trimmed();
+    state.exportContext.pathMaps = state.config.PathMaps;
     DataSetDocuments documents(state.env.connections, services);
     RunContext context;
     context.services = services;
@@ -18,7 +19,6 @@ RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     context.localPath = state.env.workstation.LocalPath;
     context.documents = &documents;
     context.connections = &state.env.connections;
-    context.databasePassword = state.env.connections.DatabasePassword;
     context.exportContext = &state.exportContext;
     return subRunPublish(context, retry, target);
 }

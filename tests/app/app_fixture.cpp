@@ -27,7 +27,13 @@ void SiteFixture::start(QProcess& process, const QStringList& arguments) const {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(programFolder + QStringLiteral("/vpublisher"), arguments);
+    const QString program = programFolder + QStringLiteral("/vpublisher");
+    if (runAs && runAs->available()) {
+        const QStringList command = runAs->command(program, arguments);
+        process.start(command.first(), command.mid(1));
+    } else {
+        process.start(program, arguments);
+    }
 }
 
 Outcome SiteFixture::run(const QStringList& arguments, int timeoutMs) const {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "environment/dataset_creation.h"
+#include "support/other_user.h"
 #include "support/sample_data_set.h"
 #include "support/temp_dir.h"
 
@@ -46,6 +47,8 @@ public:
     QString programFolder;
     // Environment values the runs get besides the fixture's own (PATH, say).
     QMap<QString, QString> environment;
+    // Runs vpublisher as this user instead of the test's own (give it the site first).
+    const OtherUser* runAs = nullptr;
 
 private:
     void addRequestFor(SampleDocument document, const QString& titlePrefix, bool unpublish) const;

@@ -43,21 +43,6 @@ TEST(BatchRun, ExitStatusTellsTheScheduler) {
         << ended.output.toStdString();
 }
 
-TEST(BatchRun, SecondInstanceEndsAtOnceWithoutAMessage) {
-    SiteFixture f;
-    f.useOwnConverter("#!/bin/sh\nsleep 30\n");
-    f.addDrawingRequest(QStringLiteral("AB-0001-01"));
-    QProcess first;
-    f.start(first, {});
-    ASSERT_TRUE(first.waitForStarted());
-    QThread::msleep(1500);  // the first run now waits for its converter
-    const Outcome second = f.run({}, 20000);
-    EXPECT_EQ(second.exitCode, 2);
-    EXPECT_TRUE(second.output.isEmpty()) << second.output.toStdString();
-    first.kill();
-    first.waitForFinished();
-}
-
 namespace {
 
 QStringList publishedRows(const SiteFixture& f) {

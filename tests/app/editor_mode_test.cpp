@@ -1,6 +1,7 @@
 // vpublisher chooses the editor only by the run-mode rule, and the editor can draw itself
 // without a display.
 #include <QImage>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -44,4 +45,21 @@ TEST(EditorMode, HelpNamesThePictureOptions) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QStringLiteral("--screenshot=FILE")));
     EXPECT_TRUE(run.output.contains(QStringLiteral("/SHOW")));
+}
+
+TEST(EditorMode, ShowWithoutADisplaySaysSoBeforeTakingTheLock) {
+    SiteFixture f;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        f.environment.insert(QLatin1String(name), QString());
+    // Another publisher holds the workstation's lock: the display is still what is reported.
+    QLockFile held(f.dir.file(QStringLiteral("vpublisher.lock")));
+    ASSERT_TRUE(held.tryLock(0));
+    for (const char* platform : {"", "xcb"}) {
+        f.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
+        const Outcome run = f.run({QStringLiteral("/SHOW")});
+        EXPECT_EQ(run.exitCode, 2) << platform << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("needs a display")))
+            << platform << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")));
+    }
 }

@@ -32,8 +32,11 @@ const QMap<QString, QSet<QString>>& allowedIncludes() {
             m[QStringLiteral("publish")] + QSet<QString>{QStringLiteral("publish")};
         m[QStringLiteral("editor")] =
             m[QStringLiteral("startup")] + QSet<QString>{QStringLiteral("startup")};
+        m[QStringLiteral("siteimport")] =
+            m[QStringLiteral("environment")] + QSet<QString>{QStringLiteral("environment")};
         m[QStringLiteral("app")] =
-            m[QStringLiteral("editor")] + QSet<QString>{QStringLiteral("editor")};
+            m[QStringLiteral("editor")] + m[QStringLiteral("siteimport")] +
+            QSet<QString>{QStringLiteral("editor"), QStringLiteral("siteimport")};
         m[QStringLiteral("converter")] = {QStringLiteral("platform")};
         return m;
     }();

@@ -98,6 +98,18 @@ TEST(ReadFileTypes, RowsAndTheLookup) {
     EXPECT_EQ(fnFindFileType(QStringLiteral("DWG"), list), -1);
 }
 
+TEST(ReadFileTypes, BlanksAroundEveryValueAreDropped) {
+    TempDir dir;
+    FileTypeList list;
+    const QString path = dir.write(QStringLiteral("VpubExt.Ini"),
+                                   ".GIF,ZUZAVIZAR,.pdf ,NONE\r\n"
+                                   ".TIF, ZUZAVIZAR\t,\t.TIF\t, CONVERTED \r\n"
+                                   "\".EPS \",ZUZAVIZAR,\" .JPG\",\" ZIP\"\r\n");
+    ASSERT_TRUE(subReadFileTypes(path, list).ok);
+    EXPECT_EQ(rows(list), (QStringList{".GIF|ZUZAVIZAR|.pdf|NONE", ".TIF|ZUZAVIZAR|.TIF|CONVERTED",
+                                       ".EPS|ZUZAVIZAR|.JPG|ZIP"}));
+}
+
 TEST(ReadFileTypes, ShortLastRecordStopsWithAnError) {
     TempDir dir;
     FileTypeList list;

@@ -181,6 +181,21 @@ TEST(SaveSettings, RoundTripKeepsEveryValue) {
     EXPECT_FALSE(back.REDLINES);
 }
 
+TEST(SaveSettings, ValueWithALineBreakIsRefusedAndTheFileKept) {
+    const QByteArray before = "[FILE_STORE_PATH]=/store\r\n[NOMISC]=False\r\n";
+    const struct {
+        const char* value;
+    } cases[] = {{"line1\nline2"}, {"x\n[NOMISC]=True"}, {"x\r[NOMISC]=True"}, {"trailing\r\n"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const QString path = dir.write(QStringLiteral("Vpublisher.Ini"), before);
+        PublisherSettings s;
+        s.FILE_STORE_PATH = QString::fromLatin1(c.value);
+        EXPECT_FALSE(subSaveSettings(s, path)) << c.value;
+        EXPECT_EQ(TempDir::read(path), before) << c.value;
+    }
+}
+
 TEST(SaveSettings, MissingFileFailsAndCreatesNothing) {
     TempDir dir;
     const QString path = dir.file(QStringLiteral("Vpublisher.Ini"));

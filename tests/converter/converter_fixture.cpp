@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <memory>
 
@@ -157,6 +158,36 @@ QImage renderPdfPage(const QString& path, int page, double dpi) {
     if (!doc) return {};
     const auto p = doc->page(page);
     return p ? p->renderToImage(dpi, dpi) : QImage();
+}
+
+void runTool(const QString& program, const QStringList& arguments) {
+    const QString path = QStandardPaths::findExecutable(program);
+    ASSERT_FALSE(path.isEmpty()) << program.toStdString() << " is not installed";
+    QProcess process;
+    process.start(path, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString() << " did not finish";
+    ASSERT_EQ(process.exitCode(), 0)
+        << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+        << process.readAllStandardError().toStdString();
+}
+
+double differingPixels(const QImage& a, const QImage& b) {
+    if (std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1) return 1;
+    // Compared at a quarter of the size: renderers place image edges a pixel apart.
+    const QSize size(std::max(1, a.width() / 4), std::max(1, a.height() / 4));
+    auto shrink = [&](const QImage& image) {
+        return image.convertToFormat(QImage::Format_Grayscale8)
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage ga = shrink(a), gb = shrink(b);
+    qint64 differing = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* la = ga.constScanLine(y);
+        const uchar* lb = gb.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            if (std::abs(int(la[x]) - int(lb[x])) > 64) ++differing;
+    }
+    return double(differing) / (qint64(size.width()) * size.height());
 }
 
 QPointF darkCentre(const QImage& image) {

@@ -54,6 +54,13 @@ struct PdfInfo {
 PdfInfo readPdfInfo(const QString& path, int page = 0);
 QImage renderPdfPage(const QString& path, int page, double dpi);
 
+// Runs a tool of the test machine (ImageMagick's convert, libtiff's tiffset and tiffcp, gs) and
+// fails the test when it is missing or fails: scripts/install-deps installs them.
+void runTool(const QString& program, const QStringList& arguments);
+// The share of pixels whose grey levels differ by more than a quarter of the range, compared at
+// a quarter of the size (1 when the sizes differ by more than a pixel).
+double differingPixels(const QImage& a, const QImage& b);
+
 // Where the dark pixels lie: their centre as a fraction of width and height.
 QPointF darkCentre(const QImage& image);
 QByteArray fileHead(const QString& path, int bytes = 8);

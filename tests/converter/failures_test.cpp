@@ -167,14 +167,15 @@ TEST_F(ConverterTest, PartialFilesOfKilledJobsAreRemoved) {
     EXPECT_TRUE(QFile::exists(otherHost));
 }
 
-// A stored resolution near zero counts as none instead of enlarging the page a thousandfold,
-// and a page that would be too large to hold fails with the reason.
+// A stored resolution near zero counts as none (the page is taken at 200 dpi) instead of
+// enlarging the page a thousandfold, and a page that would be too large to hold fails with the
+// reason.
 TEST_F(ConverterTest, DamagedResolutionAndOversizedPages) {
     const QString tiny = dir.file(QStringLiteral("tiny-dpi.tif"));
     writeTiff(tiny, {TiffPage{400, 600, 1, 0.01}}, COMPRESSION_CCITTFAX4);
     const QString out = dir.file(QStringLiteral("tiny.tif"));
     ASSERT_EQ(convert(tiny, out, {{QStringLiteral("DPI"), QStringLiteral("100")}}).exitCode, 0);
-    EXPECT_EQ(readTiffInfo(out).width, 400);
+    EXPECT_EQ(readTiffInfo(out).width, 200);
     EXPECT_EQ(readTiffInfo(out).dpiX, 100);
 
     const QString big = dir.file(QStringLiteral("big.tif"));

@@ -88,7 +88,8 @@ void PrintTo(const RasterInput& r, std::ostream* os) {
 
 class RasterInputs : public ConverterTest, public ::testing::WithParamInterface<RasterInput> {
 protected:
-    // 300 x 450 pixels at 150 dpi with the corner mark; GIF stores no resolution.
+    // 300 x 450 pixels at 150 dpi with the corner mark: 2 x 3 inches. GIF stores no
+    // resolution and is taken at 200 dpi: it gets 400 x 600 pixels, the same size on paper.
     QString makeInput() {
         const RasterInput p = GetParam();
         const QString path = dir.file(QString::fromLatin1(p.file));
@@ -100,7 +101,9 @@ protected:
         QImage image = markedImage(300, 450, QImage::Format_RGB32);
         image.setDotsPerMeterX(5906);  // 150 dpi
         image.setDotsPerMeterY(5906);
-        writeImage(path, image);
+        // GIF gets the same size on paper at the 200 dpi it is taken at.
+        writeImage(path, ext == QLatin1String("gif") ? markedImage(400, 600, QImage::Format_RGB32)
+                                                     : image);
         return path;
     }
 };

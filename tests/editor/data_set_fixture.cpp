@@ -73,7 +73,7 @@ void DataSetEditorTest::open(const QString& odbc) {
     static_cast<FixedSystemEnv&>(*state.system).set(QStringLiteral("RURUVUZ"), folder);
     state.env.ProgramPath = dir.file(QStringLiteral("prog"));
     state.env.programName = QStringLiteral("vpublisher");
-    state.env.systemTempFolder = dir.file(QStringLiteral("tmp"));
+    state.env.privateTempFolder = dir.file(QStringLiteral("tmp"));
     const StartupResult started = subStartup(state.env, state.services());
     ASSERT_FALSE(started.ended) << started.reason.toStdString();
     loadConfiguration(state);
@@ -142,8 +142,11 @@ Connection& DataSetEditorTest::mainDb() {
 
 Connection& DataSetEditorTest::publishDb() {
     if (!publish_)
-        publish_ = openPublishConnection(state.config.settings,
-                                         state.env.connections.DatabasePassword, state.services());
+        publish_ = openPublishConnection(
+            state.config.settings,
+            state.env.connections.credentialFor(state.config.settings.PUBLISHDB_PROVIDER_STRING)
+                .password,
+            state.services());
     return *publish_;
 }
 

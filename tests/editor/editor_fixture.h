@@ -75,6 +75,7 @@ protected:
         state.strMapFile = dir.file(QStringLiteral("INIFILES/VpubMap.Ini"));
         state.strSelectFile = dir.file(QStringLiteral("INIFILES/VpubSelect.Ini"));
         state.strSelectPlusFile = dir.file(QStringLiteral("INIFILES/VpubSelectPlus.Ini"));
+        state.strPathsFile = dir.file(QStringLiteral("INIFILES/VpubPaths.Ini"));
         state.strExtFile = dir.file(QStringLiteral("INIFILES/VpubExt.Ini"));
         state.blnDeleteAfterPublish = true;
     }

@@ -44,6 +44,16 @@ TEST(DialogMessages, BoxCarriesTitleIconAndButtons) {
               QStringLiteral("Vantix Publisher"));
 }
 
+TEST(DialogMessages, AShortTextLeavesRoomForTheTitle) {
+    const auto box =
+        makeMessageBox({}, QStringLiteral("ABOUT not set"), MsgIcon::None, MsgButtons::Ok);
+    box->show();
+    QCoreApplication::processEvents();
+    // A title bar also holds the window's icon and its buttons.
+    const int title = box->fontMetrics().horizontalAdvance(box->windowTitle());
+    EXPECT_GE(box->width(), title + 150) << "box " << box->width() << ", title " << title;
+}
+
 TEST(DialogMessages, AnswerFollowsThePressedButton) {
     EXPECT_EQ(answerFor(QMessageBox::Retry, MsgButtons::RetryCancel), MsgAnswer::Retry);
     EXPECT_EQ(answerFor(QMessageBox::No, MsgButtons::YesNo), MsgAnswer::No);

@@ -1,5 +1,8 @@
 // Publish runs started from the File menu on a real data set, with the real converter.
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -105,8 +108,7 @@ TEST_F(RunFromEditor, CommandsThatWouldOverlapTheRunAreRefusedWhileItWorks) {
     const QString wait = QStringLiteral("A publish run is in progress: wait until it ends before ");
     EXPECT_EQ(messageTexts(),
               (QStringList{wait + "starting another run.", wait + "starting another run.",
-                           wait + "saving.", wait + "changing a setting.",
-                           "A publish run is in progress: the window closes when it ends."}));
+                           wait + "saving.", wait + "changing a setting."}));
 
     EXPECT_EQ(rows(publishDb(), QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT]")),
               QStringList{"1"})
@@ -115,4 +117,82 @@ TEST_F(RunFromEditor, CommandsThatWouldOverlapTheRunAreRefusedWhileItWorks) {
     EXPECT_TRUE(action("mnuPublish")->isEnabled());
     EXPECT_TRUE(buttons().save);
     EXPECT_FALSE(window().isVisible()) << "the close asked for during the run happens after it";
+}
+
+TEST_F(RunFromEditor, ClosingDuringARunSaysSoWithoutHoldingTheRun) {
+    for (const char* n : {"AB-1", "AB-2"}) {
+        addDocument(QLatin1String(n));
+        addRequest(QLatin1String(n), QStringLiteral("1"));
+    }
+    struct During {
+        bool ran = false, noticeShown = false, noticeModal = true, modalOpen = true;
+        QString text;
+    } during;
+    QPointer<QMessageBox> notice;
+    QTimer::singleShot(0, &window(), [&] {
+        during.ran = true;
+        window().close();
+        for (QMessageBox* box : window().findChildren<QMessageBox*>())
+            if (box->isVisible()) notice = box;
+        if (!notice) return;
+        during.noticeShown = true;
+        during.text = notice->text();
+        during.noticeModal = notice->isModal();
+        during.modalOpen = QApplication::activeModalWidget() != nullptr;
+    });
+    action("mnuPublish")->trigger();
+
+    ASSERT_TRUE(during.ran);
+    ASSERT_TRUE(during.noticeShown) << "the notice is on screen while the run goes on";
+    EXPECT_EQ(during.text, QStringLiteral("A publish run is in progress: the window closes when it "
+                                          "ends."));
+    EXPECT_FALSE(during.noticeModal);
+    EXPECT_FALSE(during.modalOpen);
+    EXPECT_TRUE(requests().isEmpty()) << "both requests were handled with the notice open";
+    EXPECT_FALSE(window().isVisible()) << "the window closed when the run ended";
+    EXPECT_TRUE(notice.isNull() || !notice->isVisible());
+    EXPECT_TRUE(messageTexts().isEmpty());
+}
+
+TEST_F(RunFromEditor, AMappingRowLeftAsUnknownIsSkipped) {
+    addDocument(QStringLiteral("AB-1"));
+    addRequest(QStringLiteral("AB-1"), QStringLiteral("1"));
+    select(view::MAPPING);
+    window().toolbar()->button(QStringLiteral("ADD"))->trigger();
+    model().setTextMatrix(model().rows() - 1, 0, QStringLiteral("TITLE"));  // the PX field only
+    window().toolbar()->button(QStringLiteral("SAVE"))->trigger();
+    ASSERT_FALSE(TempDir::read(state.strMapFile).contains("UNKNOWN"));
+
+    action("mnuPublish")->trigger();
+    const QStringList lines = verboseLines();
+    EXPECT_EQ(lines.first(), QStringLiteral("Publish Complete Success=1 Fail=0"))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("UNKNOWN")),
+              QStringList{QStringLiteral("Field map not filled in, skipped: TITLE -> UNKNOWN")});
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(RunFromEditor, ARunTakesTheSettingBeingChosen) {
+    addDocument(QStringLiteral("MS-1"));
+    mainDb().execute(QStringLiteral("UPDATE [NEWMAIN] SET [title] = 'MISC sketch'"));
+    addRequest(QStringLiteral("MS-1"), QStringLiteral("1"));
+    // The verbose window is up from an earlier run; the user works in the editor again.
+    window().verbose().showWindow();
+    QApplication::setActiveWindow(&window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    select(view::GENERALSETTINGS);
+    ASSERT_TRUE(grid().editCell(settingRow(QStringLiteral("NOMISC")), 2));
+    auto* list = grid().viewport()->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    list->setCurrentIndex(list->findText(QStringLiteral("TRUE")));  // chosen, not confirmed
+
+    // In force from the run's start, not from whenever the editor happens to lose the focus.
+    std::optional<bool> atFirstWait;
+    QTimer::singleShot(0, &window(), [&] { atFirstWait = state.config.settings.NOMISC; });
+    action("mnuPublish")->trigger();
+    ASSERT_TRUE(atFirstWait.has_value());
+    EXPECT_TRUE(*atFirstWait);
+    EXPECT_TRUE(
+        verboseLines().contains(QStringLiteral("1. Publish Failed on MS-1_1 Misc in title")))
+        << verboseLines().join(QLatin1Char('\n')).toStdString();
 }

@@ -1,4 +1,5 @@
 // The question dialog and the window-placement helpers.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -104,6 +105,25 @@ TEST_F(QuestionTest, OpensCentredOnTopWithTheFocusInTheAnswer) {
     press("btnCancel");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(QuestionTest, QuestionAndButtonsKeepClearOfTheEdges) {
+    dialog.setMessage(QStringLiteral("Which drawing number should the new sheet carry?"));
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QRect message = dialog.findChild<QLabel*>(QStringLiteral("lblMessage"))->geometry();
+    EXPECT_GE(message.left(), 20);
+    EXPECT_LE(message.right(), dialog.width() - 20);
+    EXPECT_GE(message.top(),
+              dialog.findChild<QWidget*>(QStringLiteral("DetailBanner"))->geometry().bottom() + 6);
+    for (const char* name : {"btnOK", "btnCancel"}) {
+        const QRect button = dialog.findChild<QPushButton*>(QLatin1String(name))->geometry();
+        EXPECT_LE(button.right(), dialog.width() - 7) << name;
+        EXPECT_LE(button.bottom(), dialog.height() - 7) << name;
+    }
+    const QRect answer = dialog.answerBox()->geometry();
+    EXPECT_EQ(answer.left(), 0) << "the answer box spans the dialog";
+    EXPECT_EQ(answer.right(), dialog.width() - 1);
 }
 
 TEST_F(QuestionTest, LengthLimitRefusesOkAtTheLimit) {

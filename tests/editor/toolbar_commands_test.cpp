@@ -24,6 +24,7 @@ TEST_F(CommandsTest, SaveWritesTheViewsFileAndSaysSo) {
                                QStringLiteral(".TIF"), QStringLiteral("NONE")}};
     state.config.Selections = {QStringLiteral("[DWGTYPE]='A'")};
     state.config.AdditionalSelections = {QStringLiteral("[REV]='B'")};
+    state.config.PathMaps = {{QStringLiteral("F:\\DRAWINGS\\"), QStringLiteral("/srv/drawings/")}};
     const struct {
         QString view;
         QString* file;
@@ -36,6 +37,8 @@ TEST_F(CommandsTest, SaveWritesTheViewsFileAndSaysSo) {
         {view::SELECTION, &state.strSelectFile, "[DWGTYPE]='A'\r\n", "Publisher Selection saved"},
         {view::SELECTIONPLUS, &state.strSelectPlusFile, "[REV]='B'\r\n",
          "Additional Publisher Selection saved"},
+        {view::PATHS, &state.strPathsFile, "F:\\DRAWINGS\\,/srv/drawings/\r\n",
+         "Windows Paths saved"},
     };
     for (const auto& c : cases) {
         select(c.view);
@@ -78,6 +81,7 @@ TEST_F(CommandsTest, FailedSavesAreRedAndTheListAlreadyHoldsTheGridRows) {
         {view::SELECTION, &state.strSelectFile, "Failed to save Publisher Selection"},
         {view::SELECTIONPLUS, &state.strSelectPlusFile,
          "Failed to save Additional Publisher Selection"},
+        {view::PATHS, &state.strPathsFile, "Failed to save Windows Paths"},
     };
     for (const auto& c : cases) {
         *c.file = blocker + QStringLiteral("/list.Ini");
@@ -91,6 +95,7 @@ TEST_F(CommandsTest, FailedSavesAreRedAndTheListAlreadyHoldsTheGridRows) {
     EXPECT_EQ(state.config.FileTypes.size(), 1);
     EXPECT_EQ(state.config.Selections, SelectionList{QString()});
     EXPECT_EQ(state.config.AdditionalSelections, SelectionList{QString()});
+    EXPECT_EQ(state.config.PathMaps.size(), 1);
 }
 
 TEST_F(CommandsTest, AddedDefaultRowsAreSavedByTheWritersRules) {
@@ -112,6 +117,19 @@ TEST_F(CommandsTest, AddedDefaultRowsAreSavedByTheWritersRules) {
     EXPECT_EQ(state.config.FieldMaps[0].SourceField, QStringLiteral("UNKNOWN"));
     EXPECT_EQ(state.config.FieldMaps[0].PublishField, QStringLiteral("UNKNOWN"));
     EXPECT_EQ(fileText(state.strMapFile), QString());
+
+    // A path row is filled in by typing; an untouched one is not written.
+    window().show();
+    select(view::PATHS);
+    press("ADD");
+    press("ADD");
+    typeInto(1, 0, QStringLiteral("\\\\SERVER\\DRAWINGS\\"));
+    typeInto(1, 1, QStringLiteral("/mnt/drawings/"));
+    press("SAVE");
+    EXPECT_EQ(fileText(state.strPathsFile),
+              QStringLiteral("\\\\SERVER\\DRAWINGS\\,/mnt/drawings/\r\n"));
+    ASSERT_EQ(state.config.PathMaps.size(), 2);
+    EXPECT_EQ(state.config.PathMaps[1].WindowsPrefix, QStringLiteral("UNKNOWN"));
 }
 
 TEST_F(CommandsTest, AddKeepsTheCurrentRow) {

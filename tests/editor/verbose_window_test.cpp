@@ -1,4 +1,5 @@
 // The verbose activity window: rows from progress lines, Save List, Save to Clipboard.
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -137,4 +138,32 @@ TEST_F(VerboseWindowTest, ClipboardTakesTheSelectionOrTheWholeGrid) {
     EXPECT_EQ(messages.shown[2].text, QStringLiteral("Clipboard Loaded with Selected Text"));
     EXPECT_EQ(messages.shown[2].title, QStringLiteral("Verbose"));
     EXPECT_EQ(messages.shown[2].icon, MsgIcon::Information);
+}
+
+TEST_F(VerboseWindowTest, LinesArrivingAfterTheGridTookTheFocusAreCopiedWhole) {
+    line("Opening Publish Database");
+    host.showWindow();
+    frmVerbose* w = host.existing();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->grid()->setFocus(Qt::ActiveWindowFocusReason);  // as the window takes it on showing
+    line("Number of Documents to Publish=1");
+    line("Publish Complete Success=1 Fail=0");
+    ASSERT_GT(w->grid()->currentIndex().row(), 0) << "the current cell moved down with the lines";
+
+    w->findChild<QPushButton*>(QStringLiteral("btnSaveToClipboard"))->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              cell(0, 0) + QStringLiteral("\tPublish Complete Success=1 Fail=0\n") + cell(1, 0) +
+                  QStringLiteral("\tNumber of Documents to Publish=1\n") + cell(2, 0) +
+                  QStringLiteral("\tOpening Publish Database"));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Clipboard Loaded with Complete Grid Text"));
+
+    // A row the user clicks is a selection of its own.
+    const QRect second = w->grid()->visualRect(w->grid()->model()->index(1, 1));
+    QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, second.center());
+    w->subCopyToClipBoard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Number of Documents to Publish=1"));
+    EXPECT_EQ(messages.shown.last().text, QStringLiteral("Clipboard Loaded with Selected Text"));
 }

@@ -47,7 +47,7 @@ TEST_F(EditorTest, DeleteCheckBoxShowsAndChangesTheFlag) {
     EXPECT_FALSE(state.blnDeleteAfterPublish);
 }
 
-TEST_F(EditorTest, TreeHoldsElevenNodesInOrder) {
+TEST_F(EditorTest, TreeHoldsItsNodesInOrder) {
     const QStringList expected = {
         QStringLiteral("PUBLISHER/-/Vantix Publisher"),
         QStringLiteral("GENERALSETTINGS/PUBLISHER/General Settings"),
@@ -56,6 +56,7 @@ TEST_F(EditorTest, TreeHoldsElevenNodesInOrder) {
         QStringLiteral("SELECTION/PUBLISHER/Publish Selections"),
         QStringLiteral("SELECTIONPLUS/PUBLISHER/Additional Publish Selections"),
         QStringLiteral("FILETYPES/PUBLISHER/File Types"),
+        QStringLiteral("PATHS/PUBLISHER/Windows Paths"),
         QStringLiteral("REPORTS/PUBLISHER/Reports & Logging"),
         QStringLiteral("PUBLISHLOG/REPORTS/Publish Events"),
         QStringLiteral("ERRORS/REPORTS/Error Events"),
@@ -102,6 +103,8 @@ TEST(ToolbarTable, ButtonsFollowTheViewAndTheRow) {
         {"SELECTION", 2, ToolbarState{true, true, true}},
         {"SELECTIONPLUS", 0, ToolbarState{true, true, false}},
         {"FILETYPES", 1, ToolbarState{true, true, true}},
+        {"PATHS", 0, ToolbarState{true, true, false}},
+        {"PATHS", 2, ToolbarState{true, true, true}},
         {"PUBLISHLOG", 0, ToolbarState{false, false, false}},
         {"PUBLISHLOG", 1, ToolbarState{false, false, true}},
         {"PUBLIST", 4, ToolbarState{false, false, true}},
@@ -125,6 +128,7 @@ TEST_F(EditorTest, NodeSelectionBuildsTheViewAndSetsTheKey) {
         {"GENERALSETTINGS", "|Setting|Value", {true, false, false}},
         {"MAPPING", "PX Field|Publish Field|Default Value|", {true, true, false}},
         {"FILETYPES", "File Ext|Export Utility|Export Ext|Compress Type", {true, true, false}},
+        {"PATHS", "Windows Prefix|Local Folder", {true, true, false}},
         {"SELECTION", "SQL Selection", {true, true, false}},
         {"SELECTIONPLUS", "SQL Selection", {true, true, false}},
         {"ERRORS", "The error events cannot be shown: not available in this version", {}},

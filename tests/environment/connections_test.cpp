@@ -167,23 +167,29 @@ TEST_F(Connections, MissingOrBrokenFilesEndWithTheirMessage) {
     }
 }
 
-TEST_F(Connections, ReadOnlyDesktopIsUsedThroughAKeptLocalCopy) {
+// A read-only desktop database is worked on through a copy in the process's private temporary
+// folder, made afresh at every start-up: a file that is already there (left over, or planted
+// with a data set row of someone else's) is never used.
+TEST_F(Connections, ReadOnlyDesktopIsUsedThroughAFreshCopy) {
     prepare();
     const QString desktop = site(QStringLiteral("local/DESKTOP2000.MDB"));
     QFile::setPermissions(desktop, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QString copy = dir_.file(QStringLiteral("tmp/PxTemp/Desk2000.mdb"));
     ASSERT_FALSE(open().ended) << messageTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(env_.connections.desktopFile, copy);
-    EXPECT_TRUE(QFile::permissions(copy) & QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(copy) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
     env_.connections.reset();
 
-    // An existing copy is used as it is, not refreshed from the desktop database.
     QFile::remove(copy);
     QFile::copy(site(QStringLiteral("data/KORLOG.MDB")), copy);
-    const QByteArray kept = TempDir::read(copy);
     ASSERT_FALSE(open().ended);
     EXPECT_EQ(env_.connections.desktopFile, copy);
-    EXPECT_FALSE(env_.connections.DesktopConnection->findTable(QStringLiteral("DATASET2K")));
+    EXPECT_TRUE(env_.connections.DesktopConnection->findTable(QStringLiteral("DATASET2K")))
+        << "the file found there was replaced by a copy of the desktop database";
+    env_.connections.reset();
+
+    env_.privateTempFolder.clear();
+    EXPECT_TRUE(open().ended) << "no copy anywhere else";
 }
 
 TEST_F(Connections, MissingMainFallsBackToALocalDataSetAndRewritesBothFiles) {
@@ -220,6 +226,45 @@ TEST_F(Connections, MissingMainFallsBackToALocalDataSetAndRewritesBothFiles) {
     EXPECT_EQ(p.Wildcard, QStringLiteral("*"));
     EXPECT_EQ(TempDir::read(providerFilePath(d.workstation.LocalPath)),
               QByteArray("Local;Provider\r\n*\r\n#\r\nDD/MM/YYYY\r\n"));
+}
+
+TEST_F(Connections, LocalDataSetThatCannotBeWrittenChangesNeitherFileAndSaysSo) {
+    const CreatedDataSet d = prepare();
+    const QString providerPath = providerFilePath(d.workstation.LocalPath);
+    const QByteArray cfgBefore = TempDir::read(d.workstationConfig);
+    const QByteArray providerBefore = TempDir::read(providerPath);
+    QFile::remove(site(QStringLiteral("data/KORDB.MDB")));
+    const struct {
+        const char* central;
+        const char* provider;
+    } cases[] = {
+        {"/srv/\"local\",central", "Local;Provider"},  // refused by VADIVUD.CFG
+        {"/srv/local/central", "Local;\r\nProvider"},  // refused by Provider.Cfg
+    };
+    for (const auto& c : cases) {
+        {
+            Connection desktop;
+            ConnectionSpec spec;
+            spec.target = site(QStringLiteral("local/DESKTOP2000.MDB"));
+            desktop.open(spec);
+            desktop.execute(QStringLiteral("DELETE FROM [DATASET2K] WHERE [NAME] LIKE '%LOCAL%'"));
+            schema::addDataSetEntry(
+                desktop,
+                {QStringLiteral("My LOCAL set"), QString::fromLatin1(c.provider),
+                 QStringLiteral("ADO-ACCESS"), QStringLiteral("/srv/local/data"),
+                 QString::fromLatin1(c.central), QStringLiteral("/tmp"), QStringLiteral("E:"),
+                 QStringLiteral("PX"), QStringLiteral("42"), QString(), QString()});
+        }
+        messages_.shown.clear();
+        EXPECT_TRUE(open().ended);
+        ASSERT_EQ(messages_.shown.size(), 1) << c.central;
+        const QString text = messages_.shown[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("could not be reconfigured")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("has now reconfigured"))) << text.toStdString();
+        EXPECT_EQ(TempDir::read(d.workstationConfig), cfgBefore) << c.central;
+        EXPECT_EQ(TempDir::read(providerPath), providerBefore) << c.central;
+    }
 }
 
 TEST_F(Connections, MissingMainWithoutLocalDataSetOffersTheWorkstationProgram) {

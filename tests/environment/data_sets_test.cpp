@@ -92,6 +92,74 @@ TEST_F(DataSets, UnknownOrHostileNamesChangeNothing) {
         << "an apostrophe is a name like any other";
 }
 
+TEST_F(DataSets, NamesAreComparedWithoutRegardToLetterCase) {
+    schema::DataSetEntry south = entry(QStringLiteral("South"), QStringLiteral("ADO-ACCESS"));
+    south.DATAPATH = QStringLiteral("/south");
+    addRow(south);
+    schema::DataSetEntry zurich = entry(QStringLiteral(u"Zürich"), QStringLiteral("ADO-ACCESS"));
+    zurich.DATAPATH = QStringLiteral("/zurich");
+    addRow(zurich);
+    for (const QString& name :
+         {QStringLiteral("south"), QStringLiteral("SOUTH"), QStringLiteral("sOuTh")})
+        EXPECT_EQ(load(name).DATAPATH, QStringLiteral("/south")) << name.toStdString();
+    EXPECT_EQ(load(QStringLiteral(u"ZÜRICH")).DATAPATH, QStringLiteral("/zurich"));
+    EXPECT_FALSE(load(QStringLiteral("Sout")).ErrorText.isEmpty());
+
+    EXPECT_TRUE(fnChangeDataSet(env_, QStringLiteral("south"), services_));
+    const auto cfg = readWorkstationFile(site_.workstationConfig);
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->values[2], QStringLiteral("/south"));
+    EXPECT_TRUE(messages_.shown.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DataSets, RowThatTheFilesCannotCarryChangesNeitherFile) {
+    const QByteArray cfgBefore = TempDir::read(site_.workstationConfig);
+    const QString providerPath = providerFilePath(site_.workstation.LocalPath);
+    const QByteArray providerBefore = TempDir::read(providerPath);
+    schema::DataSetEntry crlf = entry(QStringLiteral("CrLf"), QStringLiteral("ADO-ACCESS"));
+    crlf.PROVIDER = QStringLiteral("DSN=a\r\nUID=b\r\n_");
+    addRow(crlf);
+    schema::DataSetEntry quoted = entry(QStringLiteral("Quoted"), QStringLiteral("ADO-ACCESS"));
+    quoted.DATAPATH = QStringLiteral("/srv/\"a\",b");  // a comma and a quote: no line holds it
+    addRow(quoted);
+    for (const QString& name : {QStringLiteral("CrLf"), QStringLiteral("Quoted")}) {
+        messages_.shown.clear();
+        EXPECT_FALSE(fnChangeDataSet(env_, name, services_)) << name.toStdString();
+        ASSERT_EQ(messages_.shown.size(), 1) << name.toStdString();
+        EXPECT_TRUE(messages_.shown[0].text.startsWith(QStringLiteral("ErrfnChangeDataSet")));
+        EXPECT_EQ(messages_.shown[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(TempDir::read(site_.workstationConfig), cfgBefore) << name.toStdString();
+        EXPECT_EQ(TempDir::read(providerPath), providerBefore) << name.toStdString();
+    }
+    EXPECT_EQ(env_.Wildcard, QStringLiteral("%"));
+}
+
+TEST(ProviderFile, ValueWithALineBreakIsRefusedAndTheFileKept) {
+    TempDir dir;
+    FixedSystemEnv system;
+    Reporter reporter(&system);
+    reporter.setCentralPath(dir.path());
+    const QByteArray before = "Old;Provider\r\n%\r\n#\r\nDD/MM/YYYY\r\n";
+    const QString path = dir.write(QStringLiteral("Provider.Cfg"), before);
+    const struct {
+        const char *provider, *wildcard, *dateFormat;
+    } cases[] = {{"DSN=a\r\nUID=b", "%", "DD/MM/YYYY"},
+                 {"DSN=a", "%\n", "DD/MM/YYYY"},
+                 {"DSN=a", "%", "DD\r/MM"}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(fnSaveProvider(dir.path(), QString::fromLatin1(c.provider),
+                                    QString::fromLatin1(c.wildcard), QStringLiteral("#"),
+                                    QString::fromLatin1(c.dateFormat), &reporter))
+            << c.provider;
+        EXPECT_EQ(TempDir::read(path), before) << c.provider;
+    }
+    EXPECT_TRUE(QString::fromUtf8(TempDir::read(dir.file(QStringLiteral("ErrorLog.txt"))))
+                    .contains(QStringLiteral("Couldn't save provider file")));
+    ASSERT_TRUE(fnSaveProvider(dir.path(), QStringLiteral("DSN=a"), QStringLiteral("*"),
+                               QStringLiteral("#"), QStringLiteral("YYYY"), &reporter));
+    EXPECT_EQ(readProviderFile(dir.path()).Wildcard, QStringLiteral("*"));
+}
+
 TEST_F(DataSets, WildcardsComeFromCharacterCodesWithDefaultsByDatabaseType) {
     struct Case {
         const char* database;

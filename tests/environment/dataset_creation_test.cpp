@@ -2,15 +2,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "config/file_types.h"
+#include "config/list_files.h"
 #include "config/settings_file.h"
 #include "database/connection.h"
 #include "database/record_set.h"
 #include "environment/dataset_tool.h"
 #include "environment/provider_file.h"
 #include "environment/workstation_files.h"
+#include "support/fake_pg_server.h"
 #include "support/sample_data_set.h"
 #include "support/server_env.h"
 #include "support/server_schema.h"
@@ -102,10 +106,28 @@ TEST(CreateDataSet, AccessDataSetHasEveryDatabaseTableAndWorkstationFile) {
     subReadPublisherSettings(dir.file(QStringLiteral("site/central/INIFILES/Vpublisher.Ini")), s);
     EXPECT_EQ(s.PUBLISHDB_MAINDB_LOCATION, d.publishLocation);
     EXPECT_EQ(s.PUBLISHDB_TYPE, QStringLiteral("ADO-ACCESS"));
-    for (const char* f : {"VpubMap.Ini", "VpubSelect.Ini", "VpubSelectPlus.Ini", "VpubExt.Ini"})
+    for (const char* f :
+         {"VpubMap.Ini", "VpubSelect.Ini", "VpubSelectPlus.Ini", "VpubExt.Ini", "VpubPaths.Ini"})
         EXPECT_TRUE(
             QFile::exists(dir.file(QStringLiteral("site/central/INIFILES/") + QLatin1String(f))))
             << f;
+
+    // Every file type listed is one its route exports, and every Office type is listed.
+    FileTypeList types;
+    ASSERT_TRUE(
+        subReadFileTypes(dir.file(QStringLiteral("site/central/INIFILES/VpubExt.Ini")), types).ok);
+    QStringList office;
+    for (const FileTypeRule& t : types) {
+        if (t.ExportUtility == QLatin1String("DISTILLER")) {
+            EXPECT_TRUE(fnOfficeKind(t.FileExt).has_value()) << t.FileExt.toStdString();
+            office << t.FileExt;
+        } else {
+            EXPECT_EQ(t.ExportUtility, QStringLiteral("ZUZAVIZAR"));
+            EXPECT_TRUE(fnConverterExtensions().contains(t.FileExt)) << t.FileExt.toStdString();
+        }
+        EXPECT_EQ(t.ExportExt, QStringLiteral(".PDF"));
+    }
+    EXPECT_EQ(office, fnOfficeExtensions());
 }
 
 TEST(CreateDataSet, AnExistingDataSetIsLeftAloneAndNothingHalfMadeStays) {
@@ -185,4 +207,56 @@ TEST(DataSetTool, CreatesFromTheCommandLineAndRefusesWhatItDoesNotKnow) {
     ASSERT_TRUE(tool.waitForFinished(60000));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(tool.readAllStandardError().contains("already exists"));
+}
+
+// A password on the command line can be read by every user of the machine in the process
+// list: the tool takes it from a file or from standard input. A PWD= in the connection string
+// still works, with a warning. The fake server notes which password reached it.
+TEST(DataSetTool, PasswordFromAFileOrStandardInputRatherThanTheCommandLine) {
+    test::FakePgServer server;
+    TempDir dir;
+    const QString odbc = server.connectionString(QStringLiteral("plexora"), QStringLiteral("px"));
+    int folders = 0;
+    auto run = [&](const QStringList& options, const QByteArray& input) {
+        QProcess tool;
+        tool.start(binDir() + QStringLiteral("/vpub-dataset"),
+                   QStringList{QStringLiteral("create"), QStringLiteral("--folder"),
+                               dir.file(QStringLiteral("ds%1").arg(++folders))} +
+                       options);
+        tool.write(input);
+        tool.closeWriteChannel();
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        return std::pair{tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardError())};
+    };
+    const QString warning = QStringLiteral("warning: the password given in --odbc");
+
+    auto [status, err] =
+        run({QStringLiteral("--odbc"), odbc, QStringLiteral("--password-stdin")}, "Garnet-4410\n");
+    EXPECT_EQ(status, 1) << "the fake server lets nobody in";
+    EXPECT_FALSE(err.contains(warning)) << err.toStdString();
+    EXPECT_EQ(server.passwords().value(0), QStringLiteral("Garnet-4410"));
+
+    const QString file = dir.write(QStringLiteral("secret"), "Jade-3307\r\nnot this line\n");
+    std::tie(status, err) = run(
+        {QStringLiteral("--odbc"), odbc, QStringLiteral("--password-file"), file}, QByteArray());
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(err.contains(warning)) << err.toStdString();
+    EXPECT_EQ(server.passwords().value(1), QStringLiteral("Jade-3307"));
+
+    std::tie(status, err) =
+        run({QStringLiteral("--odbc"), odbc + QStringLiteral(";PWD=Onyx-9912")}, QByteArray());
+    EXPECT_TRUE(err.contains(warning)) << err.toStdString();
+    EXPECT_EQ(server.passwords().value(2), QStringLiteral("Onyx-9912"));
+
+    // One password, given one way.
+    for (const QStringList& options :
+         {QStringList{QStringLiteral("--odbc"), odbc + QStringLiteral(";PWD=x"),
+                      QStringLiteral("--password-stdin")},
+          QStringList{QStringLiteral("--odbc"), odbc, QStringLiteral("--password-stdin"),
+                      QStringLiteral("--password-file"), file},
+          QStringList{QStringLiteral("--password-file"), file}}) {
+        std::tie(status, err) = run(options, "x\n");
+        EXPECT_EQ(status, 2) << options.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(server.passwords().size(), 3) << "none of these reached the server";
 }

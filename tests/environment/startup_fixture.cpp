@@ -11,7 +11,7 @@ StartupTest::StartupTest() : reporter_(&system_) {
     services_ = {&messages_, &pump_, &system_, &reporter_};
     env_.ProgramPath = dir_.file(QStringLiteral("prog"));
     env_.programName = QStringLiteral("vpublisher");
-    env_.systemTempFolder = dir_.file(QStringLiteral("tmp"));
+    env_.privateTempFolder = dir_.file(QStringLiteral("tmp"));
 }
 
 CreatedDataSet StartupTest::makeSite(const QString& odbc, const QString& name) {

@@ -1,6 +1,8 @@
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "export/routes.h"
 #include "reporting/reporter.h"
 #include "support/fixed_time.h"
+#include "support/other_user.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -121,21 +124,23 @@ TEST(ExportDispatch, DecisionTable) {
         const char* output;
         bool ok;
         bool message;
+        const char* reason;  // part of the error text; "" when no step gives one
     };
     const QList<Case> cases = {
-        {"plan.doc", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false},
-        {"Plan.Rtf", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false},
-        {"book.xls", {"excel BOOK.ps", "pdf @BOOK.PDF"}, "BOOK.PDF", true, false},
-        {"scan.pdf", {}, "", false, false},
+        {"plan.doc", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
+        {"Plan.Rtf", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
+        {"book.xls", {"excel BOOK.ps", "pdf @BOOK.PDF"}, "BOOK.PDF", true, false, ""},
+        {"scan.pdf", {}, "", false, false, "The Office route (DISTILLER) cannot export .pdf files"},
         {"Draw, 1:2 'x'.dwg",
          {"view", "convert @DRAW- 1-2 -X-.TIF Auto B17 270"},
          "DRAW- 1-2 -X-.TIF",
          true,
-         false},
-        {"lower.dwg", {"view", "convert @LOWER.TIF Auto B17 270"}, "LOWER.TIF", true, false},
-        {"notes.abc", {}, "", false, true},
-        {"notes.txt", {}, "", false, true},
-        {"folder.v2/README", {}, "", false, true},
+         false,
+         ""},
+        {"lower.dwg", {"view", "convert @LOWER.TIF Auto B17 270"}, "LOWER.TIF", true, false, ""},
+        {"notes.abc", {}, "", false, true, "the export utility OTHER of .abc"},
+        {"notes.txt", {}, "", false, true, "VpubExt.Ini has no row for .txt"},
+        {"folder.v2/README", {}, "", false, true, "no row for files without an extension"},
     };
     for (const Case& c : cases) {
         DispatchFixture f;
@@ -150,8 +155,12 @@ TEST(ExportDispatch, DecisionTable) {
             EXPECT_EQ(f.messages.shown[0].text, QStringLiteral("Export Style Not Supported"));
             EXPECT_EQ(f.messages.shown[0].icon, MsgIcon::Critical);
         }
-        // Where nothing failed, or no step said why, there is no reason.
-        EXPECT_EQ(f.error, QString()) << c.file;
+        // Every reason why nothing could be exported reaches the caller; where nothing failed
+        // there is no reason.
+        if (*c.reason)
+            EXPECT_TRUE(f.error.contains(QLatin1String(c.reason))) << f.error.toStdString();
+        else
+            EXPECT_EQ(f.error, QString()) << c.file;
     }
 }
 
@@ -167,8 +176,11 @@ TEST(ExportDispatch, MissingInputAndTheOutcomeLines) {
     editor.reporter.blnInteractive = true;
     editor.exportFile(editor.dir.file(QStringLiteral("docs/missing.dwg")));
     EXPECT_EQ(editor.error, QStringLiteral("Export Failed"));
-    ASSERT_EQ(editor.progress.lines.size(), 1);
+    // The reason goes before the outcome line, which the status panel keeps.
+    ASSERT_EQ(editor.progress.lines.size(), 2);
     EXPECT_EQ(editor.progress.lines[0],
+              std::make_pair(QStringLiteral("Input File Does not Exist"), kColourRed));
+    EXPECT_EQ(editor.progress.lines[1],
               std::make_pair(QStringLiteral(" export failed"), kColourRed));
 
     editor.error.clear();
@@ -234,19 +246,40 @@ TEST(ExportDispatch, OutputPathOfTheCaller) {
     EXPECT_EQ(f.output, f.store(QStringLiteral("PLAN.PDF"))) << "replaced for the distiller";
 }
 
-TEST(ExportDispatch, InputPermissionsAreRestored) {
-    for (const QFile::Permissions mode :
-         {QFile::Permissions(QFile::ReadOwner | QFile::ReadGroup), QFile::Permissions()}) {
-        for (const char* name : {"plan.dwg", "plan.doc", "plan.xyz"}) {
-            DispatchFixture f;
-            const QString input = f.document(QString::fromLatin1(name));
-            QFile::setPermissions(input, mode);
+// The source is read as it is: its mode is never changed, not even while it is exported.
+TEST(ExportDispatch, SourceModeIsNeverChanged) {
+    const QFile::Permissions mode(QFile::ReadOwner | QFile::ReadGroup);
+    for (const char* name : {"plan.dwg", "plan.doc"}) {
+        DispatchFixture f;
+        const QString input = f.document(QString::fromLatin1(name));
+        QFile::setPermissions(input, mode);
+        f.exportFile(input);
+        EXPECT_TRUE(f.ok) << name;
+        EXPECT_EQ(f.routes.inputPermissions & 0x7077, mode) << name << " while it is exported";
+        EXPECT_EQ(QFileInfo(input).permissions() & 0x7077, mode) << name;
+    }
+}
+
+// A source the publisher may not read fails its export with the reason; nothing reaches a
+// route. Run as root, the publisher acts as another user here, since root reads any file.
+TEST(ExportDispatch, UnreadableSourceFailsWithTheReason) {
+    const test::OtherUser other;
+    if (::geteuid() == 0 && !other.available()) GTEST_SKIP() << test::OtherUser::kSkipReason;
+    for (const char* name : {"plan.dwg", "plan.doc"}) {
+        DispatchFixture f;
+        const QString input = f.document(QString::fromLatin1(name));
+        other.own(f.dir.path());
+        QFile::setPermissions(input, QFile::Permissions());
+        {
+            std::optional<test::OtherUser::Acting> acting;
+            if (other.available()) acting.emplace(other);
             f.exportFile(input);
-            EXPECT_EQ(QFileInfo(input).permissions() & 0x7077, mode) << name;
-            const bool readable =
-                f.routes.calls.isEmpty() || (f.routes.inputPermissions & QFile::ReadOwner);
-            EXPECT_TRUE(readable) << name << " is readable while it is exported";
         }
+        EXPECT_FALSE(f.ok) << name;
+        EXPECT_TRUE(f.routes.calls.isEmpty()) << name;
+        EXPECT_TRUE(f.error.startsWith(QLatin1String("Input file cannot be read: ") + input))
+            << f.error.toStdString();
+        EXPECT_EQ(QFileInfo(input).permissions() & 0x7077, QFile::Permissions()) << name;
     }
 }
 

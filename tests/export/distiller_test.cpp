@@ -53,11 +53,32 @@ TEST(JobOptions, DefaultMeansNone) {
     EXPECT_EQ(fnJobOptionsPath(central, QStringLiteral(" DEFAULT ")), QString());
     EXPECT_EQ(fnJobOptionsPath(central, QStringLiteral("Press")),
               QStringLiteral("/central/INIFILES/Press.joboptions"));
-    // A path in the setting never leads out of the central folder: only its name counts.
+    // A path of another machine, or a relative one, counts by its name only.
     EXPECT_EQ(fnJobOptionsPath(central, QStringLiteral("C:\\Settings\\..\\Press")),
               QStringLiteral("/central/INIFILES/Press.joboptions"));
     EXPECT_EQ(fnJobOptionsPath(central, QStringLiteral("../../etc/x")),
               QStringLiteral("/central/INIFILES/x.joboptions"));
+}
+
+TEST(JobOptions, FullPathOfAnExistingFileIsUsedAsItStands) {
+    TempDir dir;
+    const QString central = dir.file(QStringLiteral("central"));
+    const QString custom = dir.write(QStringLiteral("jobs/Custom.joboptions"), "<< >>\n");
+    const QString inCentral = central + QStringLiteral("/INIFILES/Custom.joboptions");
+    const struct {
+        QString setting, expected;
+    } cases[] = {
+        {dir.file(QStringLiteral("jobs/Custom")), custom},  // named without its extension
+        {custom, custom},
+        {QStringLiteral(" ") + custom + QStringLiteral(" "), custom},
+        {dir.file(QStringLiteral("jobs/Missing")),
+         central + QStringLiteral("/INIFILES/Missing.joboptions")},
+        {dir.file(QStringLiteral("jobs")), central + QStringLiteral("/INIFILES/jobs.joboptions")},
+        {QStringLiteral("/dev/null"), central + QStringLiteral("/INIFILES/null.joboptions")},
+        {QStringLiteral("Custom"), inCentral},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fnJobOptionsPath(central, c.setting), c.expected) << c.setting.toStdString();
 }
 
 TEST(CreatePdf, PostScriptBecomesAPdfOfTheSamePages) {
@@ -87,6 +108,18 @@ TEST(CreatePdf, JobOptionsAreFedBeforeTheDocument) {
     defaults.run();
     EXPECT_TRUE(defaults.ok);
     EXPECT_NE(test::pdfInfo(defaults.pdf).version, QStringLiteral("1.3"));
+}
+
+TEST(CreatePdf, JobOptionsNamedByAFullPath) {
+    DistillerFixture f;
+    const QString options = f.dir.write(QStringLiteral("elsewhere/Custom.joboptions"),
+                                        "<< /CompatibilityLevel 1.3 >> setdistillerparams\n");
+    f.settings.DISTILLER_FILE = f.dir.file(QStringLiteral("elsewhere/Custom"));
+    f.run();
+    EXPECT_TRUE(f.ok) << f.error.toStdString();
+    EXPECT_EQ(test::pdfInfo(f.pdf).version, QStringLiteral("1.3"));
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(options));
 }
 
 TEST(CreatePdf, MissingJobOptionsOrDistillerAreReported) {

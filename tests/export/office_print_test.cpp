@@ -9,6 +9,7 @@
 #include "export/distiller.h"
 #include "export/export_context.h"
 #include "export/office_print.h"
+#include "export/office_suite.h"
 #include "reporting/reporter.h"
 #include "support/recording_messages.h"
 #include "support/sample_files.h"
@@ -134,6 +135,36 @@ TEST(PrintExcel, SpreadsheetFormats) {
     }
     EXPECT_TRUE(f.messages.shown.isEmpty());
     EXPECT_TRUE(f.progress.lines.isEmpty()) << "the workbook route shows no steps";
+}
+
+// A workbook prints every sheet but its hidden ones, in every workbook format, as the office
+// suite's own PDF export shows it; also where a work folder holds a profile template that an
+// earlier release made without that setting.
+TEST(PrintExcel, EveryVisibleSheetIsPrinted) {
+    OfficeFixture f;
+    const QString fods = f.document(QStringLiteral("book.fods"), test::flatWorkbook());
+    const int expected = test::pdfInfo(f.converted(fods, QStringLiteral("pdf"))).pages;
+    ASSERT_EQ(expected, 3) << "the office suite's export: three visible sheets";
+    QStringList inputs = {fods};
+    for (const QString& format :
+         {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ods")})
+        inputs << f.converted(fods, format);
+    for (const QString& input : inputs) {
+        EXPECT_TRUE(f.printExcel(input)) << input.toStdString() << ": " << f.why.toStdString();
+        EXPECT_EQ(f.pdfPages(), expected) << input.toStdString();
+    }
+
+    QString why;
+    const QString version = fnOfficeVersion(f.context, why);
+    ASSERT_FALSE(version.isEmpty()) << why.toStdString();
+    const QString old = QStringLiteral("work2/.office-profile-") + version;
+    f.dir.write(old + QStringLiteral("/user/registrymodifications.xcu"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                "xmlns:oor=\"http://openoffice.org/2001/registry\"/>\n");
+    f.ps = f.dir.file(QStringLiteral("work2/BOOK.ps"));
+    EXPECT_TRUE(f.printExcel(inputs[1])) << f.why.toStdString();
+    EXPECT_EQ(f.pdfPages(), expected);
+    EXPECT_FALSE(QFileInfo::exists(f.dir.file(old))) << "the earlier template is replaced";
 }
 
 TEST(PrintWord, BadDocumentsFailSilentlyWithTheirReason) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/event_pump.h"
-#include "platform/instance_lock.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -41,31 +40,6 @@ TEST(Paths, SeparatorsOfBothKinds) {
     EXPECT_EQ(toNativePath(QStringLiteral("C:\\x\\y")), QStringLiteral("C:/x/y"));
     EXPECT_EQ(joinPath(QStringLiteral("/a/"), QStringLiteral("b")), QStringLiteral("/a/b"));
     EXPECT_EQ(joinPath(QStringLiteral("/a"), QStringLiteral("b")), QStringLiteral("/a/b"));
-}
-
-TEST(InstanceLock, SecondHolderIsRefusedAndDeadOwnerIsTakenOver) {
-    test::TempDir dir;
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", dir.path().toLocal8Bit());
-    {
-        SingleInstanceLock first(QStringLiteral("vpub-test"));
-        SingleInstanceLock second(QStringLiteral("vpub-test"));
-        EXPECT_TRUE(first.tryLock());
-        EXPECT_FALSE(second.tryLock());
-    }
-    // A lock file left by a process that no longer runs.
-    {
-        QProcess p;
-        p.start(QStringLiteral("true"));
-        p.waitForFinished();
-        const qint64 deadPid = p.processId() ? p.processId() : 999999;
-        dir.write(QStringLiteral("vpub-dead.lock"), QByteArray::number(deadPid) + "\nvpublisher\n" +
-                                                        QSysInfo::machineHostName().toUtf8() +
-                                                        "\n");
-        SingleInstanceLock taker(QStringLiteral("vpub-dead"));
-        EXPECT_TRUE(taker.tryLock());
-    }
-    qputenv("TMPDIR", oldTmp);
 }
 
 TEST(Process, ExitCodeOutputAndMissingProgram) {

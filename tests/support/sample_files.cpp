@@ -25,29 +25,37 @@ namespace {
     throw std::runtime_error("cannot write the sample file " + path.toStdString());
 }
 
-void writeTiffPage(TIFF* tif, const TiffPage& page, int compression, int rowsPerStrip) {
-    const QImage::Format format = page.bits == 1   ? QImage::Format_Mono
-                                  : page.bits == 8 ? QImage::Format_Grayscale8
-                                                   : QImage::Format_RGB888;
-    const QImage image = markedImage(page.width, page.height, format);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(page.bits == 1 ? 1 : 8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.bits == 24 ? 3 : 1));
+// One page holding `image`: Format_Mono as 1-bit min-is-white, Format_Grayscale8 as 8-bit grey,
+// anything else as 8-bit RGB. rowsPerStrip 0: one strip for the page.
+void writeTiffDirectory(TIFF* tif, const QImage& source, int compression, int rowsPerStrip,
+                        int orientation, double dpi) {
+    QImage image = source;
+    if (image.format() == QImage::Format_Mono) {
+        if (image.color(0) == qRgb(0, 0, 0)) image.invertPixels();  // min-is-white: 1 is black
+    } else if (image.format() != QImage::Format_Grayscale8) {
+        image = image.convertToFormat(QImage::Format_RGB888);
+    }
+    const bool mono = image.format() == QImage::Format_Mono;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(mono ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(mono || grey ? 1 : 3));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 page.bits == 1   ? PHOTOMETRIC_MINISWHITE
-                 : page.bits == 8 ? PHOTOMETRIC_MINISBLACK
-                                  : PHOTOMETRIC_RGB);
+                 mono   ? PHOTOMETRIC_MINISWHITE
+                 : grey ? PHOTOMETRIC_MINISBLACK
+                        : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
-                 uint32_t(rowsPerStrip > 0 ? rowsPerStrip : page.height));
+                 uint32_t(rowsPerStrip > 0 ? rowsPerStrip : image.height()));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(orientation));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(page.dpi));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(page.dpi));
-    const qsizetype rowBytes = (qsizetype(page.width) * image.depth() + 7) / 8;
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
+    const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
     QByteArray row(rowBytes, '\0');
-    for (int y = 0; y < page.height; ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
         TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
     }
@@ -114,7 +122,21 @@ void writeTiff(const QString& path, const QList<TiffPage>& pages, int compressio
                int rowsPerStrip) {
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tif) fail(path);
-    for (const TiffPage& page : pages) writeTiffPage(tif, page, compression, rowsPerStrip);
+    for (const TiffPage& page : pages) {
+        const QImage::Format format = page.bits == 1   ? QImage::Format_Mono
+                                      : page.bits == 8 ? QImage::Format_Grayscale8
+                                                       : QImage::Format_RGB888;
+        writeTiffDirectory(tif, markedImage(page.width, page.height, format), compression,
+                           rowsPerStrip, 1, page.dpi);
+    }
+    TIFFClose(tif);
+}
+
+void writeTiffImage(const QString& path, const QImage& image, int compression, int orientation,
+                    double dpi) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif) fail(path);
+    writeTiffDirectory(tif, image, compression, 0, orientation, dpi);
     TIFFClose(tif);
 }
 
@@ -174,6 +196,34 @@ QByteArray flatSpreadsheet() {
 <table:table-cell><text:p>12</text:p></table:table-cell></table:table-row>
 </table:table></office:spreadsheet></office:body></office:document>
 )";
+}
+
+QByteArray flatWorkbook() {
+    auto sheet = [](const char* name, const char* text, const char* style = "") {
+        return QByteArray("<table:table table:name=\"") + name + "\"" + style +
+               "><table:table-row><table:table-cell><text:p>" + text +
+               "</text:p></table:table-cell></table:table-row></table:table>\n";
+    };
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:settings><config:config-item-set config:name="ooo:view-settings">
+<config:config-item-map-indexed config:name="Views"><config:config-item-map-entry>
+<config:config-item config:name="ActiveTable" config:type="string">Pumps</config:config-item>
+</config:config-item-map-entry></config:config-item-map-indexed>
+</config:config-item-set></office:settings>
+<office:automatic-styles><style:style style:name="hidden" style:family="table">
+<style:table-properties table:display="false"/></style:style></office:automatic-styles>
+<office:body><office:spreadsheet>
+)") + sheet("Valves", "Sheet one valve") +
+           sheet("Pumps", "Sheet two pump") +
+           sheet("Hidden", "Secret figures", " table:style-name=\"hidden\"") +
+           sheet("Gaskets", "Sheet three gasket") +
+           "</office:spreadsheet></office:body></office:document>\n";
 }
 
 namespace {

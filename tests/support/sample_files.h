@@ -27,6 +27,11 @@ struct TiffPage {
 void writeTiff(const QString& path, const QList<TiffPage>& pages, int compression,
                int rowsPerStrip = 0);
 
+// One page holding `image` as it stands: Format_Mono as 1-bit min-is-white, Format_Grayscale8
+// as 8-bit grey, anything else as 8-bit RGB; `orientation` goes into the Orientation tag.
+void writeTiffImage(const QString& path, const QImage& image, int compression, int orientation = 1,
+                    double dpi = 100);
+
 // A scanned drawing as a data set holds them: one black and white page at 200 dpi, CCITT G4.
 void writeDrawing(const QString& path, QSize pixels = QSize(400, 300));
 
@@ -45,6 +50,9 @@ QByteArray postScriptPages(int pages);
 QByteArray rtfDocument(int pages);
 // A flat OpenDocument spreadsheet with a small table.
 QByteArray flatSpreadsheet();
+// A flat OpenDocument workbook of several sheets, one line each ("Sheet one" ...), with the
+// sheet "Hidden" hidden between them; the second sheet is the one selected.
+QByteArray flatWorkbook();
 // Converts a document with the office suite (`format` as its --convert-to takes it, e.g. "doc")
 // and returns the new file's path, or "" when that failed.
 QString convertWithOffice(const QString& source, const QString& format, const QString& outFolder);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace vpub::converter {
+
+// The turns a PostScript document asks for in its structuring comments: "%%Orientation:" for
+// the whole document (in the header, or in the trailer when the header says "(atend)") and
+// "%%PageOrientation:" in the defaults or in a page. "Landscape" is shown turned clockwise by
+// 90 degrees, every other value upright, as Ghostscript's PDF output shows them. Comments of
+// documents embedded in the file count only for those documents and are passed over.
+struct PageTurns {
+    QList<int> pages;  // by page, in the order of the "%%Page:" comments
+    int rest = 0;      // pages beyond those (a document without page comments)
+
+    bool any() const;
+};
+
+// Reads the comments of the file; a file that cannot be read asks for no turns.
+PageTurns readPageTurns(const QString& path);
+
+}  // namespace vpub::converter

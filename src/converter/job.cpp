@@ -95,6 +95,8 @@ Arguments splitArguments(const QStringList& argumentsAfterProgram) {
             out.help = true;
         else if (a == QLatin1String("--version"))
             out.version = true;
+        else if (a == QLatin1String("--serve"))
+            out.serve = true;
         else
             rest << a;
     }

@@ -29,7 +29,8 @@ struct Job {
 struct Arguments {
     bool help = false;
     bool version = false;
-    QString text;  // the other arguments joined by blanks
+    bool serve = false;  // "--serve": jobs come one per line on the standard input
+    QString text;        // the other arguments joined by blanks
 };
 Arguments splitArguments(const QStringList& argumentsAfterProgram);
 

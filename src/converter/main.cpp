@@ -1,15 +1,19 @@
 // zuzavizar: converts one drawing or document file to PDF, TIFF or JPEG for the publisher.
 #include <QCoreApplication>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "converter/job.h"
 #include "converter/run_job.h"
+#include "converter/serve.h"
 #include "platform/paths.h"
 #include "platform/system_env.h"
 
 namespace {
 
 const char* const kHelp = R"(Usage: zuzavizar [KEY=value][KEY=value]...
+       zuzavizar --serve
        zuzavizar --help | --version
 
 Converts one file to PDF, TIFF or JPEG. The bracketed values may come as one argument or
@@ -77,10 +81,27 @@ holds zuzavizar (a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
 A report left by an earlier job with the same id is removed when a job starts.
 
 Exit status: 0 converted, 1 conversion failed (report written), 2 no arguments.
+
+--serve: stays running and converts one job per line of its standard input, each line holding
+one job's bracketed values as above (UTF-8). It first writes the line "zuzavizar serving", then
+one line per job: "ok", or "failed " and the reason the error report gives. Outputs and error
+reports are the same as those of a single call. It ends at the end of its input (status 0).
 )";
 
 void printNote(const QString& line) {
     std::fprintf(stderr, "zuzavizar: %s\n", line.toLocal8Bit().constData());
+}
+
+std::optional<QByteArray> readJobLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+    return QByteArray::fromStdString(line);
+}
+
+void writeAnswerLine(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -95,6 +116,13 @@ int main(int argc, char** argv) {
     }
     if (args.version) {
         std::printf("zuzavizar %s\n", VPUB_VERSION);
+        return 0;
+    }
+    if (args.serve) {
+        const vpub::SystemEnv system;
+        vpub::converter::serveJobs(
+            readJobLine, writeAnswerLine, vpub::programFolder(), [&system] { return system.now(); },
+            printNote);
         return 0;
     }
     if (arguments.isEmpty()) {

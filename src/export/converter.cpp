@@ -9,6 +9,7 @@
 #include "config/records.h"
 #include "export/export_context.h"
 #include "export/text_lines.h"
+#include "export/warm_converter.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -117,6 +118,10 @@ QString clsCallZuZavizar::fnExport() {
     const FileStamp before = FileStamp::of(strFileNameOut);
     const QString waited = fnRunAndWait({fnBracketedValues()}, timeOutMs_);
     subReadConverterError();
+    // A kept converter that failed without a readable report still said why.
+    if (error_.isEmpty() && served_ && outcome_.finished && !outcome_.crashed &&
+        outcome_.exitCode != 0)
+        error_ = outcome_.errorText;
     const bool written =
         !(FileStamp::of(strFileNameOut) == before) && fnFileAccessible(strFileNameOut, pump_);
     if (!waited.isEmpty())
@@ -127,8 +132,8 @@ QString clsCallZuZavizar::fnExport() {
     // Whatever a failed run wrote is partial; an older file it never touched stays.
     if (!error_.isEmpty() && !(FileStamp::of(strFileNameOut) == before))
         QFile::remove(toNativePath(strFileNameOut));
-    // A converter that was killed left its temporary file beside the output.
-    if (outcome_.timedOut || outcome_.stopped)
+    // A converter that was killed or crashed left its temporary file beside the output.
+    if (outcome_.timedOut || outcome_.stopped || outcome_.crashed)
         removeOrphanedPartialFiles(QFileInfo(toNativePath(strFileNameOut)).absolutePath(),
                                    QStringLiteral("zuzavizar"));
     return {};
@@ -173,6 +178,19 @@ QString clsCallZuZavizar::fnCheckOutputContent() const {
 }
 
 QString clsCallZuZavizar::fnRunAndWait(const QStringList& arguments, std::int32_t timeOutMs) {
+    served_ = false;
+    // One job is one line to a kept converter: a value with a line break goes the long way.
+    const bool oneLine = !arguments.join(QLatin1Char(' ')).contains(QLatin1Char('\n')) &&
+                         !arguments.join(QLatin1Char(' ')).contains(QLatin1Char('\r'));
+    if (warm_ && oneLine) {
+        if (const std::optional<ProcessOutcome> served =
+                warm_->run(arguments.join(QLatin1Char(' ')), timeOutMs, pump_)) {
+            outcome_ = *served;
+            served_ = true;
+            if (outcome_.stopped) return QStringLiteral("Stopped");
+            return outcome_.timedOut ? QStringLiteral("Timed Out") : QString();
+        }
+    }
     ProcessRequest request;
     request.program = toNativePath(program_);
     request.arguments = arguments;
@@ -203,6 +221,7 @@ ExportResult fnRunConverter(ExportContext& context, const QString& input, const 
                             const QString& jobPrefix, std::int32_t rotation, const QDateTime& now) {
     const std::int32_t colour = fnColourValue(settings.RASTER_BACKCOLOUR);
     clsCallZuZavizar job(fnConverterProgram(context.tools), context.services.pump);
+    job.subUseWarmConverter(context.warmConverter);
     job.strProcessID = fnProcessId(jobPrefix, now);
     job.strFileNameIn = input;
     job.strFileNameOut = output;

@@ -11,6 +11,7 @@
 namespace vpub {
 
 class EventPump;
+class WarmConverter;
 struct ExportContext;
 struct PublisherSettings;
 
@@ -62,6 +63,9 @@ public:
     // "PxCvrtErr" + process id + ".txt" beside the converter.
     QString fnErrorReportPath() const;
     const QString& program() const { return program_; }
+    // Hands the job to a converter kept running instead of starting one for it (null: start
+    // one). A job whose values hold a line break still gets a converter of its own.
+    void subUseWarmConverter(WarmConverter* warm) { warm_ = warm; }
 
 private:
     QString fnRunAndWait(const QStringList& arguments, std::int32_t timeOutMs);
@@ -73,9 +77,11 @@ private:
 
     QString program_;
     EventPump* pump_;
+    WarmConverter* warm_ = nullptr;
     std::int32_t timeOutMs_ = 0;
     QString error_;
     ProcessOutcome outcome_;
+    bool served_ = false;  // the last run went to a kept converter
 };
 
 // One conversion of `input` to `output` with the raster settings, its job id made with the time

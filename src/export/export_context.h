@@ -10,6 +10,7 @@
 namespace vpub {
 
 class ExportRoutes;
+class WarmConverter;
 
 // Where the outside programs of the export live and how long each may take. Tests name their
 // own programs here (a fake converter, a missing office suite).
@@ -19,6 +20,9 @@ struct ExportTools {
     QString ghostscriptProgram = QStringLiteral("gs");
     int officeTimeoutMs = 120000;    // one document printed to PostScript
     int distillerTimeoutMs = 20000;  // one PostScript file turned into PDF
+    // A publish run keeps its converter running and hands it one job after another; false
+    // starts a converter for each conversion.
+    bool keepConverterRunning = true;
 };
 
 // What the export needs from the rest of the program, handed down by the publish run.
@@ -38,6 +42,9 @@ struct ExportContext {
     // that file must not be written (it belongs to another document), and the export fails
     // with it, leaving the store as it was.
     std::function<QString(const QString& storePath)> storeGuard;
+    // The converter kept running for the conversions of this context (null: each conversion
+    // starts its own). Owned by whoever set it, for as long as it is set.
+    WarmConverter* warmConverter = nullptr;
 };
 
 // The converter program the tools name.

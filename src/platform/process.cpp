@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kStopGraceMs = 2000;
 
-// Ends a child that is still running: its process group as well when it has one of its own,
-// first asked (SIGTERM), then forced once the grace time is over.
+}  // namespace
+
 void endChild(QProcess& proc, qint64 pid, bool group, int firstSignal) {
     const pid_t target = group ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid);
     ::kill(target, firstSignal);
@@ -29,16 +29,7 @@ void endChild(QProcess& proc, qint64 pid, bool group, int firstSignal) {
     proc.waitForFinished(5000);
 }
 
-void readOutput(QProcess& proc, ProcessOutcome& out) {
-    out.stdOut = proc.readAllStandardOutput();
-    out.stdErr = proc.readAllStandardError();
-}
-
-}  // namespace
-
-ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
-    ProcessOutcome out;
-    QProcess proc;
+void prepareChild(QProcess& proc, const ProcessRequest& request) {
     proc.setProgram(request.program);
     proc.setArguments(request.arguments);
     if (!request.workingFolder.isEmpty()) proc.setWorkingDirectory(request.workingFolder);
@@ -58,6 +49,21 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
     });
+}
+
+namespace {
+
+void readOutput(QProcess& proc, ProcessOutcome& out) {
+    out.stdOut = proc.readAllStandardOutput();
+    out.stdErr = proc.readAllStandardError();
+}
+
+}  // namespace
+
+ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
+    ProcessOutcome out;
+    QProcess proc;
+    prepareChild(proc, request);
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000)) {
         out.errorText = proc.errorString();
@@ -66,6 +72,7 @@ ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump) {
     out.started = true;
     out.pid = proc.processId();
     if (request.onStarted) request.onStarted(out.pid);
+    const bool ownGroup = request.ownProcessGroup;
 
     QElapsedTimer clock;
     clock.start();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QProcess;
+
 namespace vpub {
 
 class EventPump;
@@ -41,5 +43,13 @@ struct ProcessRequest {
 // that is still running when the program is asked to stop (SIGTERM, SIGINT). A child never
 // outlives the program: the system kills it when the program ends, however it ends.
 ProcessOutcome runAndWait(const ProcessRequest& request, EventPump* pump);
+
+// Sets up `proc` to run the request's program: its arguments, folder and environment (without
+// the database passwords), its own process group when asked, and its end with the program.
+void prepareChild(QProcess& proc, const ProcessRequest& request);
+
+// Ends a child that is still running: its process group as well when it has one of its own,
+// first asked with `firstSignal`, then forced once the grace time is over.
+void endChild(QProcess& proc, qint64 pid, bool group, int firstSignal);
 
 }  // namespace vpub

@@ -8,6 +8,7 @@
 #include "database/table_access.h"
 #include "export/dispatcher.h"
 #include "export/export_context.h"
+#include "export/warm_converter.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/system_env.h"
@@ -37,6 +38,25 @@ ConnectionSpec publishSpec(BackendKind kind, const PublisherSettings& s, const Q
     }
     return spec;
 }
+
+// The run's conversions go to one converter kept running for the run; it ends with the run.
+class WarmConverterForRun {
+public:
+    explicit WarmConverterForRun(ExportContext* context) : context_(context) {
+        if (!context_ || context_->warmConverter || !context_->tools.keepConverterRunning) return;
+        converter_ = std::make_unique<WarmConverter>(fnConverterProgram(context_->tools));
+        context_->warmConverter = converter_.get();
+    }
+    ~WarmConverterForRun() {
+        if (converter_) context_->warmConverter = nullptr;
+    }
+    WarmConverterForRun(const WarmConverterForRun&) = delete;
+    WarmConverterForRun& operator=(const WarmConverterForRun&) = delete;
+
+private:
+    ExportContext* context_;
+    std::unique_ptr<WarmConverter> converter_;
+};
 
 ExportFn dispatcherExport(RunContext& c) {
     return [&c](const QString& input, const QString& work, const QString& boid,
@@ -110,6 +130,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
     if (publish) {
         // What a killed run's conversion left in the store goes before this run adds to it.
         fnRemoveLeftoverStoreFiles(settings, c.config->PathMaps);
+        WarmConverterForRun warm(c.exportContext);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;

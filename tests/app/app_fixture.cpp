@@ -140,4 +140,21 @@ QStringList SiteFixture::requestsLeft() const {
         "SELECT [DWGNO], [FAILED], [COMMENT] FROM [PublishRequest] ORDER BY [DWGNO]"));
 }
 
+QByteArray testConverter(ConverterKind kind, const QByteArray& jobFunction) {
+    const QByteArray real = "'" + binDir().toUtf8() + "/zuzavizar'";
+    QByteArray script = "#!/bin/sh\njob() {\n" + jobFunction + "\nreturn 1\n}\n";
+    if (kind == ConverterKind::SingleCall)
+        return script + "[ \"$1\" = --serve ] && exit 64\njob=\"$*\"\njob && exit 0\nexec " + real +
+               " \"$@\"\n";
+    // What the job function writes goes to the standard error: the standard output carries
+    // the answers.
+    return script +
+           "echo 'zuzavizar serving'\n"
+           "while IFS= read -r job; do\n"
+           "  if job >&2 || " +
+           real +
+           " \"$job\"; then echo ok; else echo 'failed the converter failed'; fi\n"
+           "done\n";
+}
+
 }  // namespace vpub::test

@@ -54,4 +54,14 @@ private:
     void addRequestFor(SampleDocument document, const QString& titlePrefix, bool unpublish) const;
 };
 
+// How a test converter takes its jobs: one per call (each job its own process), or kept
+// running as "zuzavizar --serve" (one job per line of its input).
+enum class ConverterKind { SingleCall, Serving };
+
+// A converter script that runs the shell function `jobFunction` (a body for "job() { ... }",
+// which sees the job's bracketed values in "$job") before each job: when it returns 0 the job
+// counts as done, else the built converter converts it. A SingleCall script refuses "--serve",
+// so the publisher falls back to starting it for each job.
+QByteArray testConverter(ConverterKind kind, const QByteArray& jobFunction);
+
 }  // namespace vpub::test

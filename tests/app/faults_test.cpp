@@ -24,20 +24,18 @@ QByteArray realConverter() {
 }
 
 // A converter that misbehaves for documents whose names say how, and converts the others.
-QByteArray misbehavingConverter(const QString& pidFile) {
-    return "#!/bin/sh\n"
-           "echo $$ >> '" +
-           pidFile.toUtf8() +
-           "'\n"
-           "out=$(printf '%s' \"$*\" | sed -n 's/.*\\[FILEOUT=\\([^]]*\\)\\].*/\\1/p')\n"
-           "case \"$*\" in\n"
-           "  *CRASH*) kill -SEGV $$ ;;\n"
-           "  *HANG*) exec sleep 600 ;;\n"
-           "  *GARBAGE*) head -c 5000 /dev/urandom > \"$out\"; exit 0 ;;\n"
-           "  *NOISE*) head -c 2000000 /dev/zero | tr '\\0' x; head -c 2000000 /dev/zero >&2 ;;\n"
-           "esac\n"
-           "exec " +
-           realConverter() + " \"$@\"\n";
+QByteArray misbehavingConverter(vpub::test::ConverterKind kind, const QString& pidFile) {
+    return vpub::test::testConverter(
+        kind, "echo $$ >> '" + pidFile.toUtf8() +
+                  "'\n"
+                  "out=$(printf '%s' \"$job\" | sed -n 's/.*\\[FILEOUT=\\([^]]*\\)\\].*/\\1/p')\n"
+                  "case \"$job\" in\n"
+                  "  *CRASH*) kill -SEGV $$ ;;\n"
+                  "  *HANG*) exec sleep 600 ;;\n"
+                  "  *GARBAGE*) head -c 5000 /dev/urandom > \"$out\"; return 0 ;;\n"
+                  "  *NOISE*) head -c 2000000 /dev/zero | tr '\\0' x;"
+                  " head -c 2000000 /dev/zero >&2 ;;\n"
+                  "esac");
 }
 
 QStringList publishedDocuments(const SiteFixture& f) {
@@ -63,45 +61,51 @@ bool anyRunning(const QString& pidFile) {
 
 }  // namespace
 
+// Both with a converter started for each job and with one kept running for the run.
 TEST(RunFaults, ConverterThatCrashesHangsOrWritesGarbageFailsOnlyItsOwnDocument) {
-    SiteFixture f;
-    const QString pids = f.dir.file(QStringLiteral("converter.pids"));
-    f.useOwnConverter(misbehavingConverter(pids));
-    f.setSetting(QStringLiteral("TIME_OUT"), QStringLiteral("10"));
-    const QStringList names = {QStringLiteral("FA-0001-01"),  QStringLiteral("FA-CRASH-01"),
-                               QStringLiteral("FA-HANG-01"),  QStringLiteral("FA-GARBAGE-01"),
-                               QStringLiteral("FA-NOISE-01"), QStringLiteral("FA-0002-01")};
-    for (const QString& n : names) f.addDrawingRequest(n);
+    for (const auto kind :
+         {vpub::test::ConverterKind::SingleCall, vpub::test::ConverterKind::Serving}) {
+        SCOPED_TRACE(kind == vpub::test::ConverterKind::Serving ? "serving" : "single call");
+        SiteFixture f;
+        const QString pids = f.dir.file(QStringLiteral("converter.pids"));
+        f.useOwnConverter(misbehavingConverter(kind, pids));
+        f.setSetting(QStringLiteral("TIME_OUT"), QStringLiteral("10"));
+        const QStringList names = {QStringLiteral("FA-0001-01"),  QStringLiteral("FA-CRASH-01"),
+                                   QStringLiteral("FA-HANG-01"),  QStringLiteral("FA-GARBAGE-01"),
+                                   QStringLiteral("FA-NOISE-01"), QStringLiteral("FA-0002-01")};
+        for (const QString& n : names) f.addDrawingRequest(n);
 
-    QElapsedTimer clock;
-    clock.start();
-    const Outcome faulty = f.run({QStringLiteral("--verbose")});
-    const std::string out = faulty.output.toStdString();
-    EXPECT_EQ(faulty.exitCode, 1) << out;
-    EXPECT_LT(clock.elapsed(), 90000) << "the hanging converter was stopped after TIME_OUT";
-    EXPECT_TRUE(faulty.output.contains(QStringLiteral("Publish Complete Success=3 Fail=3"))) << out;
-    for (const char* reason : {"The converter ended abnormally", "Timed Out",
-                               "The converter wrote an incomplete or unreadable PDF file"})
-        EXPECT_TRUE(faulty.output.contains(QLatin1String(reason))) << reason << "\n" << out;
-    EXPECT_EQ(publishedDocuments(f),
-              (QStringList{QStringLiteral("FA-0001"), QStringLiteral("FA-0002"),
-                           QStringLiteral("FA-NOISE")}));
-    EXPECT_EQ(f.requestsLeft(),
-              (QStringList{QStringLiteral("FA-CRASH-01|-1|FA-CRASH-01_1 export failed"),
-                           QStringLiteral("FA-GARBAGE-01|-1|FA-GARBAGE-01_1 export failed"),
-                           QStringLiteral("FA-HANG-01|-1|FA-HANG-01_1 export failed")}));
-    // Only complete documents in the store: no garbage, nothing half-written.
-    EXPECT_EQ(storeFiles(f),
-              (QStringList{QStringLiteral("FA-0001-01.PDF"), QStringLiteral("FA-0002-01.PDF"),
-                           QStringLiteral("FA-NOISE-01.PDF")}));
-    EXPECT_FALSE(anyRunning(pids)) << "no converter outlives the run";
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome faulty = f.run({QStringLiteral("--verbose")});
+        const std::string out = faulty.output.toStdString();
+        EXPECT_EQ(faulty.exitCode, 1) << out;
+        EXPECT_LT(clock.elapsed(), 90000) << "the hanging converter was stopped after TIME_OUT";
+        EXPECT_TRUE(faulty.output.contains(QStringLiteral("Publish Complete Success=3 Fail=3")))
+            << out;
+        for (const char* reason : {"The converter ended abnormally", "Timed Out",
+                                   "The converter wrote an incomplete or unreadable PDF file"})
+            EXPECT_TRUE(faulty.output.contains(QLatin1String(reason))) << reason << "\n" << out;
+        EXPECT_EQ(publishedDocuments(f),
+                  (QStringList{QStringLiteral("FA-0001"), QStringLiteral("FA-0002"),
+                               QStringLiteral("FA-NOISE")}));
+        EXPECT_EQ(f.requestsLeft(),
+                  (QStringList{QStringLiteral("FA-CRASH-01|-1|FA-CRASH-01_1 export failed"),
+                               QStringLiteral("FA-GARBAGE-01|-1|FA-GARBAGE-01_1 export failed"),
+                               QStringLiteral("FA-HANG-01|-1|FA-HANG-01_1 export failed")}));
+        // Only complete documents in the store: no garbage, nothing half-written.
+        EXPECT_EQ(storeFiles(f),
+                  (QStringList{QStringLiteral("FA-0001-01.PDF"), QStringLiteral("FA-0002-01.PDF"),
+                               QStringLiteral("FA-NOISE-01.PDF")}));
+        EXPECT_FALSE(anyRunning(pids)) << "no converter outlives the run";
 
-    // Mended, the next run publishes what was left.
-    f.useOwnConverter("#!/bin/sh\nexec " + realConverter() + " \"$@\"\n");
-    const Outcome mended = f.run({});
-    EXPECT_EQ(mended.exitCode, 0) << mended.output.toStdString();
-    EXPECT_TRUE(f.requestsLeft().isEmpty());
-    EXPECT_EQ(publishedDocuments(f).size(), 6);
+        // Mended, the next run publishes what was left.
+        f.useOwnConverter("#!/bin/sh\nexec " + realConverter() + " \"$@\"\n");
+        const Outcome mended = f.run({});
+        EXPECT_EQ(mended.exitCode, 0) << mended.output.toStdString();
+        EXPECT_TRUE(f.requestsLeft().isEmpty());
+        EXPECT_EQ(publishedDocuments(f).size(), 6);
+    }
 }
 
 namespace {

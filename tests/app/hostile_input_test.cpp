@@ -18,7 +18,8 @@ using vpub::test::TempDir;
 namespace {
 
 // Records every argument it gets, its own command line, its parent's (the publisher's) and its
-// environment, each entry on a line of its own, then runs the real program.
+// environment, each entry on a line of its own, then runs the real program; a converter kept
+// running also has the jobs it reads recorded.
 QByteArray recordingWrapper(const QString& log, const QString& real) {
     return "#!/bin/sh\n"
            "{ echo '== args'; for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
@@ -27,6 +28,9 @@ QByteArray recordingWrapper(const QString& log, const QString& real) {
            "  echo '== environ'; tr '\\0' '\\n' < /proc/$$/environ; } >> '" +
            log.toUtf8() +
            "'\n"
+           "if [ \"$1\" = --serve ]; then tee -a '" +
+           log.toUtf8() + "' | '" + real.toUtf8() +
+           "' \"$@\"; exit; fi\n"
            "exec '" +
            real.toUtf8() + "' \"$@\"\n";
 }

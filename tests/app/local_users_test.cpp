@@ -220,42 +220,51 @@ namespace {
 
 // A converter that, for a document whose name holds SLOW, writes a temporary file beside its
 // output as the real one does and then takes its time; the others it converts.
-QByteArray slowConverter(const QString& pidFile) {
-    return "#!/bin/sh\n"
-           "case \"$*\" in *SLOW*)\n"
-           "  out=$(printf '%s' \"$*\" | sed -n 's/.*\\[FILEOUT=\\([^]]*\\)\\].*/\\1/p')\n"
-           "  host=$(hostname | tr -c 'A-Za-z0-9\\n' '_')\n"
-           "  echo partial > \"$(dirname \"$out\")/.zuzavizar-$host-$$-abcdef.part\"\n"
-           "  echo $$ > '" +
-           pidFile.toUtf8() +
-           "'\n"
-           "  exec sleep 60 ;;\n"
-           "esac\n"
-           "exec " +
-           realConverter() + " \"$@\"\n";
+QByteArray slowConverter(vpub::test::ConverterKind kind, const QString& pidFile) {
+    return vpub::test::testConverter(
+        kind,
+        "case \"$job\" in *SLOW*)\n"
+        "  out=$(printf '%s' \"$job\" | sed -n 's/.*\\[FILEOUT=\\([^]]*\\)\\].*/\\1/p')\n"
+        "  host=$(hostname | tr -c 'A-Za-z0-9\\n' '_')\n"
+        "  echo partial > \"$(dirname \"$out\")/.zuzavizar-$host-$$-abcdef.part\"\n"
+        "  echo $$ > '" +
+            pidFile.toUtf8() +
+            "'\n"
+            "  exec sleep 60 ;;\n"
+            "esac");
+}
+
+const vpub::test::ConverterKind kBothKinds[] = {vpub::test::ConverterKind::SingleCall,
+                                                vpub::test::ConverterKind::Serving};
+
+const char* kindName(vpub::test::ConverterKind kind) {
+    return kind == vpub::test::ConverterKind::Serving ? "serving" : "single call";
 }
 
 }  // namespace
 
 TEST(LocalUsers, ConverterEndsWithAKilledPublisher) {
-    SiteFixture f;
-    const QString pidFile = f.dir.file(QStringLiteral("converter.pid"));
-    f.useOwnConverter(slowConverter(pidFile));
-    f.addDrawingRequest(QStringLiteral("AB-0001-SLOW"));
-    QProcess run;
-    f.start(run, {});
-    const qint64 converter = waitForPid(pidFile);
-    ASSERT_GT(converter, 0) << "the converter never started";
-    ::kill(pid_t(run.processId()), SIGKILL);
-    run.waitForFinished();
-    EXPECT_TRUE(endsWithin(converter, 3000)) << "the converter outlived the publisher";
-    if (processRuns(converter)) ::kill(pid_t(converter), SIGKILL);
+    for (const auto kind : kBothKinds) {
+        SCOPED_TRACE(kindName(kind));
+        SiteFixture f;
+        const QString pidFile = f.dir.file(QStringLiteral("converter.pid"));
+        f.useOwnConverter(slowConverter(kind, pidFile));
+        f.addDrawingRequest(QStringLiteral("AB-0001-SLOW"));
+        QProcess run;
+        f.start(run, {});
+        const qint64 converter = waitForPid(pidFile);
+        ASSERT_GT(converter, 0) << "the converter never started";
+        ::kill(pid_t(run.processId()), SIGKILL);
+        run.waitForFinished();
+        EXPECT_TRUE(endsWithin(converter, 3000)) << "the converter outlived the publisher";
+        if (processRuns(converter)) ::kill(pid_t(converter), SIGKILL);
 
-    // Its temporary file goes with the next run, even one that converts nothing.
-    ASSERT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    f.execute(QStringLiteral("DELETE FROM [PublishRequest]"));
-    EXPECT_EQ(f.run({}).exitCode, 0);
-    EXPECT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Its temporary file goes with the next run, even one that converts nothing.
+        ASSERT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        f.execute(QStringLiteral("DELETE FROM [PublishRequest]"));
+        EXPECT_EQ(f.run({}).exitCode, 0);
+        EXPECT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // "systemctl stop" (SIGTERM) or Ctrl+C (SIGINT) while a slow conversion runs: the converter
@@ -267,37 +276,39 @@ TEST(LocalUsers, StopSignalEndsTheRunCleanly) {
         int status;
         const char* name;
     };
-    for (const Case& c : {Case{SIGTERM, 143, "SIGTERM"}, Case{SIGINT, 130, "SIGINT"}}) {
-        SCOPED_TRACE(c.name);
-        SiteFixture f;
-        const QString pidFile = f.dir.file(QStringLiteral("converter.pid"));
-        f.useOwnConverter(slowConverter(pidFile));
-        f.addDrawingRequest(QStringLiteral("AB-0001-01"));
-        f.addDrawingRequest(QStringLiteral("AB-0002-SLOW"));
-        QProcess run;
-        f.start(run, {QStringLiteral("--verbose")});
-        const qint64 converter = waitForPid(pidFile);
-        ASSERT_GT(converter, 0) << "the slow conversion never started";
-        ::kill(pid_t(run.processId()), c.signal);
-        ASSERT_TRUE(run.waitForFinished(20000));
-        const QString output = QString::fromLocal8Bit(run.readAll());
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(run.exitCode(), c.status) << output.toStdString();
-        EXPECT_TRUE(
-            output.contains(QLatin1String("vpublisher: stopped by ") + QLatin1String(c.name)))
-            << output.toStdString();
-        EXPECT_TRUE(endsWithin(converter, 3000));
-        EXPECT_EQ(f.requestsLeft(), QStringList{QStringLiteral("AB-0002-SLOW|0|")})
-            << "the request being converted stays pending";
-        EXPECT_EQ(f.query(QStringLiteral("SELECT [DOCNO] FROM [PUBLISHED]")),
-                  QStringList{QStringLiteral("AB-0001")});
-        EXPECT_EQ(f.query(QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT]")),
-                  QStringList{QStringLiteral("1")})
-            << "the run's log row as far as it got";
-        EXPECT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("AB-0001-01.PDF")})
-            << "no partial file left";
-    }
+    for (const auto kind : kBothKinds)
+        for (const Case& c : {Case{SIGTERM, 143, "SIGTERM"}, Case{SIGINT, 130, "SIGINT"}}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(kindName(kind));
+            SiteFixture f;
+            const QString pidFile = f.dir.file(QStringLiteral("converter.pid"));
+            f.useOwnConverter(slowConverter(kind, pidFile));
+            f.addDrawingRequest(QStringLiteral("AB-0001-01"));
+            f.addDrawingRequest(QStringLiteral("AB-0002-SLOW"));
+            QProcess run;
+            f.start(run, {QStringLiteral("--verbose")});
+            const qint64 converter = waitForPid(pidFile);
+            ASSERT_GT(converter, 0) << "the slow conversion never started";
+            ::kill(pid_t(run.processId()), c.signal);
+            ASSERT_TRUE(run.waitForFinished(20000));
+            const QString output = QString::fromLocal8Bit(run.readAll());
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+            EXPECT_EQ(run.exitCode(), c.status) << output.toStdString();
+            EXPECT_TRUE(
+                output.contains(QLatin1String("vpublisher: stopped by ") + QLatin1String(c.name)))
+                << output.toStdString();
+            EXPECT_TRUE(endsWithin(converter, 3000));
+            EXPECT_EQ(f.requestsLeft(), QStringList{QStringLiteral("AB-0002-SLOW|0|")})
+                << "the request being converted stays pending";
+            EXPECT_EQ(f.query(QStringLiteral("SELECT [DOCNO] FROM [PUBLISHED]")),
+                      QStringList{QStringLiteral("AB-0001")});
+            EXPECT_EQ(f.query(QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT]")),
+                      QStringList{QStringLiteral("1")})
+                << "the run's log row as far as it got";
+            EXPECT_EQ(QDir(storeFolder(f)).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("AB-0001-01.PDF")})
+                << "no partial file left";
+        }
 }
 
 // Store files are named after the source file: a document in another folder with a file of

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "converter/run_job.h"
 #include "converter_fixture.h"
@@ -130,4 +131,52 @@ TEST_F(ConverterTest, HelpDescribesTheCommandLineFormatsAndReport) {
     for (const char* topic : {"[FILEIN=", "[ROTATION=", "[BACKCOLOUR=", "PxCvrtErr<PID>.txt",
                               "no redline layers", "PostScript", "line 2"})
         EXPECT_TRUE(r.stdOut.contains(QLatin1String(topic))) << topic;
+}
+
+// Kept running, the converter answers each job line as a single call would end: the same
+// output files, the same error reports, and one answer line per job.
+TEST_F(ConverterTest, ServedJobsGiveTheOutputsAndReportsOfSingleCalls) {
+    const QString in = dir.file(QStringLiteral("Blatt 1 é.tif"));
+    writeTiff(in, {{200, 300, 1, 200}}, COMPRESSION_CCITTFAX4);
+    const QString missing = dir.file(QStringLiteral("missing.tif"));
+    struct Job {
+        QString out, pid, inPath;
+    };
+    const Job jobs[] = {
+        {dir.file(QStringLiteral("served/a.TIF")), QStringLiteral("S1"), in},
+        {dir.file(QStringLiteral("served/b.PDF")), QStringLiteral("S2"), missing},
+        {dir.file(QStringLiteral("served/c.PDF")), QStringLiteral("S3"), in},
+    };
+    QByteArray input;
+    for (const Job& j : jobs) input += publisherLine(j.inPath, j.out, j.pid).toUtf8() + "\n\n";
+    input += "[FILEIN=" + in.toUtf8() +
+             "][FILEOUT=" + dir.file(QStringLiteral("served/d.PDF")).toUtf8() +
+             "][PID=S4][COLOUR=7]\r\n";
+    const RunResult served = runServing(input);
+    ASSERT_EQ(served.exitCode, 0) << served.stdErr.toStdString();
+    const QStringList answers = served.stdOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(answers.size(), 5) << served.stdOut.toStdString();
+    EXPECT_EQ(answers[0], QStringLiteral("zuzavizar serving"));
+    EXPECT_EQ(answers[1], QStringLiteral("ok"));
+    EXPECT_EQ(answers[2], QStringLiteral("failed ") + reportReason(QStringLiteral("S2")));
+    EXPECT_TRUE(answers[2].contains(QStringLiteral("no such file"))) << answers[2].toStdString();
+    EXPECT_EQ(answers[3], QStringLiteral("ok"));
+    EXPECT_EQ(answers[4], QStringLiteral("ok")) << "an unknown key is ignored";
+    EXPECT_TRUE(served.stdErr.contains(QStringLiteral("ignoring unknown value [COLOUR=]")));
+    EXPECT_FALSE(QFileInfo::exists(jobs[1].out));
+
+    // The same jobs as single calls.
+    for (const Job& j : jobs) {
+        QString single = j.out;
+        single.replace(QStringLiteral("/served/"), QStringLiteral("/single/"));
+        const QString pid = j.pid + QStringLiteral("x");
+        const RunResult r = runArguments({publisherLine(j.inPath, single, pid)});
+        EXPECT_EQ(r.exitCode, QFileInfo::exists(j.out) ? 0 : 1) << j.pid.toStdString();
+        EXPECT_EQ(reportReason(pid), reportReason(j.pid)) << j.pid.toStdString();
+        if (j.out.endsWith(QLatin1String(".TIF"))) {
+            EXPECT_EQ(TempDir::read(single), TempDir::read(j.out));
+        } else if (QFileInfo::exists(j.out)) {
+            EXPECT_EQ(readPdfInfo(single).pageSize, readPdfInfo(j.out).pageSize);
+        }
+    }
 }

@@ -57,6 +57,25 @@ QString ConverterTest::programFolder() {
     return programDir->path();
 }
 
+RunResult ConverterTest::runServing(const QByteArray& input) {
+    QProcess process;
+    process.setProcessEnvironment(converterEnvironment());
+    process.start(programDir->file(QStringLiteral("zuzavizar")), {QStringLiteral("--serve")});
+    process.write(input);
+    process.closeWriteChannel();
+    RunResult result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        result.stdErr = QStringLiteral("did not finish");
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    result.stdOut = QString::fromUtf8(process.readAllStandardOutput());
+    return result;
+}
+
 RunResult ConverterTest::runArguments(const QStringList& arguments) {
     QProcess process;
     process.setProcessEnvironment(converterEnvironment());

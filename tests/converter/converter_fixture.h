@@ -26,6 +26,8 @@ protected:
 
     // Runs the converter with the arguments exactly as given.
     static RunResult runArguments(const QStringList& arguments);
+    // Runs "zuzavizar --serve" with `input` as its standard input until it ends.
+    static RunResult runServing(const QByteArray& input);
     // Runs with "[KEY=value]..." as one argument; PID defaults to "T1".
     static RunResult convert(const QString& in, const QString& out,
                              QMap<QString, QString> values = {});

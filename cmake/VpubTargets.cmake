@@ -95,12 +95,14 @@ endfunction()
 
 # vpub_add_library(NAME [DEPS ...] [QT ...] [LIBS ...])
 # Creates the static library vpub_NAME from the .cpp files of the calling folder but main.cpp
-# (the entry of the folder's own program), linked as vpub_link says. Its headers are included as
+# (the entry of the folder's own program) and *_module.cpp (a module that the folder's program
+# loads when it needs it, built on its own), linked as vpub_link says. Its headers are included as
 # "NAME/file.h" through an include folder that holds only a link to this folder, so a target
 # that does not link the library cannot include them.
 function(vpub_add_library name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    list(FILTER sources EXCLUDE REGEX "_module\\.cpp$")
     if(NOT sources)
         message(FATAL_ERROR "vpub_add_library(${name}): no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
     endif()

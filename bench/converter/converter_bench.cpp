@@ -1,6 +1,8 @@
 // Times zuzavizar per page beside a standard tool doing the same job on the same file, and
 // measures its peak memory on a 1-bit A0 scan at 400 dpi. Prints every figure and the ratios.
 //   TIFF -> PDF:  zuzavizar vs tiff2pdf -z (G4 pages pass through, others Flate compressed)
+//   a batch of small drawings: zuzavizar started per drawing and kept running (--serve) vs
+//                 tiff2pdf per drawing
 //   TIFF -> JPEG: zuzavizar vs tiffcp (page to a plain TIFF) + Qt's JPEG writer, quality 90
 #include <spawn.h>
 #include <sys/resource.h>
@@ -186,6 +188,61 @@ void benchStart(const QDir& work) {
                 "process start, 64 x 64 page", a * 1000, "tiff2pdf", b * 1000);
 }
 
+// Small one-page drawings one after another, as a publish run meets them: a process started
+// for each, one kept running and fed a job per line, and tiff2pdf started for each.
+void benchBatch(const QDir& work, int drawings) {
+    const QString in = work.filePath(QStringLiteral("batch-in.tif"));
+    writeTiff(in, {1654, 2339, 200, false, 0}, 1);
+    const QString tiff2pdf = QStandardPaths::findExecutable(QStringLiteral("tiff2pdf"));
+    const auto out = [&work](int i) {
+        return work.filePath(QStringLiteral("batch-%1.pdf").arg(i));
+    };
+    const double cold = bestOf(3, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < drawings; ++i)
+            timed(zuzavizar(), jobArguments(in, out(i)), "zuzavizar");
+        return clock.nsecsElapsed() / 1e9;
+    });
+    const double warm = bestOf(3, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess serving;
+        serving.start(zuzavizar(), {QStringLiteral("--serve")});
+        serving.waitForStarted();
+        int answers = -1;  // the greeting comes first
+        for (int i = 0; i < drawings; ++i) {
+            serving.write(jobArguments(in, out(i)).first().toUtf8() + '\n');
+            // One job at a time, as a worker hands them over.
+            while (answers < i) {
+                while (!serving.canReadLine()) serving.waitForReadyRead(60000);
+                const QByteArray line = serving.readLine().trimmed();
+                if (answers >= 0 && line != "ok")
+                    std::printf("  ! served job: %s\n", line.constData());
+                ++answers;
+            }
+        }
+        serving.closeWriteChannel();
+        serving.waitForFinished(60000);
+        return clock.nsecsElapsed() / 1e9;
+    });
+    const double reference = bestOf(3, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < drawings; ++i)
+            timed(tiff2pdf, {QStringLiteral("-o"), out(i), in}, "tiff2pdf");
+        return clock.nsecsElapsed() / 1e9;
+    });
+    std::printf(
+        "%-34s a process per drawing %6.1f ms   kept running %6.1f ms   tiff2pdf %6.1f ms\n",
+        "A4 200 dpi G4, ms per drawing", cold * 1000 / drawings, warm * 1000 / drawings,
+        reference * 1000 / drawings);
+    std::printf(
+        "%-34s kept running vs a process each %5.2fx faster; vs tiff2pdf ratio %5.2fx "
+        "(goal <= 1.5x)\n",
+        "", cold / warm, warm / reference);
+}
+
 // One page per run: a JPEG holds the first page only.
 void benchJpeg(const QDir& work, const char* name, const Sheet& sheet) {
     const QString in = work.filePath(QStringLiteral("jpeg-in.tif"));
@@ -269,6 +326,8 @@ int main(int argc, char** argv) {
     benchPdf(work, "A3 300 dpi 1-bit G4, one strip", a3Scan, 10);
     benchPdf(work, "A3 300 dpi 1-bit G4, 64-row strips", a3ScanStrips, 10);
     benchPdf(work, "A4 200 dpi 24-bit LZW", a4Colour, 10);
+    std::printf("\nSmall drawings one after another (best of 3 batches of 50)\n");
+    benchBatch(work, 50);
     std::printf("\nTIFF -> JPEG (best of 3 runs, one page each)\n");
     benchJpeg(work, "A3 300 dpi 1-bit G4", a3Scan);
     benchJpeg(work, "A4 200 dpi 24-bit LZW", a4Colour);

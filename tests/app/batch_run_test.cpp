@@ -74,8 +74,9 @@ void fill(SiteFixture& f) {
 // Killed at any moment, a run leaves each request handled or pending; running again ends where
 // one uninterrupted run ends, with no publish row twice and no broken file in the store.
 TEST(BatchRun, KilledRunsFinishAsOneUninterruptedRun) {
+    // Slow on every job, so that the kills fall in the middle of the run.
     const QByteArray slowConverter =
-        "#!/bin/sh\nsleep 0.3\nexec \"" + vpub::test::binDir().toUtf8() + "/zuzavizar\" \"$@\"\n";
+        vpub::test::testConverter(vpub::test::ConverterKind::SingleCall, "sleep 0.3");
     SiteFixture reference(QStringLiteral("reference"));
     reference.useOwnConverter(slowConverter);
     fill(reference);

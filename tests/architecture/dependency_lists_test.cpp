@@ -89,6 +89,8 @@ QList<Target> readTargets(const QString& tree) {
             if (name == QLatin1String("vpub_add_library")) {
                 t.sources = cppFiles(folder);
                 t.sources.removeAll(QDir(folder).filePath(QStringLiteral("main.cpp")));
+                t.sources.removeIf(
+                    [](const QString& f) { return f.endsWith(QLatin1String("_module.cpp")); });
                 t.ownLibrary = args[0];
             } else if (name == QLatin1String("vpub_add_test")) {
                 t.sources = cppFiles(folder);
@@ -96,6 +98,7 @@ QList<Target> readTargets(const QString& tree) {
                        name == QLatin1String("add_library")) {
                 QStringList files = args.mid(1);
                 files.removeAll(QStringLiteral("STATIC"));
+                files.removeAll(QStringLiteral("MODULE"));
                 explicitSources[args[0]] = files;
                 continue;
             } else if (name == QLatin1String("vpub_link")) {

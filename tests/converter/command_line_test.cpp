@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "converter/run_job.h"
 #include "converter_fixture.h"
@@ -179,4 +180,37 @@ TEST_F(ConverterTest, ServedJobsGiveTheOutputsAndReportsOfSingleCalls) {
             EXPECT_EQ(readPdfInfo(single).pageSize, readPdfInfo(j.out).pageSize);
         }
     }
+}
+
+// A converter kept running for drawings never loads the PDF reader; the first PDF input does.
+TEST_F(ConverterTest, PdfReaderIsLoadedOnlyForPdfInput) {
+    const QString in = dir.file(QStringLiteral("drawing.tif"));
+    writeTiff(in, {{200, 300, 1, 200}}, COMPRESSION_CCITTFAX4);
+    QProcess serving;
+    serving.start(programFolder() + QStringLiteral("/zuzavizar"), {QStringLiteral("--serve")});
+    ASSERT_TRUE(serving.waitForStarted());
+    const auto answer = [&serving](const QString& job) {
+        serving.write(job.toUtf8() + '\n');
+        while (!serving.canReadLine())
+            if (!serving.waitForReadyRead(60000)) return QByteArray("no answer");
+        return serving.readLine().trimmed();
+    };
+    const auto pdfReaderLoaded = [&serving] {
+        return TempDir::read(QStringLiteral("/proc/%1/maps").arg(serving.processId()))
+            .contains("libpoppler");
+    };
+    const QString pdf = dir.file(QStringLiteral("drawing.PDF"));
+    EXPECT_EQ(answer(QString()), "zuzavizar serving");  // the greeting; the blank line is skipped
+    EXPECT_EQ(answer(QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=L1]")
+                         .arg(in, dir.file(QStringLiteral("copy.TIF")))),
+              "ok");
+    EXPECT_EQ(answer(QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=L2]").arg(in, pdf)), "ok");
+    EXPECT_FALSE(pdfReaderLoaded());
+    EXPECT_EQ(answer(QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=L3]")
+                         .arg(pdf, dir.file(QStringLiteral("back.TIF")))),
+              "ok");
+    EXPECT_TRUE(pdfReaderLoaded());
+    serving.closeWriteChannel();
+    EXPECT_TRUE(serving.waitForFinished(10000));
+    EXPECT_EQ(serving.exitCode(), 0);
 }

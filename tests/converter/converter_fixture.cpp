@@ -47,6 +47,8 @@ void ConverterTest::SetUpTestSuite() {
     ASSERT_TRUE(QFile::copy(QDir(binDir()).filePath(QStringLiteral("zuzavizar")), target))
         << "zuzavizar is not built in " << binDir().toStdString();
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
+    const QString module = QStringLiteral("zuzavizar-pdf.so");
+    ASSERT_TRUE(QFile::copy(QDir(binDir()).filePath(module), programDir->file(module)));
 }
 
 void ConverterTest::TearDownTestSuite() {

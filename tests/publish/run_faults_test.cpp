@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,10 @@ void usePrivateConverter(RunFixture& f) {
     const QString copy = f.dir.file(QStringLiteral("converter/zuzavizar"));
     QDir().mkpath(f.dir.file(QStringLiteral("converter")));
     QFile::copy(f.exportContext.tools.converterProgram, copy);
+    QFile::copy(QFileInfo(f.exportContext.tools.converterProgram)
+                    .dir()
+                    .filePath(QStringLiteral("zuzavizar-pdf.so")),
+                f.dir.file(QStringLiteral("converter/zuzavizar-pdf.so")));
     f.exportContext.tools.converterProgram = copy;
 }
 

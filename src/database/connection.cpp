@@ -67,6 +67,13 @@ void Connection::beginTransaction() {
     if (!db.transaction()) throw session_->fail(db.lastError(), QStringLiteral("BEGIN"));
 }
 
+void Connection::beginWriteTransaction() {
+    if (kind() != BackendKind::Sqlite) return beginTransaction();
+    session_->requireOpen();
+    QSqlQuery q = session_->run(QStringLiteral("BEGIN IMMEDIATE"), {}, true);
+    q.finish();
+}
+
 void Connection::commit() {
     session_->requireOpen();
     QSqlDatabase db = session_->database();

@@ -46,6 +46,10 @@ public:
 
     // Groups statements into one commit (many rows written at once).
     void beginTransaction();
+    // A transaction that will write: on SQLite it takes the write lock at once (waiting for it
+    // as long as the busy timeout allows), so that it never fails half-way on a lock that
+    // another writer holds.
+    void beginWriteTransaction();
     void commit();
     void rollback();
 

@@ -150,6 +150,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
                      QLatin1String("Number of Documents to Publish=") +
                          QString::number(counts.documents));
             RequestWalk walk(c, fieldMaps, *publish, target, logId);
+            walk.setMainConnection(&requestsTable.connection());
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;

@@ -60,6 +60,9 @@ class RequestWalk {
 public:
     RequestWalk(const RunContext& context, const FieldMapList& fieldMaps, Connection& publish,
                 ProgressTarget* target, long logId);
+    // The connection of the request table (and of the documents it marks in the main
+    // database): each request's writes to it are one transaction. Null: each write commits.
+    void setMainConnection(Connection* main) { main_.connection = main; }
     // False when reading the request table failed before its end.
     bool run(RecordSet& requests);
     const RunCounts& counts() const { return counts_; }
@@ -106,9 +109,22 @@ private:
     void reportError(const QString& description);
     QString outcomeText(Outcome outcome, const Request& request) const;
 
+    // One transaction of a request's writes to one database.
+    struct WriteGroup {
+        Connection* connection = nullptr;
+        bool open = false;
+        void begin();
+        void commit();
+        void rollback() noexcept;
+    };
+    // Commits the group; false (after reporting why and undoing its writes) when that fails.
+    bool commitGroup(WriteGroup& group);
+
     const RunContext& context_;
     const FieldMapList& fieldMaps_;
     Connection& publish_;
+    WriteGroup publishWrites_{&publish_};
+    WriteGroup main_;
     ProgressTarget* target_;
     long logId_;
     RunCounts counts_;

@@ -1,3 +1,4 @@
+#include "database/connection.h"
 #include "database/db_error.h"
 #include "database/record_set.h"
 #include "publish/document_store.h"
@@ -92,9 +93,50 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
     }
 }
 
+void RequestWalk::WriteGroup::begin() {
+    if (open || !connection) return;
+    connection->beginWriteTransaction();
+    open = true;
+}
+
+void RequestWalk::WriteGroup::commit() {
+    if (!open) return;
+    connection->commit();
+    open = false;
+}
+
+void RequestWalk::WriteGroup::rollback() noexcept {
+    if (!open) return;
+    open = false;
+    try {
+        connection->rollback();
+    } catch (const std::exception&) {
+        // The connection lost the transaction already.
+    }
+}
+
+bool RequestWalk::commitGroup(WriteGroup& group) {
+    try {
+        group.commit();
+        return true;
+    } catch (const DbError& e) {
+        reportError(e.description());
+        group.open = true;
+        group.rollback();
+        return false;
+    }
+}
+
+// A request's writes are one transaction per database: the publish database's first (publish
+// row, log row), then the main database's (document mark, request removal or mark). A run
+// killed in between leaves the request pending with its publish row in place, which the next
+// run finds again; a commit that fails leaves the request pending and counts as a failure.
 void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
-    if (outcome == Outcome::NotFound) return;
-    if (outcome == Outcome::Stopped) return progress(outcomeText(outcome, r));
+    if (outcome == Outcome::NotFound || outcome == Outcome::Stopped) {
+        publishWrites_.rollback();
+        if (outcome == Outcome::Stopped) progress(outcomeText(outcome, r));
+        return;
+    }
     const bool success = isSuccess(static_cast<int>(outcome), static_cast<int>(Outcome::Published),
                                    static_cast<int>(Outcome::Unpublished));
     auto guarded = [this](const auto& step) {
@@ -104,12 +146,26 @@ void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
             reportError(QString::fromUtf8(e.what()));
         }
     };
+    if (!success) progress(outcomeText(outcome, r));
+    guarded([&] { publishWrites_.begin(); });
     if (success) {
         guarded([&] {
             subSavePubLogDetail(publish_, logId_, r.dwgno, r.sheetno,
                                 r.pubDate.toString(QStringLiteral("dd-MM-yy HH:mm:ss")),
                                 lastExportType_, false, true, *context_.services.messages);
         });
+    } else if (outcome != Outcome::RowNotWritten) {
+        const QString errorRow = outcome == Outcome::ExportFailed
+                                     ? r.key() + QLatin1String(" export failed")
+                                     : outcomeText(outcome, r);
+        guarded([&] { subSaveErrorLog(publish_, logId_, errorRow); });
+    }
+    if (!commitGroup(publishWrites_)) {
+        ++counts_.failures;
+        return;
+    }
+    guarded([&] { main_.begin(); });
+    if (success) {
         // The document is marked before its request goes, so that a run stopped in between
         // leaves the request to be handled again rather than an unmarked document.
         guarded([&] {
@@ -117,19 +173,16 @@ void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
                 r.dwgno, r.sheetno, r.dbsource, QStringLiteral("PARTNO"),
                 outcome == Outcome::Published ? QStringLiteral("PBL=TRUE") : QString());
         });
-        guarded([&] { removeOrKeep(requests, outcome, r); });
-        ++counts_.successes;
-        return;
-    }
-    const QString text = outcomeText(outcome, r);
-    progress(text);
-    if (outcome != Outcome::RowNotWritten) {
-        const QString errorRow =
-            outcome == Outcome::ExportFailed ? r.key() + QLatin1String(" export failed") : text;
-        guarded([&] { subSaveErrorLog(publish_, logId_, errorRow); });
     }
     guarded([&] { removeOrKeep(requests, outcome, r); });
-    ++counts_.failures;
+    if (!commitGroup(main_)) {
+        ++counts_.failures;
+        return;
+    }
+    if (success)
+        ++counts_.successes;
+    else
+        ++counts_.failures;
 }
 
 }  // namespace vpub

@@ -170,6 +170,8 @@ bool RequestWalk::writeRow(Request& r, bool unpublish) {
                           logId_,
                           localNow(context_.services.system)};
     try {
+        // The publish row and the request's log row are committed together (finish).
+        publishWrites_.begin();
         return subPutPublishValues(publish_, context_.config->settings, fieldMaps_, row,
                                    *context_.documents, *context_.services.messages);
     } catch (const DbError& e) {

@@ -133,3 +133,26 @@ TEST(WarmConverter, StopSignalEndsTheConverter) {
     EXPECT_FALSE(QFileInfo::exists(r.dir.file(QStringLiteral("store/HANG1.PDF"))));
     EXPECT_TRUE(r.convert(QStringLiteral("A2")).ok);
 }
+
+// One job is one line to a kept converter: a file name with a line break would make two jobs
+// (and two answers) of one there, so such a job gets a converter of its own.
+TEST(WarmConverter, NameWithALineBreakNeverReachesTheKeptConverter) {
+    WarmRun r(R"(here=$(dirname "$0")
+if [ "$1" = --serve ]; then
+  echo 'zuzavizar serving'
+  while IFS= read -r job; do
+    printf '%s\n' "$job" >> "$here/served"
+    out=$(printf '%s' "$job" | sed -n 's/.*\[FILEOUT=\(.*\)\]\[IMAGEX=.*/\1/p')
+    printf '%%PDF-1.4\n%%%%EOF\n' > "$out"; echo ok
+  done
+  exit 0
+fi
+echo single >> "$here/single")");
+    EXPECT_TRUE(r.convert(QStringLiteral("A1")).ok);
+    r.convert(QStringLiteral("B2\n[PID=X"));
+    EXPECT_TRUE(r.convert(QStringLiteral("A3")).ok);
+    EXPECT_EQ(TempDir::read(r.dir.file(QStringLiteral("bin/single"))), "single\n");
+    const QByteArray served = TempDir::read(r.dir.file(QStringLiteral("bin/served")));
+    EXPECT_EQ(served.count('\n'), 2) << served.toStdString();
+    EXPECT_FALSE(served.contains("B2")) << served.toStdString();
+}

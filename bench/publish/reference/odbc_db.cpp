@@ -52,6 +52,17 @@ public:
     }
     ~OdbcDb() override { close(); }
 
+    void begin() override {
+        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    }
+    void commit() override {
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT)))
+            throw std::runtime_error("ODBC commit: " + diagnostics(SQL_HANDLE_DBC, dbc_));
+        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    }
+
     long long run(const std::string& sql, const std::vector<Value>& params,
                   const RowFn& onRow) override {
         SQLHSTMT s = prepared(sql);

@@ -33,6 +33,10 @@ public:
     // Runs a statement; `onRow` sees every row it returns. The number of rows it changed.
     virtual long long run(const std::string& sql, const std::vector<Value>& params,
                           const RowFn& onRow = {}) = 0;
+    // One transaction, as the program groups a request's writes to one database: SQLite takes
+    // the write lock at once (BEGIN IMMEDIATE); ODBC turns autocommit off until the commit.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
     // SQLite: the rowid of the row the last INSERT added.
     virtual long long lastInsertRowid() = 0;
     virtual void close() = 0;

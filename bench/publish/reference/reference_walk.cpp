@@ -344,12 +344,17 @@ struct ReferenceWalk::Impl {
         if (!readDocument(number, sheet, sheetno)) return;
         if (value("UNPUB") == "0")
             throw std::runtime_error("the reference handles UNPUB requests only");
+        // One commit per database: the publish database's, then the main database's.
+        publish.begin();
         withdrawPublishRow(number, sheetno);
         saveLogDetail(number, sheet, lastDate);
+        publish.commit();
+        main.begin();
         markDocument(number, sheet);
         main.run("DELETE FROM " + q(mainCat.table("PublishRequest")) + " WHERE " +
                      mainCat.locator("PublishRequest") + " = ?",
                  {std::stoll(r.locator)});
+        main.commit();
         ++counts.successes;
     }
 

@@ -45,6 +45,9 @@ public:
     }
     ~SqliteDb() override { close(); }
 
+    void begin() override { run("BEGIN IMMEDIATE", {}, {}); }
+    void commit() override { run("COMMIT", {}, {}); }
+
     long long run(const std::string& sql, const std::vector<Value>& params,
                   const RowFn& onRow) override {
         sqlite3_stmt* s = prepared(sql);

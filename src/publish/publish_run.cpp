@@ -13,6 +13,7 @@
 #include "platform/message_service.h"
 #include "platform/system_env.h"
 #include "publish/publish_logs.h"
+#include "publish/run_lock.h"
 #include "reporting/reporter.h"
 
 namespace vpub {
@@ -139,6 +140,9 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             if (!requestsTable.ok())
                 throw DbError(DbErrorKind::CannotOpen,
                               QStringLiteral("The main database cannot be opened"));
+            const DataSetRunLock runLock(requestsTable.connection());
+            if (!runLock.refusal().isEmpty())
+                throw DbError(DbErrorKind::CannotOpen, runLock.refusal());
             QString sql = QLatin1String("SELECT * FROM ") + requestsTable.sqlName();
             if (retry) sql += QLatin1String(" WHERE [FAILED] = -1 ");
             requests.open(requestsTable.connection(), sql, {}, CursorType::Dynamic,

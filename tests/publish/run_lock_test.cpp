@@ -1,0 +1,43 @@
+// A SQLite data set is published by one publisher at a time: a second one is refused with the
+// holder named, touches no request, and does not pass for a success.
+#include <unistd.h>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <gtest/gtest.h>
+
+#include "run_fixture.h"
+
+using namespace vpub;
+using namespace vpub::test;
+
+TEST(DataSetRunLock, SecondPublisherOfASqliteDataSetIsRefused) {
+    RunFixture f;
+    f.addDocument(DocumentSpec{QStringLiteral("AB-0001-01")});
+    f.addRequest(QStringLiteral("AB-0001-01"), QStringLiteral("1"));
+    const QString requestsBefore =
+        f.rows(f.main(), QStringLiteral("SELECT [DWGNO] FROM [PublishRequest]")).join(u';');
+    {
+        // Another publisher's run holds the data set.
+        QLockFile other(f.main().spec().target + QStringLiteral(".publishing.lock"));
+        ASSERT_TRUE(other.tryLock(0));
+        const RunCounts refused = f.run();
+        EXPECT_FALSE(refused.walked);
+        EXPECT_EQ(refused.successes, 0);
+        const QString lines = f.progress.lines.join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("Another publisher (process %1 on %2)")
+                                       .arg(::getpid())
+                                       .arg(QSysInfo::machineHostName())))
+            << lines.toStdString();
+        EXPECT_EQ(
+            f.rows(f.main(), QStringLiteral("SELECT [DWGNO] FROM [PublishRequest]")).join(u';'),
+            requestsBefore);
+    }
+    // Once it is gone, the next run publishes, and leaves the data set free again.
+    f.progress.lines.clear();
+    const RunCounts later = f.run();
+    EXPECT_TRUE(later.walked) << f.progress.lines.join(u'\n').toStdString();
+    EXPECT_EQ(later.successes, 1);
+    QLockFile after(f.main().spec().target + QStringLiteral(".publishing.lock"));
+    EXPECT_TRUE(after.tryLock(0));
+}

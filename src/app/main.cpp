@@ -64,8 +64,6 @@ int runEditor(int argc, char** argv, const vpub::CommandLine& cl, vpub::EditorOp
 int runBatch(int argc, char** argv, const vpub::CommandLine& cl) {
     QCoreApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
-    // A service being stopped or a Ctrl+C ends the run between steps, not in the middle of one.
-    vpub::installStopSignalHandlers();
     vpub::AppState state(std::make_unique<vpub::BatchMessageService>(),
                          std::make_unique<vpub::SystemEnv>());
     state.reporter.echoToStdout = cl.verbose;
@@ -88,6 +86,9 @@ int main(int argc, char** argv) {
     }
     for (const QString& o : cl.unknownOptions)
         std::fprintf(stderr, "vpublisher: unknown option %s (see --help)\n", qPrintable(o));
+    // A service being stopped or a Ctrl+C ends a batch run between steps, not in the middle of
+    // one; taken before the first line is written, as whoever waits for that line may stop it.
+    if (!editorChosen(cl)) vpub::installStopSignalHandlers();
     if (::geteuid() == 0)
         std::fputs(
             "vpublisher: warning: running as root, so any file a request names is published, "

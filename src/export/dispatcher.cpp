@@ -186,8 +186,9 @@ void fnExportDocument(ExportContext& context, const QString& inputPath, const QS
     } else if (::faccessat(AT_FDCWD, QFile::encodeName(toNativePath(local.path)).constData(), R_OK,
                            AT_EACCESS) != 0) {
         // The source is read as it is: its mode is never changed to make it readable.
-        errorText = QLatin1String("Input file cannot be read: ") + local.path + QLatin1String(" (") +
-                    QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
+        errorText = QLatin1String("Input file cannot be read: ") + local.path +
+                    QLatin1String(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                    QLatin1Char(')');
     } else {
         Source source{local.path, {}, {}, {}, {}};
         subSplitPath(local.path, source.folder, source.fileName, source.stem, source.extension);

@@ -114,17 +114,13 @@ struct Bench {
     // The publisher's route; milliseconds, or -1 when it failed.
     double route(const Document& d) {
         const QString ps = root.filePath(QStringLiteral("work/DOC.ps"));
-        QString pdf = root.filePath(QStringLiteral("store/DOC.PDF"));
+        const QString pdf = root.filePath(QStringLiteral("store/DOC.PDF"));
         QElapsedTimer clock;
         clock.start();
-        bool ok = false;
-        if (d.workbook)
-            fnPrintExcelToPostScript(context, d.path, ps, settings, ok);
-        else
-            ok = fnPrintWordToPostScript(context, d.path, ps, settings, nullptr);
+        bool ok = d.workbook ? fnPrintExcelToPostScript(context, d.path, ps, settings).ok
+                             : fnPrintWordToPostScript(context, d.path, ps, settings, nullptr).ok;
         printMs = clock.nsecsElapsed() / 1e6;
-        QString error;
-        if (ok) fnCreatePDF(context, settings, ps, pdf, ok, error);
+        if (ok) ok = fnCreatePDF(context, settings, ps, pdf).ok;
         const double ms = clock.nsecsElapsed() / 1e6;
         distilMs = ms - printMs;
         if (!ok || !isPdf(pdf)) return -1;

@@ -93,7 +93,7 @@ int runLayer(const QString& folder, const QString& odbc) {
     context.documents = &documents;
     context.connections = &connections;
     context.exportDocument = [](const QString&, const QString&, const QString&, ProgressTarget*) {
-        return ExportOutcome{false, {}, QStringLiteral("no export in this benchmark")};
+        return ExportResult{{}, false, QStringLiteral("no export in this benchmark")};
     };
 
     QElapsedTimer clock;

@@ -2,10 +2,10 @@
 #include <QFile>
 #include <QStringList>
 
-#include "conversion_error.h"
-#include "convert.h"
+#include "converter/conversion_error.h"
+#include "converter/convert.h"
+#include "converter/job.h"
 #include "fuzz_entries.h"
-#include "job.h"
 #include "scratch.h"
 
 namespace vpub::fuzz {

@@ -1,4 +1,4 @@
-#include "cielab.h"
+#include "converter/cielab.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "converter/convert.h"
 
 #include <sys/stat.h>
 
@@ -12,14 +12,14 @@
 #include <cmath>
 #include <filesystem>
 
-#include "conversion_error.h"
-#include "formats.h"
-#include "ghostscript.h"
-#include "icc.h"
-#include "pdf_writer.h"
+#include "converter/conversion_error.h"
+#include "converter/formats.h"
+#include "converter/ghostscript.h"
+#include "converter/icc.h"
+#include "converter/pdf_writer.h"
+#include "converter/readers.h"
+#include "converter/tiff_io.h"
 #include "platform/files.h"
-#include "readers.h"
-#include "tiff_io.h"
 
 namespace vpub::converter {
 
@@ -120,7 +120,7 @@ SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat
 }
 
 void writePdf(PageSource& source, const Job& job, const QString& path) {
-    PdfImageWriter writer(path);
+    PdfImageWriter writer(path, job.created);
     const int rotate = source.appliesRotation() ? 0 : job.rotation;
     for (int i = 0; i < source.pageCount(); ++i) {
         if (const auto encoded = passThrough(source, i, job)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "job.h"
+#include "converter/job.h"
 
 namespace vpub::converter {
 

@@ -1,4 +1,4 @@
-#include "dsc.h"
+#include "converter/dsc.h"
 
 #include <QFile>
 #include <algorithm>

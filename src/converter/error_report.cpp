@@ -1,6 +1,5 @@
-#include "error_report.h"
+#include "converter/error_report.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QSaveFile>
 
@@ -34,9 +33,8 @@ QString errorReportPath(const QString& folder, const QString& processId) {
 }
 
 bool writeErrorReport(const QString& path, const QString& reason, const QString& fileIn,
-                      const QString& fileOut) {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
+                      const QString& fileOut, const QDateTime& when) {
+    const QString stamp = when.toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
     const QString text = QStringLiteral("Conversion failed %1\r\n%2\r\nInput: %3\r\nOutput: %4\r\n")
                              .arg(stamp, oneLine(reason), oneLine(fileIn), oneLine(fileOut));
     QSaveFile f(path);

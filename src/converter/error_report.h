@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace vpub::converter {
@@ -9,8 +10,8 @@ namespace vpub::converter {
 // files involved.
 QString errorReportPath(const QString& folder, const QString& processId);
 
-// Writes the report; false when it cannot be written.
+// Writes the report, dated `when`; false when it cannot be written.
 bool writeErrorReport(const QString& path, const QString& reason, const QString& fileIn,
-                      const QString& fileOut);
+                      const QString& fileOut, const QDateTime& when);
 
 }  // namespace vpub::converter

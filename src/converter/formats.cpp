@@ -1,10 +1,10 @@
-#include "formats.h"
+#include "converter/formats.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
 
-#include "conversion_error.h"
+#include "converter/conversion_error.h"
 
 namespace vpub::converter {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "job.h"
+#include "converter/job.h"
 
 namespace vpub::converter {
 

@@ -1,10 +1,10 @@
-#include "ghostscript.h"
+#include "converter/ghostscript.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "conversion_error.h"
-#include "dsc.h"
+#include "converter/conversion_error.h"
+#include "converter/dsc.h"
 #include "platform/process.h"
 
 namespace vpub::converter {

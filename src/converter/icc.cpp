@@ -1,4 +1,4 @@
-#include "icc.h"
+#include "converter/icc.h"
 
 namespace vpub::converter {
 

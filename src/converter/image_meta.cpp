@@ -1,4 +1,4 @@
-#include "image_meta.h"
+#include "converter/image_meta.h"
 
 #include <libdeflate.h>
 

@@ -1,8 +1,8 @@
-#include "job.h"
+#include "converter/job.h"
 
 #include <QRegularExpression>
 
-#include "conversion_error.h"
+#include "converter/conversion_error.h"
 
 namespace vpub::converter {
 

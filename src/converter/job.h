@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMap>
 #include <QRgb>
 #include <QString>
@@ -21,6 +22,7 @@ struct Job {
     int rotation = 0;      // clockwise: 0, 90, 180 or 270
     bool redlines = false;
     bool typex = false;
+    QDateTime created;  // when the job runs: the creation date of a PDF it writes
 };
 
 // The "--" options taken out of the arguments and the bracketed text that is left.

@@ -1,14 +1,11 @@
 // zuzavizar: converts one drawing or document file to PDF, TIFF or JPEG for the publisher.
 #include <QCoreApplication>
-#include <QFile>
-#include <QRegularExpression>
 #include <cstdio>
 
-#include "conversion_error.h"
-#include "convert.h"
-#include "error_report.h"
-#include "job.h"
+#include "converter/job.h"
+#include "converter/run_job.h"
 #include "platform/paths.h"
+#include "platform/system_env.h"
 
 namespace {
 
@@ -82,48 +79,8 @@ A report left by an earlier job with the same id is removed when a job starts.
 Exit status: 0 converted, 1 conversion failed (report written), 2 no arguments.
 )";
 
-void printLine(FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
-}
-
-// The id as far as it can be found in text that does not parse.
-QString looseProcessId(const QString& text) {
-    static const QRegularExpression pid(QStringLiteral(R"(\[PID=([^\]]*)\])"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return pid.match(text).captured(1);
-}
-
-struct Context {
-    QString processId, fileIn, fileOut;
-};
-
-int fail(const QString& reason, const Context& context) {
-    const QString report =
-        vpub::converter::errorReportPath(vpub::programFolder(), context.processId);
-    printLine(stderr, QStringLiteral("zuzavizar: ") + reason);
-    if (!vpub::converter::writeErrorReport(report, reason, context.fileIn, context.fileOut))
-        printLine(stderr, QStringLiteral("zuzavizar: cannot write the error report ") + report);
-    return 1;
-}
-
-int run(const QString& text) {
-    using namespace vpub::converter;
-    Context context{looseProcessId(text), {}, {}};
-    try {
-        const QMap<QString, QString> values = splitBracketedValues(text);
-        context = {values.value(QStringLiteral("PID")), values.value(QStringLiteral("FILEIN")),
-                   values.value(QStringLiteral("FILEOUT"))};
-        QFile::remove(errorReportPath(vpub::programFolder(), context.processId));
-        for (const QString& key : unknownKeys(values))
-            printLine(stderr, QStringLiteral("zuzavizar: ignoring unknown value [%1=]").arg(key));
-        convert(jobFromValues(values));
-        return 0;
-    } catch (const ConversionError& e) {
-        return fail(e.reason(), context);
-    } catch (const std::exception& e) {
-        return fail(QStringLiteral("Conversion failed: %1").arg(QString::fromLocal8Bit(e.what())),
-                    context);
-    }
+void printNote(const QString& line) {
+    std::fprintf(stderr, "zuzavizar: %s\n", line.toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -144,5 +101,12 @@ int main(int argc, char** argv) {
         std::fputs("Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n", stderr);
         return 2;
     }
-    return run(args.text);
+    const vpub::converter::JobResult result = vpub::converter::runJob(
+        args.text, vpub::programFolder(), vpub::SystemEnv().now(), printNote);
+    if (!result.converted) {
+        printNote(result.reason);
+        if (!result.reportWritten)
+            printNote(QStringLiteral("cannot write the error report ") + result.reportPath);
+    }
+    return result.exitStatus();
 }

@@ -1,15 +1,14 @@
-#include "pdf_writer.h"
+#include "converter/pdf_writer.h"
 
 #include <libdeflate.h>
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QImageWriter>
 #include <cstring>
 #include <memory>
 
-#include "conversion_error.h"
-#include "icc.h"
+#include "converter/conversion_error.h"
+#include "converter/icc.h"
 
 namespace vpub::converter {
 
@@ -74,7 +73,8 @@ QByteArray imageBase(int width, int height, const QByteArray& colourSpace, int b
 
 }  // namespace
 
-PdfImageWriter::PdfImageWriter(const QString& path) : path_(path), file_(path) {
+PdfImageWriter::PdfImageWriter(const QString& path, const QDateTime& created)
+    : path_(path), created_(created), file_(path) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail();
     offsets_.resize(kFirstFree);
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -174,9 +174,8 @@ void PdfImageWriter::finish() {
     offsets_[kCatalog] = file_.pos();
     write("1 0 obj\n<< /Type /Catalog /Pages " + ref(kPages) + " >>\nendobj\n");
     offsets_[kInfo] = file_.pos();
-    const QByteArray now =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
-    write("3 0 obj\n<< /Producer (zuzavizar) /CreationDate (D:" + now + ") >>\nendobj\n");
+    const QByteArray created = created_.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
+    write("3 0 obj\n<< /Producer (zuzavizar) /CreationDate (D:" + created + ") >>\nendobj\n");
     const qint64 xref = file_.pos();
     QByteArray table = "xref\n0 " + QByteArray::number(offsets_.size()) + "\n0000000000 65535 f \n";
     for (qsizetype i = 1; i < offsets_.size(); ++i)

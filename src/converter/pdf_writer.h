@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QString>
 
-#include "raster.h"
+#include "converter/raster.h"
 
 namespace vpub::converter {
 
@@ -14,7 +15,8 @@ namespace vpub::converter {
 // losslessly (Flate). A colour profile of the input goes in with its pages (ICCBased).
 class PdfImageWriter {
 public:
-    explicit PdfImageWriter(const QString& path);
+    // `created` becomes the document's creation date.
+    PdfImageWriter(const QString& path, const QDateTime& created);
 
     // `rotate` is the clockwise turn the page gets when shown (0, 90, 180, 270).
     void addPage(const SourcePage& page, int rotate);
@@ -40,6 +42,7 @@ private:
     [[noreturn]] void fail() const;
 
     QString path_;
+    QDateTime created_;
     QFile file_;
     QList<qint64> offsets_;  // by object number; 0 is unused
     QList<int> pages_;

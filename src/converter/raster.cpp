@@ -1,11 +1,11 @@
-#include "raster.h"
+#include "converter/raster.h"
 
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 
-#include "conversion_error.h"
+#include "converter/conversion_error.h"
 
 namespace vpub::converter {
 

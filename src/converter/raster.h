@@ -2,8 +2,8 @@
 
 #include <QImage>
 
-#include "formats.h"
-#include "job.h"
+#include "converter/formats.h"
+#include "converter/job.h"
 
 namespace vpub::converter {
 

@@ -1,4 +1,4 @@
-#include "readers.h"
+#include "converter/readers.h"
 
 #include <poppler-qt6.h>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "conversion_error.h"
-#include "image_meta.h"
+#include "converter/conversion_error.h"
+#include "converter/image_meta.h"
 
 namespace vpub::converter {
 

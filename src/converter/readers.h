@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "formats.h"
-#include "job.h"
-#include "raster.h"
+#include "converter/formats.h"
+#include "converter/job.h"
+#include "converter/raster.h"
 
 namespace vpub::converter {
 

@@ -1,4 +1,4 @@
-#include "tiff_io.h"
+#include "converter/tiff_io.h"
 
 #include <tiffio.h>
 
@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "conversion_error.h"
-#include "icc.h"
-#include "readers.h"
-#include "tiff_samples.h"
+#include "converter/conversion_error.h"
+#include "converter/icc.h"
+#include "converter/readers.h"
+#include "converter/tiff_samples.h"
 
 namespace vpub::converter {
 

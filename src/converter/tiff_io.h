@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "raster.h"
+#include "converter/raster.h"
 
 typedef struct tiff TIFF;
 

@@ -1,4 +1,4 @@
-#include "tiff_samples.h"
+#include "converter/tiff_samples.h"
 
 #include <tiffio.h>
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "cielab.h"
+#include "converter/cielab.h"
 
 namespace vpub::converter {
 

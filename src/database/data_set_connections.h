@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "database/connection.h"
+#include "database/database_type.h"
 #include "database/logical_names.h"
 
 namespace vpub {
@@ -24,7 +25,7 @@ DatabasePaths buildDatabasePaths(const QString& dataPath, const QString& localPa
 // prepared is null; a prepared one may be open or closed.
 class DataSetConnections {
 public:
-    QString DatabaseType;      // "ADOACCESS" or "ADOSQL"
+    QString DatabaseType;      // "ADOACCESS" or "ADOSQL" (TypeSpelling::DataSet)
     QString ProviderString;    // the server's ODBC connection string in a server data set
     QString DatabasePassword;  // never shown or logged; sent only to the data set's own server
     // The credential of a publish database on another server, and where it is looked for.

@@ -17,8 +17,4 @@ LogicalDb logicalDatabase(const QString& name) {
     return LogicalDb::Other;
 }
 
-bool isServerType(const QString& databaseType) {
-    return databaseType.compare(QLatin1String("ADOSQL"), Qt::CaseInsensitive) == 0;
-}
-
 }  // namespace vpub

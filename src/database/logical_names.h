@@ -11,8 +11,4 @@ enum class LogicalDb { Main, Archive, Scan, Log, Parts, Vantix, Desktop, Other }
 
 LogicalDb logicalDatabase(const QString& name);
 
-// "ADOSQL" compared without regard to case: one server database serves every logical name but
-// the desktop.
-bool isServerType(const QString& databaseType);
-
 }  // namespace vpub

@@ -1,5 +1,6 @@
 #include "database/schema_checks.h"
 
+#include "database/database_type.h"
 #include "database/identifiers.h"
 #include "database/record_set.h"
 #include "database/table_access.h"
@@ -13,20 +14,14 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool isServerDatabaseType(const QString& type) {
-    return type.compare(QLatin1String("ADOSQL"), Qt::CaseInsensitive) == 0 ||
-           type.compare(QLatin1String("ADO-SQL"), Qt::CaseInsensitive) == 0;
-}
-
 void log(const Services& s, const QString& procedure, const DbError& e, const QString& detail) {
     if (s.reporter)
         s.reporter->subWriteErrorLog(procedure, ErrorInfo{e.number(), e.description()}, detail);
 }
 
-// The table's name on the attached connection.
+// The table's name on the attached connection (forced to the server's name on the server).
 QString tableOn(const CatalogAttachment& a, const QString& logicalName, const QString& table) {
-    return a.server ? fnServerTableName(QStringLiteral("ADOSQL"), logicalName, table, false)
-                    : table;
+    return a.server ? fnServerTableName(QString(), logicalName, table, true) : table;
 }
 
 // Attaches, runs, releases; the attachment's connection may be null.
@@ -115,7 +110,7 @@ bool OpenVantix(DataSetConnections& c, const Services& s) {
 CatalogAttachment subAttachCatalog(DataSetConnections& c, const QString& logicalName,
                                    const QString& type, const Services& s) {
     CatalogAttachment a;
-    a.server = isServerDatabaseType(type);
+    a.server = isServerType(type);
     const QString n = logicalName.toUpper();
     const LogicalDb db =
         n == QLatin1String("MAINDB") ? LogicalDb::Main : logicalDatabase(logicalName);
@@ -316,7 +311,7 @@ bool fnRedefineFieldSize(DataSetConnections& c, const QString& logicalName, cons
     auto onFailure = [&](const DbError& e) {
         log(s, QStringLiteral("fnRedefineFieldSize"), e, detail);
     };
-    if (isServerDatabaseType(c.DatabaseType)) {
+    if (isServerType(c.DatabaseType)) {
         onFailure(DbError(DbErrorKind::Unsupported,
                           QStringLiteral("Columns of a server data set are not resized")));
         return false;

@@ -1,5 +1,6 @@
 #include "database/table_access.h"
 
+#include "database/database_type.h"
 #include "database/identifiers.h"
 #include "platform/message_service.h"
 #include "reporting/reporter.h"
@@ -29,7 +30,7 @@ TableGroup groupOf(const QString& upperTable) {
 
 QString fnServerTableName(const QString& databaseType, const QString& logicalName,
                           const QString& table, bool force) {
-    if (!force && databaseType != QLatin1String("ADOSQL")) return table;
+    if (!force && !isServerType(databaseType)) return table;
     const QString u = table.toUpper();
     const QString d = logicalName.toUpper();
     const TableGroup g = groupOf(u);
@@ -93,7 +94,7 @@ DbTableAccess OpenDBTable(DataSetConnections& c, const QString& table, const QSt
             out.stateBefore = c.ServerConnection->state();
             if (out.stateBefore == 0)
                 c.ServerConnection->open();  // with the details kept from its first opening
-            out.table = fnServerTableName(c.DatabaseType.toUpper(), logicalName, table, false);
+            out.table = fnServerTableName(c.DatabaseType, logicalName, table, false);
             out.connection = c.ServerConnection.get();
         } else if (db != LogicalDb::Other) {
             Connection* conn = openAccessConnection(c, db);

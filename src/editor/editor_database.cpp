@@ -1,5 +1,6 @@
 #include "editor/editor_database.h"
 
+#include "database/database_type.h"
 #include "database/db_error.h"
 #include "platform/message_service.h"
 #include "publish/publish_run.h"
@@ -30,10 +31,7 @@ EditorConnection openEditorDatabase(const DatabaseLocation& database,
                                     const DataSetConnections& connections,
                                     const Services& services) {
     PublisherSettings settings;
-    // A server data set spells its type "ADO-SQL": it names the same kind of database.
-    const bool serverSpelling =
-        database.type.compare(QLatin1String("ADO-SQL"), Qt::CaseInsensitive) == 0;
-    settings.PUBLISHDB_TYPE = serverSpelling ? QStringLiteral("ADOSQL") : database.type;
+    settings.PUBLISHDB_TYPE = database.type;
     settings.PUBLISHDB_PROVIDER_STRING = database.providerString;
     settings.PUBLISHDB_MAINDB_LOCATION = database.location;
     NotingMessages noting(services.messages);
@@ -43,11 +41,12 @@ EditorConnection openEditorDatabase(const DatabaseLocation& database,
     const DataSetConnections::Credential credential =
         connections.credentialFor(database.providerString);
     try {
-        out.connection = openPublishConnection(settings, credential.password, watched);
+        // The source database's type is a data set's type, which may be spelt "ADO-SQL".
+        out.connection =
+            openPublishConnection(settings, credential.password, watched, TypeSpelling::DataSet);
     } catch (const DbError& e) {
         out.error = e.description();
-        if (settings.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL") &&
-            !credential.missing.isEmpty())
+        if (isServerType(database.type) && !credential.missing.isEmpty())
             out.error += QLatin1String("\r\n") + credential.missing;
         out.told = noting.shown;
     }

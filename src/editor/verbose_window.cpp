@@ -58,10 +58,11 @@ QString verboseListFileName(const QString& localPath, const QTime& time) {
 }
 
 frmVerbose::frmVerbose(MessageService& messages, const WorkstationConfig& workstation,
-                       QWidget* parent)
+                       const SystemEnv* system, QWidget* parent)
     : QWidget(parent, Qt::Window),
       messages_(messages),
       workstation_(workstation),
+      system_(system),
       grdVerbose_(new VerboseGrid),
       btnSave_(new QPushButton(QStringLiteral("Save List"))),
       btnSaveToClipboard_(new QPushButton(QStringLiteral("Save to Clipboard"))) {
@@ -123,7 +124,7 @@ bool frmVerbose::saveListTo(const QString& path, QString* why) const {
 }
 
 void frmVerbose::subSaveList() {
-    const QString path = verboseListFileName(workstation_.LocalPath, QTime::currentTime());
+    const QString path = verboseListFileName(workstation_.LocalPath, localNow(system_).time());
     QString why;
     if (saveListTo(path, &why)) {
         messages_.show(kSaveTitle, QLatin1String("File saved as ") + path, MsgIcon::Information);
@@ -170,7 +171,7 @@ VerboseWindowHost::~VerboseWindowHost() {
 }
 
 frmVerbose* VerboseWindowHost::window() {
-    if (!window_) window_ = new frmVerbose(messages_, workstation_);
+    if (!window_) window_ = new frmVerbose(messages_, workstation_, reporter_.system());
     return window_;
 }
 

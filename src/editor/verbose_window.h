@@ -14,6 +14,7 @@ namespace vpub {
 
 class MessageService;
 class Reporter;
+class SystemEnv;
 
 // The grid of the verbose window; Ctrl+C copies as the "Save to Clipboard" button does.
 class VerboseGrid : public QTableWidget {
@@ -35,8 +36,9 @@ QString verboseListFileName(const QString& localPath, const QTime& time);
 class frmVerbose : public QWidget, public VerboseSink {
     Q_OBJECT
 public:
+    // `system` gives the time that names a saved list (none: the real clock).
     frmVerbose(MessageService& messages, const WorkstationConfig& workstation,
-               QWidget* parent = nullptr);
+               const SystemEnv* system, QWidget* parent = nullptr);
 
     void insertTopRow(const QString& timeStamp, const QString& message, bool isError) override;
 
@@ -59,6 +61,7 @@ private:
 
     MessageService& messages_;
     const WorkstationConfig& workstation_;
+    const SystemEnv* system_;
     VerboseGrid* grdVerbose_;
     QPushButton* btnSave_;
     QPushButton* btnSaveToClipboard_;

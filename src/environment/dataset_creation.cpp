@@ -9,6 +9,7 @@
 #include "config/settings_file.h"
 #include "config/text_file.h"
 #include "database/connection.h"
+#include "database/database_type.h"
 #include "database/identifiers.h"
 #include "environment/database_password.h"
 #include "environment/dataset_schema.h"
@@ -166,7 +167,9 @@ PublisherSettings seededSettings(const CreatedDataSet& d, const QString& mainLoc
     s.SOURCEDB_DATE_FIELD = QStringLiteral("Date");
     s.PUBLISHDB_TYPE = d.publishDbType;
     s.PUBLISHDB_PROVIDER_STRING =
-        d.publishDbType == QLatin1String("ADOSQL") ? d.providerString : kJetProvider;
+        databaseBackend(d.publishDbType, TypeSpelling::PublishSettings) == BackendKind::Odbc
+            ? d.providerString
+            : kJetProvider;
     s.PUBLISHDB_MAINDB_LOCATION = d.publishLocation;
     s.PUBLISHDB_TABLE_MAIN = d.publishTable;
     s.PUBLISHDB_EXPORT_FILENAME_FIELD = QStringLiteral("FILENAME");

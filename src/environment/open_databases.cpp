@@ -55,9 +55,7 @@ QString desktopFileToOpen(const EnvironmentState& env, const Services& s, QStrin
         why = QLatin1String("The old copy ") + copy + QLatin1String(" cannot be removed");
         return {};
     }
-    bool ok = false;
-    subFileCopy(desktop, copy, true, false, ok, *s.messages, s.pump);
-    if (!ok) {
+    if (!subFileCopy(desktop, copy, true, false, *s.messages, s.pump).value_or(false)) {
         why = QLatin1String("The desktop database cannot be copied to ") + copy;
         return {};
     }

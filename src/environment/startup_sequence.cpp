@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "database/database_type.h"
 #include "database/server_settings_loader.h"
 #include "environment/database_password.h"
 #include "environment/open_databases.h"
@@ -69,7 +70,7 @@ StartupResult readWorkstation(EnvironmentState& env, const Services& s) {
 StartupResult subStartup(EnvironmentState& env, const Services& s) {
     fillProgramDetails(env);
     if (StartupResult r = readWorkstation(env, s); r.ended) return r;
-    if (env.workstation.DatabaseType == QLatin1String("ACCESS")) {
+    if (!databaseBackend(env.workstation.DatabaseType, TypeSpelling::DataSet)) {
         s.messages->show(
             QStringLiteral("Plexora Publisher"),
             QStringLiteral("This version only supports ADO Connections") + QStringLiteral("\r\n") +

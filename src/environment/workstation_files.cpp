@@ -7,6 +7,7 @@
 #include "config/field_reader.h"
 #include "config/number_text.h"
 #include "config/text_file.h"
+#include "database/database_type.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/system_env.h"
@@ -93,11 +94,9 @@ std::optional<WorkstationFileValues> readWorkstationFile(const QString& path) {
 }
 
 QString normaliseDatabaseType(const QString& value) {
-    if (value == QLatin1String("ADO-ACCESS") || value == QLatin1String("ADOACCESS"))
-        return QStringLiteral("ADOACCESS");
-    if (value == QLatin1String("ADO-SQL") || value == QLatin1String("ADO-SQLSERVER"))
-        return QStringLiteral("ADOSQL");
-    return QStringLiteral("ACCESS");
+    const std::optional<BackendKind> kind = databaseBackend(value, TypeSpelling::WorkstationFile);
+    if (!kind) return QStringLiteral("ACCESS");
+    return *kind == BackendKind::Odbc ? QStringLiteral("ADOSQL") : QStringLiteral("ADOACCESS");
 }
 
 bool subCreateWorkstationConfig(const QString& path, const QString& programPath) {

@@ -21,8 +21,8 @@ struct WorkstationFileValues {
 };
 std::optional<WorkstationFileValues> readWorkstationFile(const QString& path);
 
-// "ADO-ACCESS"/"ADOACCESS" -> "ADOACCESS", "ADO-SQL"/"ADO-SQLSERVER" -> "ADOSQL", else "ACCESS"
-// (case-sensitive).
+// The type as the data set keeps it: "ADOACCESS", "ADOSQL", or "ACCESS" (not supported) for any
+// spelling the workstation file does not accept (TypeSpelling::WorkstationFile).
 QString normaliseDatabaseType(const QString& value);
 
 // Writes the default file: ProgramPath, ProgramPath\Central, ProgramPath\Central\data, "",

@@ -198,10 +198,9 @@ void clsCallZuZavizar::subReadConverterError() {
     error_ = lines.size() >= 2 ? lines[1] : QString();
 }
 
-void fnRunConverter(ExportContext& context, const QString& input, const QString& output,
-                    const QString& documentType, const PublisherSettings& settings,
-                    QString& errorText, const QString& jobPrefix, std::int32_t rotation,
-                    const QDateTime& now) {
+ExportResult fnRunConverter(ExportContext& context, const QString& input, const QString& output,
+                            const QString& documentType, const PublisherSettings& settings,
+                            const QString& jobPrefix, std::int32_t rotation, const QDateTime& now) {
     const std::int32_t colour = fnColourValue(settings.RASTER_BACKCOLOUR);
     clsCallZuZavizar job(fnConverterProgram(context.tools), context.services.pump);
     job.strProcessID = fnProcessId(jobPrefix, now);
@@ -219,7 +218,7 @@ void fnRunConverter(ExportContext& context, const QString& input, const QString&
     job.blnRedlines = settings.REDLINES;
     job.blnTypex = settings.TYPEX;
     job.fnExport();
-    errorText = job.strError();
+    return {output, job.strError().isEmpty(), job.strError()};
 }
 
 void subRunProgramAndWait(const QString& program, const QStringList& arguments, EventPump* pump) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "export/export_result.h"
 #include "platform/process.h"
 
 namespace vpub {
@@ -77,12 +78,11 @@ private:
     ProcessOutcome outcome_;
 };
 
-// One conversion of `input` to `output` with the raster settings; `errorText` receives the
-// converter's error text ("" on success).
-void fnRunConverter(ExportContext& context, const QString& input, const QString& output,
-                    const QString& documentType, const PublisherSettings& settings,
-                    QString& errorText, const QString& jobPrefix, std::int32_t rotation,
-                    const QDateTime& now = QDateTime::currentDateTime());
+// One conversion of `input` to `output` with the raster settings, its job id made with the time
+// `now`; ok when the converter wrote the output, else the reason is its error text.
+ExportResult fnRunConverter(ExportContext& context, const QString& input, const QString& output,
+                            const QString& documentType, const PublisherSettings& settings,
+                            const QString& jobPrefix, std::int32_t rotation, const QDateTime& now);
 
 // Starts a program and waits, without a time limit, until it ends; pending events keep running.
 void subRunProgramAndWait(const QString& program, const QStringList& arguments, EventPump* pump);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "platform/system_env.h"
 #include "reporting/reporter.h"
 
 namespace vpub {
@@ -28,96 +28,89 @@ struct Source {
     QString path, folder, fileName, stem, extension;
 };
 
-// A path for the exported file in the store folder, or "" (and `errorText` set) when there is
-// no store folder or the document's name leaves no usable file name.
-QString storePath(const PublisherSettings& settings, const PathMapList& pathMaps,
-                  const Source& source, const QString& extension, QString& errorText) {
-    if (settings.FILE_STORE_PATH.trimmed().isEmpty()) {
-        errorText = QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set");
-        return {};
-    }
+// The exported file's path in the store folder; not ok (with the reason) when there is no
+// store folder, it is a path no row of VpubPaths.Ini maps, or the document's name leaves no
+// usable file name.
+ExportResult storePath(const PublisherSettings& settings, const PathMapList& pathMaps,
+                       const Source& source, const QString& extension) {
+    if (settings.FILE_STORE_PATH.trimmed().isEmpty())
+        return {{}, false, QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set")};
     const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, pathMaps);
-    if (!store.ok()) {
-        errorText = store.problem;
-        return {};
-    }
+    if (!store.ok()) return {{}, false, store.problem};
     const QString name = fnStoreFileName(source.stem, extension);
-    if (name.isEmpty()) {
-        errorText = QLatin1String("No file name can be made for ") + source.path;
-        return {};
-    }
-    return joinPath(store.path, name);
+    if (name.isEmpty())
+        return {{}, false, QLatin1String("No file name can be made for ") + source.path};
+    return {joinPath(store.path, name), true, {}};
 }
 
-// False (and `errorText` set) when the store file must not be written.
-bool storeMayTake(ExportContext& context, const QString& path, QString& errorText) {
-    const QString refusal = context.storeGuard ? context.storeGuard(path) : QString();
-    if (refusal.isEmpty()) return true;
-    errorText = refusal;
-    return false;
+// "" when the store file may be written, else why not.
+QString storeRefusal(ExportContext& context, const QString& path) {
+    return context.storeGuard ? context.storeGuard(path) : QString();
 }
 
-void exportThroughDistiller(ExportContext& context, const Source& source, const QString& workFolder,
-                            QString& outputPath, const PublisherSettings& settings, bool& ok,
-                            ProgressTarget* progress, QString& errorText) {
+ExportResult exportThroughDistiller(ExportContext& context, const Source& source,
+                                    const QString& workFolder, const QString& outputPath,
+                                    const PublisherSettings& settings, ProgressTarget* progress) {
     ExportRoutes& routes = fnRoutes(context);
     const QString postScript =
         joinPath(toNativePath(workFolder), source.stem + QLatin1String(".ps"));
     if (QFileInfo::exists(postScript)) QFile::remove(postScript);
     const std::optional<OfficeKind> kind = fnOfficeKind(source.extension);
-    if (!kind) {
-        errorText = QLatin1String("The Office route (DISTILLER) cannot export ") +
+    if (!kind)
+        return {outputPath, false,
+                QLatin1String("The Office route (DISTILLER) cannot export ") +
                     (source.extension.isEmpty() ? QStringLiteral("files without an extension")
                                                 : source.extension + QLatin1String(" files")) +
-                    QLatin1String(": it prints ") + fnOfficeExtensions().join(QLatin1Char(' '));
-        return;
-    }
-    const QString pdf =
-        storePath(settings, context.pathMaps, source, QStringLiteral(".PDF"), errorText);
-    if (pdf.isEmpty() || !storeMayTake(context, pdf, errorText)) return;
-    QString why;
+                    QLatin1String(": it prints ") + fnOfficeExtensions().join(QLatin1Char(' '))};
+    const ExportResult pdf = storePath(settings, context.pathMaps, source, QStringLiteral(".PDF"));
+    if (!pdf.ok) return {outputPath, false, pdf.reason};
+    const QString refusal = storeRefusal(context, pdf.outputPath);
+    if (!refusal.isEmpty()) return {outputPath, false, refusal};
+    ExportResult printed;
     if (*kind == OfficeKind::Word)
-        ok = routes.printWord(context, source.path, postScript, settings, progress, &why);
+        printed = routes.printWord(context, source.path, postScript, settings, progress);
     else if (*kind == OfficeKind::Presentation)
-        ok = routes.printPresentation(context, source.path, postScript, settings, progress, &why);
+        printed = routes.printPresentation(context, source.path, postScript, settings, progress);
     else
-        routes.printExcel(context, source.path, postScript, settings, ok, &why);
-    if (!ok) {
-        if (!why.isEmpty()) errorText = why;
-        return;
-    }
-    outputPath = pdf;
-    routes.createPdf(context, settings, postScript, outputPath, ok, errorText);
+        printed = routes.printExcel(context, source.path, postScript, settings);
+    if (!printed.ok) return {outputPath, false, printed.reason};
+    return routes.createPdf(context, settings, postScript, pdf.outputPath);
 }
 
-// Creates the folder that is to receive `path`; false (and `errorText` set) when it cannot.
-bool makeFolderFor(ExportContext& context, const QString& path, QString& errorText) {
+// Creates the folder that is to receive `path`; "" when it is there, else the reason.
+QString makeFolderFor(ExportContext& context, const QString& path) {
     const QString folder = QFileInfo(toNativePath(path)).absolutePath();
     if (!QFileInfo(folder).isDir() && context.services.messages)
         subCreatePath(toNativePath(path), *context.services.messages);
-    if (QFileInfo(folder).isDir()) return true;
-    errorText = QLatin1String("Unable to create the folder ") + folder;
-    return false;
+    if (QFileInfo(folder).isDir()) return {};
+    return QLatin1String("Unable to create the folder ") + folder;
 }
 
-void exportThroughConverter(ExportContext& context, const Source& source, const QString& exportExt,
-                            QString& outputPath, const PublisherSettings& settings, bool& ok,
-                            const QString& jobPrefix, QString& errorText) {
+ExportResult exportThroughConverter(ExportContext& context, const Source& source,
+                                    const QString& exportExt, const QString& outputPath,
+                                    const PublisherSettings& settings, const QString& jobPrefix) {
     ExportRoutes& routes = fnRoutes(context);
     const std::int32_t rotation = routes.viewRotation(context, source.path);
-    if (outputPath.isEmpty()) {
-        outputPath = storePath(settings, context.pathMaps, source, exportExt, errorText);
-        if (outputPath.isEmpty()) return;
+    ExportResult result{outputPath, false, {}};
+    if (result.outputPath.isEmpty()) {
+        result = storePath(settings, context.pathMaps, source, exportExt);
+        if (!result.ok) return result;
+        result.ok = false;
     }
-    if (!storeMayTake(context, outputPath, errorText)) return;
-    if (!makeFolderFor(context, outputPath, errorText)) return;
+    result.reason = storeRefusal(context, result.outputPath);
+    if (result.reason.isEmpty()) result.reason = makeFolderFor(context, result.outputPath);
+    if (!result.reason.isEmpty()) return result;
     if (fnFileAccessible(source.path, context.services.pump))
-        routes.runConverter(context, source.path, outputPath, QStringLiteral("Auto"), settings,
-                            errorText, jobPrefix, rotation);
+        result.reason = routes
+                            .runConverter(context, source.path, result.outputPath,
+                                          QStringLiteral("Auto"), settings, jobPrefix, rotation)
+                            .reason;
     else
-        errorText = QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') +
-                    source.path + QLatin1String(" Input file deosnt exist");
-    ok = fnFileAccessible(outputPath, context.services.pump) && errorText.isEmpty();
+        result.reason = localNow(context.services.system).toString(QStringLiteral("ddMMyy")) +
+                        QLatin1Char('-') + source.path + QLatin1String(" Input file deosnt exist");
+    result.ok =
+        fnFileAccessible(result.outputPath, context.services.pump) && result.reason.isEmpty();
+    return result;
 }
 
 // Why a document has no route: its row names another utility, or it has no row.
@@ -130,72 +123,68 @@ QString unsupportedReason(const FileTypeRule* rule, const QString& extension) {
            (extension.isEmpty() ? QStringLiteral("files without an extension") : extension);
 }
 
-void exportByFileType(ExportContext& context, const Source& source, const QString& workFolder,
-                      const FileTypeList& fileTypes, QString& outputPath,
-                      const PublisherSettings& settings, bool& ok, const QString& jobPrefix,
-                      ProgressTarget* progress, QString& errorText) {
+ExportResult exportByFileType(ExportContext& context, const Source& source,
+                              const QString& workFolder, const FileTypeList& fileTypes,
+                              const QString& outputPath, const PublisherSettings& settings,
+                              const QString& jobPrefix, ProgressTarget* progress) {
     const int row = fnFindFileType(source.extension, fileTypes);
     const FileTypeRule rule = row > 0 ? fileTypes[row - 1] : FileTypeRule{};
     const QString utility = rule.ExportUtility.toUpper();
-    if (utility == QLatin1String("DISTILLER")) {
-        exportThroughDistiller(context, source, workFolder, outputPath, settings, ok, progress,
-                               errorText);
-    } else if (utility == QLatin1String("ZUZAVIZAR")) {
-        exportThroughConverter(context, source, rule.ExportExt, outputPath, settings, ok, jobPrefix,
-                               errorText);
-    } else {
-        if (context.services.messages)
-            context.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
-                                            MsgIcon::Critical, MsgButtons::Ok);
-        // The progress output says why too: the message alone never reaches a run's log.
-        errorText = unsupportedReason(row > 0 ? &rule : nullptr, source.extension);
-    }
+    if (utility == QLatin1String("DISTILLER"))
+        return exportThroughDistiller(context, source, workFolder, outputPath, settings, progress);
+    if (utility == QLatin1String("ZUZAVIZAR"))
+        return exportThroughConverter(context, source, rule.ExportExt, outputPath, settings,
+                                      jobPrefix);
+    if (context.services.messages)
+        context.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
+                                        MsgIcon::Critical, MsgButtons::Ok);
+    // The progress output says why too: the message alone never reaches a run's log.
+    return {outputPath, false, unsupportedReason(row > 0 ? &rule : nullptr, source.extension)};
 }
 
-void showOutcome(ExportContext& context, const QString& outputPath, bool ok,
-                 ProgressTarget* progress, const QString& passedIn, QString& errorText) {
+void showOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress) {
     Reporter* reporter = context.services.reporter;
     if (!reporter || !reporter->blnInteractive) return;
-    if (ok) {
-        reporter->subDisplayProgress(outputPath + QLatin1String(" exported successfully"), progress,
-                                     QStringLiteral("LABEL"), false);
+    if (result.ok) {
+        reporter->subDisplayProgress(result.outputPath + QLatin1String(" exported successfully"),
+                                     progress, QStringLiteral("LABEL"), false);
     } else {
         // The reason a step gave is shown before it gives way to "Export Failed".
-        if (!errorText.isEmpty() && errorText != passedIn)
-            reporter->subDisplayProgress(errorText, progress, QStringLiteral("LABEL"), true);
-        errorText = QStringLiteral("Export Failed");
-        reporter->subDisplayProgress(outputPath + QLatin1String(" export failed"), progress,
+        if (!result.reason.isEmpty())
+            reporter->subDisplayProgress(result.reason, progress, QStringLiteral("LABEL"), true);
+        result.reason = QStringLiteral("Export Failed");
+        reporter->subDisplayProgress(result.outputPath + QLatin1String(" export failed"), progress,
                                      QStringLiteral("LABEL"), true);
     }
 }
 
 }  // namespace
 
-void fnExportDocument(ExportContext& context, const QString& inputPath, const QString& workFolder,
-                      const FileTypeList& fileTypes, QString& outputPath,
-                      const PublisherSettings& settings, bool& ok, const QString& jobPrefix,
-                      ProgressTarget* progress, QString& errorText) {
-    ok = false;
-    const QString passedIn = errorText;
+ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
+                              const QString& workFolder, const FileTypeList& fileTypes,
+                              const QString& outputPath, const PublisherSettings& settings,
+                              const QString& jobPrefix, ProgressTarget* progress) {
+    ExportResult result{outputPath, false, {}};
     // A path stored on Windows is opened where VpubPaths.Ini puts it, letter case ignored.
     const LocalPath local = fnLocalPath(inputPath, context.pathMaps);
     if (!local.ok()) {
-        errorText = local.problem;
+        result.reason = local.problem;
     } else if (!fnFileAccessible(local.path, context.services.pump)) {
-        errorText = QStringLiteral("Input File Does not Exist");
+        result.reason = QStringLiteral("Input File Does not Exist");
     } else if (::faccessat(AT_FDCWD, QFile::encodeName(toNativePath(local.path)).constData(), R_OK,
                            AT_EACCESS) != 0) {
         // The source is read as it is: its mode is never changed to make it readable.
-        errorText = QLatin1String("Input file cannot be read: ") + local.path +
-                    QLatin1String(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
-                    QLatin1Char(')');
+        result.reason = QLatin1String("Input file cannot be read: ") + local.path +
+                        QLatin1String(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                        QLatin1Char(')');
     } else {
         Source source{local.path, {}, {}, {}, {}};
         subSplitPath(local.path, source.folder, source.fileName, source.stem, source.extension);
-        exportByFileType(context, source, workFolder, fileTypes, outputPath, settings, ok,
-                         jobPrefix, progress, errorText);
+        result = exportByFileType(context, source, workFolder, fileTypes, outputPath, settings,
+                                  jobPrefix, progress);
     }
-    showOutcome(context, outputPath, ok, progress, passedIn, errorText);
+    showOutcome(context, result, progress);
+    return result;
 }
 
 void fnRemoveLeftoverStoreFiles(const PublisherSettings& settings, const PathMapList& pathMaps) {

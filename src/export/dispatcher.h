@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "config/records.h"
+#include "export/export_result.h"
 
 namespace vpub {
 
@@ -10,16 +11,16 @@ class ProgressTarget;
 struct ExportContext;
 
 // Turns one document file into its published form in FILE_STORE_PATH, by the row of `fileTypes`
-// for the file's extension: "DISTILLER" prints Word documents (.DOC, .RTF) and workbooks (.XLS)
-// to PostScript in `workFolder` and distils a PDF; "ZUZAVIZAR" has the converter write the
-// row's ExportExt, turned as the document's view settings say. An empty `outputPath` is named
-// after the document; on return it holds the exported file's path. `ok` is true only when that
-// file exists and nothing failed; `errorText` says why not. While the editor is up the outcome
+// for the file's extension: "DISTILLER" prints word-processor documents, workbooks and
+// presentations to PostScript in `workFolder` and distils a PDF; "ZUZAVIZAR" has the converter
+// write the row's ExportExt, turned as the document's view settings say. An empty `outputPath` is
+// named after the document. The result holds the exported file's path; it is ok only when that file
+// exists and nothing failed, and its reason says why not. While the editor is up the outcome
 // is shown on `progress`.
-void fnExportDocument(ExportContext& context, const QString& inputPath, const QString& workFolder,
-                      const FileTypeList& fileTypes, QString& outputPath,
-                      const PublisherSettings& settings, bool& ok, const QString& jobPrefix,
-                      ProgressTarget* progress, QString& errorText);
+ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
+                              const QString& workFolder, const FileTypeList& fileTypes,
+                              const QString& outputPath, const PublisherSettings& settings,
+                              const QString& jobPrefix, ProgressTarget* progress);
 
 // Removes from the store folder the temporary files that jobs of this machine left when they
 // were killed (the converter's and the distiller's); files of jobs that still run stay. A job

@@ -222,33 +222,36 @@ QString prepareJob(ExportContext& context, const QString& postScriptPath, const 
 
 }  // namespace
 
-void fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
-                 const QString& postScriptPath, QString& pdfPath, bool& ok, QString& errorText) {
-    ok = false;
+ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+                         const QString& postScriptPath, const QString& pdfPath) {
+    ExportResult result{pdfPath, false, {}};
     clsPDF pdf(context);
     pdf.ShowSpooler = true;
     QString problem = pdf.creationError();
     const QString jobOptions = jobOptionsFor(context, settings.DISTILLER_FILE, problem);
     if (problem.isEmpty() && !jobOptions.isEmpty() && !fnFileAccessible(jobOptions))
         problem = QLatin1String("The distiller settings file was not found: ") + jobOptions;
-    if (problem.isEmpty() && pdfPath.isEmpty() && settings.FILE_STORE_PATH.trimmed().isEmpty())
+    if (problem.isEmpty() && result.outputPath.isEmpty() &&
+        settings.FILE_STORE_PATH.trimmed().isEmpty())
         problem = QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set");
     if (!problem.isEmpty()) {
         if (context.services.messages)
             context.services.messages->show(
                 QString(), QLatin1String("Error occurred while processing file.") + problem);
-        errorText = problem;
+        result.reason = problem;
         removeFile(postScriptPath);
-        return;
+        return result;
     }
-    if (pdfPath.isEmpty()) pdfPath = defaultPdfPath(context, settings, postScriptPath);
+    if (result.outputPath.isEmpty())
+        result.outputPath = defaultPdfPath(context, settings, postScriptPath);
     pdf.Complete = false;
-    const QString cannotRun = prepareJob(context, postScriptPath, pdfPath);
-    if (cannotRun.isEmpty()) pdf.FileToPDF(postScriptPath, pdfPath, jobOptions);
-    const QString failure = cannotRun.isEmpty() ? pdf.failure() : cannotRun;
-    if (!failure.isEmpty()) errorText = failure;
-    ok = failure.isEmpty() && fnFileAccessible(pdfPath, context.services.pump);
+    const QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
+    if (cannotRun.isEmpty()) pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);
+    result.reason = cannotRun.isEmpty() ? pdf.failure() : cannotRun;
+    result.ok =
+        result.reason.isEmpty() && fnFileAccessible(result.outputPath, context.services.pump);
     removeFile(postScriptPath);
+    return result;
 }
 
 }  // namespace vpub

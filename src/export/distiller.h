@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "export/export_result.h"
 #include "platform/process.h"
 
 namespace vpub {
@@ -62,9 +63,9 @@ private:
 };
 
 // Turns the printed PostScript file into the PDF at `pdfPath` (when empty: the store folder
-// and the PostScript file's stem with ".pdf"). `ok` is true when the PDF exists afterwards; the
-// PostScript file is removed. A failure sets `errorText`.
-void fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
-                 const QString& postScriptPath, QString& pdfPath, bool& ok, QString& errorText);
+// and the PostScript file's stem with ".pdf"), the result's path. Ok when the PDF exists
+// afterwards; the PostScript file is removed.
+ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+                         const QString& postScriptPath, const QString& pdfPath);
 
 }  // namespace vpub

@@ -32,9 +32,9 @@ QString printChecked(ExportContext& context, const QString& input, const QString
 
 }  // namespace
 
-bool fnPrintWordToPostScript(ExportContext& context, const QString& input,
-                             const QString& postScript, const PublisherSettings& settings,
-                             ProgressTarget* progress, QString* why) {
+ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& input,
+                                     const QString& postScript, const PublisherSettings& settings,
+                                     ProgressTarget* progress) {
     QString failure;
     show(context, progress, QStringLiteral("About to Start Word"));
     const QString version = fnOfficeVersion(context, failure);
@@ -46,17 +46,15 @@ bool fnPrintWordToPostScript(ExportContext& context, const QString& input,
         show(context, progress, QLatin1String("Printing to ") + postScript);
         failure = printChecked(context, input, postScript, settings, OfficeKind::Word);
     }
-    if (!failure.isEmpty()) {
-        if (why) *why = failure;
-        return false;
-    }
+    if (!failure.isEmpty()) return {postScript, false, failure};
     show(context, progress, QStringLiteral("Closing Word"));
-    return true;
+    return {postScript, true, {}};
 }
 
-bool fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
-                                     const QString& postScript, const PublisherSettings& settings,
-                                     ProgressTarget* progress, QString* why) {
+ExportResult fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
+                                             const QString& postScript,
+                                             const PublisherSettings& settings,
+                                             ProgressTarget* progress) {
     QString failure;
     if (!fnOfficeVersion(context, failure).isEmpty()) {
         show(context, progress, QLatin1String("Opening ") + input);
@@ -64,23 +62,20 @@ bool fnPrintPresentationToPostScript(ExportContext& context, const QString& inpu
         show(context, progress, QLatin1String("Printing to ") + postScript);
         failure = printChecked(context, input, postScript, settings, OfficeKind::Presentation);
     }
-    if (failure.isEmpty()) return true;
-    if (why) *why = failure;
-    return false;
+    return {postScript, failure.isEmpty(), failure};
 }
 
-void fnPrintExcelToPostScript(ExportContext& context, const QString& input,
-                              const QString& postScript, const PublisherSettings& settings,
-                              bool& ok, QString* why) {
+ExportResult fnPrintExcelToPostScript(ExportContext& context, const QString& input,
+                                      const QString& postScript,
+                                      const PublisherSettings& settings) {
     QString failure;
     if (!fnOfficeVersion(context, failure).isEmpty()) {
         pump(context);
         failure = printChecked(context, input, postScript, settings, OfficeKind::Excel);
     }
-    ok = failure.isEmpty();
-    if (ok) return;
-    if (why) *why = failure;
+    if (failure.isEmpty()) return {postScript, true, {}};
     if (context.services.messages) context.services.messages->show(QString(), failure);
+    return {postScript, false, failure};
 }
 
 }  // namespace vpub

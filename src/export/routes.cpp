@@ -5,31 +5,32 @@
 #include "export/export_context.h"
 #include "export/office_print.h"
 #include "export/view_settings.h"
+#include "platform/system_env.h"
 
 namespace vpub {
 
-bool ExportRoutes::printWord(ExportContext& context, const QString& input,
-                             const QString& postScript, const PublisherSettings& settings,
-                             ProgressTarget* progress, QString* why) {
-    return fnPrintWordToPostScript(context, input, postScript, settings, progress, why);
-}
-
-bool ExportRoutes::printPresentation(ExportContext& context, const QString& input,
+ExportResult ExportRoutes::printWord(ExportContext& context, const QString& input,
                                      const QString& postScript, const PublisherSettings& settings,
-                                     ProgressTarget* progress, QString* why) {
-    return fnPrintPresentationToPostScript(context, input, postScript, settings, progress, why);
+                                     ProgressTarget* progress) {
+    return fnPrintWordToPostScript(context, input, postScript, settings, progress);
 }
 
-void ExportRoutes::printExcel(ExportContext& context, const QString& input,
-                              const QString& postScript, const PublisherSettings& settings,
-                              bool& ok, QString* why) {
-    fnPrintExcelToPostScript(context, input, postScript, settings, ok, why);
+ExportResult ExportRoutes::printPresentation(ExportContext& context, const QString& input,
+                                             const QString& postScript,
+                                             const PublisherSettings& settings,
+                                             ProgressTarget* progress) {
+    return fnPrintPresentationToPostScript(context, input, postScript, settings, progress);
 }
 
-void ExportRoutes::createPdf(ExportContext& context, const PublisherSettings& settings,
-                             const QString& postScript, QString& pdf, bool& ok,
-                             QString& errorText) {
-    fnCreatePDF(context, settings, postScript, pdf, ok, errorText);
+ExportResult ExportRoutes::printExcel(ExportContext& context, const QString& input,
+                                      const QString& postScript,
+                                      const PublisherSettings& settings) {
+    return fnPrintExcelToPostScript(context, input, postScript, settings);
+}
+
+ExportResult ExportRoutes::createPdf(ExportContext& context, const PublisherSettings& settings,
+                                     const QString& postScript, const QString& pdf) {
+    return fnCreatePDF(context, settings, postScript, pdf);
 }
 
 std::int32_t ExportRoutes::viewRotation(ExportContext& context, const QString& input) {
@@ -39,11 +40,12 @@ std::int32_t ExportRoutes::viewRotation(ExportContext& context, const QString& i
     return view.Rotation();
 }
 
-void ExportRoutes::runConverter(ExportContext& context, const QString& input, const QString& output,
-                                const QString& documentType, const PublisherSettings& settings,
-                                QString& errorText, const QString& jobPrefix,
-                                std::int32_t rotation) {
-    fnRunConverter(context, input, output, documentType, settings, errorText, jobPrefix, rotation);
+ExportResult ExportRoutes::runConverter(ExportContext& context, const QString& input,
+                                        const QString& output, const QString& documentType,
+                                        const PublisherSettings& settings, const QString& jobPrefix,
+                                        std::int32_t rotation) {
+    return fnRunConverter(context, input, output, documentType, settings, jobPrefix, rotation,
+                          localNow(context.services.system));
 }
 
 ExportRoutes& fnRoutes(ExportContext& context) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "export/export_result.h"
+
 namespace vpub {
 
 class ProgressTarget;
@@ -15,21 +17,23 @@ struct PublisherSettings;
 class ExportRoutes {
 public:
     virtual ~ExportRoutes() = default;
-    virtual bool printWord(ExportContext& context, const QString& input, const QString& postScript,
-                           const PublisherSettings& settings, ProgressTarget* progress,
-                           QString* why);
-    virtual void printExcel(ExportContext& context, const QString& input, const QString& postScript,
-                            const PublisherSettings& settings, bool& ok, QString* why);
-    virtual bool printPresentation(ExportContext& context, const QString& input,
+    virtual ExportResult printWord(ExportContext& context, const QString& input,
                                    const QString& postScript, const PublisherSettings& settings,
-                                   ProgressTarget* progress, QString* why);
-    virtual void createPdf(ExportContext& context, const PublisherSettings& settings,
-                           const QString& postScript, QString& pdf, bool& ok, QString& errorText);
+                                   ProgressTarget* progress);
+    virtual ExportResult printExcel(ExportContext& context, const QString& input,
+                                    const QString& postScript, const PublisherSettings& settings);
+    virtual ExportResult printPresentation(ExportContext& context, const QString& input,
+                                           const QString& postScript,
+                                           const PublisherSettings& settings,
+                                           ProgressTarget* progress);
+    virtual ExportResult createPdf(ExportContext& context, const PublisherSettings& settings,
+                                   const QString& postScript, const QString& pdf);
     // The rotation the document's view settings give (0 when it has none).
     virtual std::int32_t viewRotation(ExportContext& context, const QString& input);
-    virtual void runConverter(ExportContext& context, const QString& input, const QString& output,
-                              const QString& documentType, const PublisherSettings& settings,
-                              QString& errorText, const QString& jobPrefix, std::int32_t rotation);
+    virtual ExportResult runConverter(ExportContext& context, const QString& input,
+                                      const QString& output, const QString& documentType,
+                                      const PublisherSettings& settings, const QString& jobPrefix,
+                                      std::int32_t rotation);
 };
 
 // The routes of the context, or the real ones.

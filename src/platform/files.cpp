@@ -122,8 +122,9 @@ CopyResult copyOnce(const QString& from, const QString& to, QString& why) {
 
 }  // namespace
 
-void subFileCopy(const QString& source, const QString& destination, bool createFolders,
-                 bool overwrite, bool& ok, MessageService& messages, EventPump* p) {
+std::optional<bool> subFileCopy(const QString& source, const QString& destination,
+                                bool createFolders, bool overwrite, MessageService& messages,
+                                EventPump* p) {
     const QString from = toNativePath(source);
     const QString to = toNativePath(destination);
     const bool sourceExists = fnFileAccessible(from, p);
@@ -138,6 +139,7 @@ void subFileCopy(const QString& source, const QString& destination, bool createF
         else
             allowed = false;
     }
+    std::optional<bool> copied;
     if (sourceExists && allowed && !(destinationExists && !overwrite)) {
         for (;;) {
             QString why;
@@ -151,16 +153,17 @@ void subFileCopy(const QString& source, const QString& destination, bool createF
                         why,
                     MsgIcon::Critical, MsgButtons::RetryCancel);
                 if (a == MsgAnswer::Retry) continue;
-                return;
+                return std::nullopt;
             }
             messages.show(QStringLiteral("Plexora File Error"), QLatin1String("subFileCopy:") + why,
                           MsgIcon::Critical, MsgButtons::Ok);
-            return;
+            return std::nullopt;
         }
         pump(p);
-        ok = fnFileAccessible(to, p);
+        copied = fnFileAccessible(to, p);
     }
     pump(p);
+    return copied;
 }
 
 }  // namespace vpub

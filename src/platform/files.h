@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace vpub {
 
@@ -31,10 +32,13 @@ void subCreatePath(const QString& path, MessageService& messages);
 // a separator leaves both outputs unchanged.
 void subSplitFolderFile(const QString& path, QString& folder, QString& fileName);
 
-// Copies a file. `ok` is set only when a copy was attempted; otherwise it keeps what the
-// caller gave it. A file that cannot be opened asks Retry/Cancel (a batch run answers Cancel).
-void subFileCopy(const QString& source, const QString& destination, bool createFolders,
-                 bool overwrite, bool& ok, MessageService& messages, EventPump* pump = nullptr);
+// Copies a file. The result says whether the destination exists after the copy; std::nullopt
+// when no copy took place (no source, an existing destination that is not to be overwritten, a
+// missing folder that is not to be created, a failure, or Cancel). A file that cannot be opened
+// asks Retry/Cancel (a batch run answers Cancel).
+std::optional<bool> subFileCopy(const QString& source, const QString& destination,
+                                bool createFolders, bool overwrite, MessageService& messages,
+                                EventPump* pump = nullptr);
 
 }  // namespace vpub
 

@@ -8,6 +8,14 @@
 
 namespace vpub {
 
+QDateTime SystemEnv::now() const {
+    return QDateTime::currentDateTime();
+}
+
+QDateTime localNow(const SystemEnv* system) {
+    return system ? system->now() : SystemEnv().now();
+}
+
 QString SystemEnv::variable(const QString& name) const {
     return qEnvironmentVariable(qPrintable(name));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMap>
 #include <QSize>
 #include <QString>
@@ -8,11 +9,13 @@ namespace vpub {
 
 enum class DriveType { Unknown, Fixed, Removable, CdRom, Remote };
 
-// Environment variables, computer name, screen size and drive types, behind one interface so
-// that a test can give its own.
+// Environment variables, computer name, screen size, drive types and the clock, behind one
+// interface so that a test can give its own.
 class SystemEnv {
 public:
     virtual ~SystemEnv() = default;
+    // The local date and time: every date and time text of the program comes from here.
+    virtual QDateTime now() const;
     virtual QString variable(const QString& name) const;
     virtual QString computerName() const;
     // Screen size in pixels; 1024 x 768 when there is no screen.
@@ -30,6 +33,9 @@ public:
 private:
     QMap<QString, QString> vars_;
 };
+
+// The local date and time from `system`, or from the real clock when there is none.
+QDateTime localNow(const SystemEnv* system);
 
 // Twips per pixel on this platform.
 constexpr int kTwipsPerPixel = 15;

@@ -19,13 +19,13 @@ QString cutToColumnSize(const RecordSet& rs, const QString& column, const QStrin
 }
 
 void subSaveRunLog(Connection& connection, long long exportedCount, long& logId,
-                   const QDateTime& requestDate, const QString& requestBy) {
+                   const QDateTime& requestDate, const QString& requestBy, const QDateTime& now) {
     try {
         RecordSet rs;
         if (logId == 0) {
             rs.openTable(connection, QStringLiteral("logExport"));
             rs.addNew();
-            rs.setValue(QStringLiteral("dEventDate"), QDateTime::currentDateTime());
+            rs.setValue(QStringLiteral("dEventDate"), now);
         } else {
             rs.open(connection, QStringLiteral("SELECT * FROM [LOGEXPORT] WHERE [IDLOG]=?"),
                     {static_cast<qlonglong>(logId)}, CursorType::Keyset, LockType::Optimistic);

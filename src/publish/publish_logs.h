@@ -12,10 +12,11 @@ class RecordSet;
 // The date value 0: 30 December 1899, 00:00.
 QDateTime zeroDate();
 
-// With logId 0 appends the run's LOGEXPORT row and sets logId to that row's own key (1 when the
-// database gave 0); otherwise updates that row. Never reports a failure: logId keeps its value.
+// With logId 0 appends the run's LOGEXPORT row, dated `now`, and sets logId to that row's own
+// key (1 when the database gave 0); otherwise updates that row. Never reports a failure: logId
+// keeps its value.
 void subSaveRunLog(Connection& connection, long long exportedCount, long& logId,
-                   const QDateTime& requestDate, const QString& requestBy);
+                   const QDateTime& requestDate, const QString& requestBy, const QDateTime& now);
 
 // Adds or updates the run's LOGEXPORTDETAIL row for one document. A failing step shows
 // "subSavePubLogDetail:" + the description and the next step still runs; a value too long for

@@ -50,7 +50,7 @@ void applyMapping(RecordSet& rs, const FieldMapList& maps, const PublishRowReque
     for (const FieldMap& map : maps) {
         // A date column always receives the time of publishing.
         if (rs.type(map.PublishField) == adotype::kDate) {
-            rs.setValue(map.PublishField, QDateTime::currentDateTime());
+            rs.setValue(map.PublishField, r.publishedAt);
             continue;
         }
         const QString value = mappedValue(map, rs, r, documents, messages);
@@ -83,7 +83,7 @@ bool writeRow(Connection& publish, const PublisherSettings& s, const FieldMapLis
         rs.setValue(checkedIdentifier(s.BOID_OUTPUTFIELD), r.boid);
     }
     rs.setValue(QStringLiteral("DISPLAY"), !r.unpublish);
-    rs.setValue(QStringLiteral("STATUSDATE"), QDateTime::currentDateTime());
+    rs.setValue(QStringLiteral("STATUSDATE"), r.publishedAt);
     rs.update();
     return true;
 }

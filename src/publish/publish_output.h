@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include "config/records.h"
@@ -18,6 +19,7 @@ struct PublishRowRequest {
     QString boid;
     QString requestDocumentNumber;  // used when unpublishing
     long logId = 0;
+    QDateTime publishedAt;  // the time of publishing: the date columns and STATUSDATE
 };
 
 // Writes (or withdraws) the document's row in the publish table through the field mapping.

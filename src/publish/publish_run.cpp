@@ -10,6 +10,7 @@
 #include "export/export_context.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
+#include "platform/system_env.h"
 #include "publish/publish_logs.h"
 #include "reporting/reporter.h"
 
@@ -22,17 +23,16 @@ void progress(const Services& s, ProgressTarget* target, const QString& line) {
 }
 
 bool isServerPublishDatabase(const PublisherSettings& s) {
-    return s.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL");
+    return databaseBackend(s.PUBLISHDB_TYPE, TypeSpelling::PublishSettings) == BackendKind::Odbc;
 }
 
-ConnectionSpec publishSpec(const PublisherSettings& s, const QString& password) {
+ConnectionSpec publishSpec(BackendKind kind, const PublisherSettings& s, const QString& password) {
     ConnectionSpec spec;
-    if (isServerPublishDatabase(s)) {
-        spec.kind = BackendKind::Odbc;
+    spec.kind = kind;
+    if (kind == BackendKind::Odbc) {
         spec.target = s.PUBLISHDB_PROVIDER_STRING;
         spec.password = password;
     } else {
-        spec.kind = BackendKind::Sqlite;
         spec.target = s.PUBLISHDB_MAINDB_LOCATION;
     }
     return spec;
@@ -41,10 +41,8 @@ ConnectionSpec publishSpec(const PublisherSettings& s, const QString& password) 
 ExportFn dispatcherExport(RunContext& c) {
     return [&c](const QString& input, const QString& work, const QString& boid,
                 ProgressTarget* target) {
-        ExportOutcome out;
-        fnExportDocument(*c.exportContext, input, work, c.config->FileTypes, out.outputPath,
-                         c.config->settings, out.ok, boid, target, out.errorText);
-        return out;
+        return fnExportDocument(*c.exportContext, input, work, c.config->FileTypes, QString(),
+                                c.config->settings, boid, target);
     };
 }
 
@@ -66,24 +64,22 @@ FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& s, Progre
 }
 
 std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& s,
-                                                  const QString& password,
-                                                  const Services& services) {
-    const QString type = s.PUBLISHDB_TYPE.toUpper();
-    const bool server = type == QLatin1String("ADOSQL");
-    const bool access = type == QLatin1String("ADO-ACCESS") || type == QLatin1String("ADOACCESS");
-    if (!server && !access) {
+                                                  const QString& password, const Services& services,
+                                                  TypeSpelling spelling) {
+    const std::optional<BackendKind> kind = databaseBackend(s.PUBLISHDB_TYPE, spelling);
+    if (!kind) {
         throw DbError(DbErrorKind::CannotOpen,
                       QLatin1String("Publish database type not supported: ") + s.PUBLISHDB_TYPE);
     }
     const QString location = s.PUBLISHDB_MAINDB_LOCATION;
-    if (access && !location.toUpper().contains(QLatin1String("KORDB.MDB")) &&
+    if (*kind == BackendKind::Sqlite && !location.toUpper().contains(QLatin1String("KORDB.MDB")) &&
         !fnFileAccessible(location, services.pump)) {
         services.messages->show(QStringLiteral("Plexora Publisher"),
                                 location + QLatin1String("\r\nnot found"), MsgIcon::Exclamation,
                                 MsgButtons::Ok);
         throw DbError(DbErrorKind::CannotOpen, location + QLatin1String(" not found"));
     }
-    auto connection = std::make_unique<Connection>(publishSpec(s, password));
+    auto connection = std::make_unique<Connection>(publishSpec(*kind, s, password));
     connection->open();
     return connection;
 }
@@ -106,7 +102,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
         if (isServerPublishDatabase(settings) && !credential.missing.isEmpty())
             line +=
                 QLatin1String(" (the publish database: ") + credential.missing + QLatin1Char(')');
-        progress(s, target, runErrorLine(line));
+        progress(s, target, runErrorLine(line, localNow(s.system)));
     }
     progress(s, target, QStringLiteral("Processing field maps"));
     const FieldMapList fieldMaps = usableFieldMaps(c.config->FieldMaps, s, target);
@@ -127,7 +123,8 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             requests.open(requestsTable.connection(), sql, {}, CursorType::Dynamic,
                           LockType::Optimistic);
             counts.documents = requests.recordCount();
-            if (counts.documents != 0) subSaveRunLog(*publish, 0, logId, zeroDate(), QString());
+            if (counts.documents != 0)
+                subSaveRunLog(*publish, 0, logId, zeroDate(), QString(), localNow(s.system));
             progress(s, target,
                      QLatin1String("Number of Documents to Publish=") +
                          QString::number(counts.documents));
@@ -138,7 +135,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             requests.close();
             if (counts.documents != 0)
                 subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(),
-                              walk.lastRequestBy());
+                              walk.lastRequestBy(), localNow(s.system));
         } catch (const DbError& e) {
             if (e.kind() == DbErrorKind::TableNotFound)
                 s.messages->show(
@@ -146,7 +143,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
                     QStringLiteral("The DataSet selected is not setup for publisher\r\n"
                                    "The PublishRequest Table is missing"),
                     MsgIcon::Critical, MsgButtons::Ok);
-            progress(s, target, runErrorLine(e.description()));
+            progress(s, target, runErrorLine(e.description(), localNow(s.system)));
         }
         requests.close();
         publish->close();

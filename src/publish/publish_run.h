@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "config/records.h"
+#include "database/database_type.h"
+#include "export/export_result.h"
 #include "publish/document_record.h"
 #include "publish/publish_logs.h"
 #include "reporting/services.h"
@@ -19,15 +21,10 @@ struct ExportContext;
 class ProgressTarget;
 class RecordSet;
 
-struct ExportOutcome {
-    bool ok = false;
-    QString outputPath;
-    QString errorText;
-};
 // Exports one document file into the file store (the export dispatcher in the program; tests
 // may give their own).
-using ExportFn = std::function<ExportOutcome(const QString& inputPath, const QString& workFolder,
-                                             const QString& boid, ProgressTarget* target)>;
+using ExportFn = std::function<ExportResult(const QString& inputPath, const QString& workFolder,
+                                            const QString& boid, ProgressTarget* target)>;
 
 // What one publish run reads besides its arguments.
 struct RunContext {
@@ -101,7 +98,7 @@ private:
     Outcome publish(Request& request);
     Outcome unpublish(Request& request);
     bool writeRow(Request& request, bool unpublish);
-    ExportOutcome exportGuarded(Request& request, const QString& source);
+    ExportResult exportGuarded(Request& request, const QString& source);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
     void markFailed(RecordSet& requests, bool failed, const QString& comment);
     void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);
@@ -131,12 +128,13 @@ FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& services,
                              ProgressTarget* target);
 
 // The publish database's connection as the settings describe it; null (after reporting why)
-// when it cannot be opened.
-std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& settings,
-                                                  const QString& password,
-                                                  const Services& services);
+// when it cannot be opened. `spelling` says which spellings of PUBLISHDB_TYPE name a type.
+std::unique_ptr<Connection> openPublishConnection(
+    const PublisherSettings& settings, const QString& password, const Services& services,
+    TypeSpelling spelling = TypeSpelling::PublishSettings);
 
-// "ddmmyy-" + description: how a failing step is reported during a run.
-QString runErrorLine(const QString& description);
+// "ddmmyy-" + description, the date taken from `now`: how a failing step is reported during a
+// run.
+QString runErrorLine(const QString& description, const QDateTime& now);
 
 }  // namespace vpub

@@ -1,4 +1,4 @@
-#include <QDate>
+#include <QDateTime>
 #include <functional>
 
 #include "database/db_error.h"
@@ -6,6 +6,7 @@
 #include "export/export_context.h"
 #include "platform/message_service.h"
 #include "platform/stop_signal.h"
+#include "platform/system_env.h"
 #include "publish/document_record.h"
 #include "publish/document_store.h"
 #include "publish/publish_logs.h"
@@ -16,8 +17,8 @@
 
 namespace vpub {
 
-QString runErrorLine(const QString& description) {
-    return QDate::currentDate().toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') + description;
+QString runErrorLine(const QString& description, const QDateTime& now) {
+    return now.toString(QStringLiteral("ddMMyy")) + QLatin1Char('-') + description;
 }
 
 RequestWalk::RequestWalk(const RunContext& context, const FieldMapList& fieldMaps,
@@ -29,7 +30,7 @@ void RequestWalk::progress(const QString& line) {
 }
 
 void RequestWalk::reportError(const QString& description) {
-    progress(runErrorLine(description));
+    progress(runErrorLine(description, localNow(context_.services.system)));
 }
 
 bool RequestWalk::run(RecordSet& requests) {
@@ -116,14 +117,14 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
     }
     const QString source = trimSpaces(r.record.FileDesc) + trimSpaces(r.record.Ext);
     progress(QLatin1String("Preparing to Publish=") + source);
-    const ExportOutcome exported = exportGuarded(r, source);
+    const ExportResult exported = exportGuarded(r, source);
     // Whatever the export did, a request that was being handled when the program was asked to
     // stop stays pending: the next run handles it from the start.
     if (stopRequested()) return Outcome::Stopped;
     if (!r.storeClash.isEmpty()) return Outcome::StoreNameTaken;
     if (!exported.ok) {
         // The stored rows only say that the export failed; the progress output tells why.
-        if (!exported.errorText.isEmpty()) reportError(exported.errorText);
+        if (!exported.reason.isEmpty()) reportError(exported.reason);
         return Outcome::ExportFailed;
     }
     r.exportedPath = exported.outputPath;
@@ -135,7 +136,7 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
 
 // Exports the document; the file may enter the store only when it replaces no file of another
 // document (store files are named after the source file, so two documents' files may meet).
-ExportOutcome RequestWalk::exportGuarded(Request& r, const QString& source) {
+ExportResult RequestWalk::exportGuarded(Request& r, const QString& source) {
     ExportContext* export_ = context_.exportContext;
     if (export_) {
         export_->storeGuard = [this, &r](const QString& storePath) {
@@ -150,7 +151,7 @@ ExportOutcome RequestWalk::exportGuarded(Request& r, const QString& source) {
         };
     }
     const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
-    ExportOutcome exported = context_.exportDocument(source, work, r.boid, target_);
+    ExportResult exported = context_.exportDocument(source, work, r.boid, target_);
     if (export_) export_->storeGuard = nullptr;
     return exported;
 }
@@ -161,7 +162,13 @@ RequestWalk::Outcome RequestWalk::unpublish(Request& r) {
 }
 
 bool RequestWalk::writeRow(Request& r, bool unpublish) {
-    PublishRowRequest row{&r.record, unpublish, r.exportedPath, r.boid, r.dwgno, logId_};
+    PublishRowRequest row{&r.record,
+                          unpublish,
+                          r.exportedPath,
+                          r.boid,
+                          r.dwgno,
+                          logId_,
+                          localNow(context_.services.system)};
     try {
         return subPutPublishValues(publish_, context_.config->settings, fieldMaps_, row,
                                    *context_.documents, *context_.services.messages);

@@ -5,7 +5,8 @@
 namespace vpub {
 
 BadSelectionRule::BadSelectionRule(const QString& r)
-    : std::runtime_error(("Selection rule cannot be read: " + r).toStdString()), rule(r) {}
+    : std::runtime_error((QLatin1String("Selection rule cannot be read: ") + r).toStdString()),
+      rule(r) {}
 
 void subParseCriterion(const QString& rule, QString& fieldName, QString& value) {
     const qsizetype open = rule.indexOf(QLatin1Char('['));

@@ -16,8 +16,8 @@ void Reporter::setVerboseSinkFactory(std::function<VerboseSink*()> factory) {
     verboseFactory_ = std::move(factory);
 }
 
-QString progressTimeStamp() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss-dd-MM-yy"));
+QString progressTimeStamp(const QDateTime& when) {
+    return when.toString(QStringLiteral("HH:mm:ss-dd-MM-yy"));
 }
 
 void Reporter::subDisplayProgress(const QString& message, ProgressTarget* target,
@@ -33,7 +33,7 @@ void Reporter::subDisplayProgress(const QString& message, ProgressTarget* target
     }
     if (blnVerbose && verboseFactory_) {
         if (VerboseSink* sink = verboseFactory_())
-            sink->insertTopRow(progressTimeStamp(), message, isError);
+            sink->insertTopRow(progressTimeStamp(localNow(system_)), message, isError);
     }
     if (echoToStdout) {
         std::fprintf(stdout, "%s\n", message.toLocal8Bit().constData());
@@ -58,7 +58,7 @@ QString Reporter::fnComputerName() const {
 
 void Reporter::subWriteErrorLog(const QString& procedure, const std::optional<ErrorInfo>& error,
                                 const QString& detail) {
-    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm:ss"));
+    const QString time = localNow(system_).toString(QStringLiteral("dd/MM/yy HH:mm:ss"));
     const QString line = errorLogLine(time, fnComputerName(), procedure, detail, error);
     const QString trimmed = centralPath_.trimmed();
     if (trimmed.isEmpty() || trimmed.toUpper() == QLatin1String("C:")) return;

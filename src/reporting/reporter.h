@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -39,6 +40,8 @@ public:
     void subWriteErrorLog(const QString& procedure, const std::optional<ErrorInfo>& error,
                           const QString& detail);
     QString fnComputerName() const;
+    // The system the reporter reads the computer name and the time from (none: the real one).
+    const SystemEnv* system() const { return system_; }
 
 private:
     const SystemEnv* system_;
@@ -47,7 +50,7 @@ private:
 };
 
 // "hh:nn:ss-dd-mm-yy", the time stamp of progress lines.
-QString progressTimeStamp();
+QString progressTimeStamp(const QDateTime& when);
 // The six-field error-log line (without its line end).
 QString errorLogLine(const QString& time, const QString& computer, const QString& procedure,
                      const QString& detail, const std::optional<ErrorInfo>& error);

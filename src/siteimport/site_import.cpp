@@ -10,6 +10,7 @@
 #include "config/settings_file.h"
 #include "config/text_file.h"
 #include "database/connection.h"
+#include "database/database_type.h"
 #include "database/db_error.h"
 #include "database/record_set.h"
 #include "environment/dataset_schema.h"
@@ -332,7 +333,8 @@ void SiteImporter::completeDatabase(const QString& file,
 }
 
 void SiteImporter::completeDataSet() {
-    if (!values_[6].toUpper().contains(QLatin1String("ACCESS"))) return;
+    // A server data set keeps its databases on the server; any other opens the files.
+    if (databaseBackend(values_[6], TypeSpelling::WorkstationFile) == BackendKind::Odbc) return;
     out_ << "Databases the publisher needs:\n";
     auto data = [&](const char* name) {
         return QDir(target("data")).filePath(QLatin1String(name));

@@ -2,23 +2,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
 #include <QRegularExpression>
 #include <stdexcept>
 
 #include "database/connection.h"
 #include "database/record_set.h"
+#include "support/sample_files.h"
 
 namespace vpub::test {
 
 SiteFixture::SiteFixture(const QString& sub) : programFolder(binDir()) {
-    DataSetRequest request;
-    request.folder = dir.file(sub);
-    const DataSetCreation made = createDataSet(request);
-    if (!made.ok()) throw std::runtime_error(made.error.toStdString());
-    site = made.dataSet;
+    site = makeDataSet(dir.file(sub));
     // Every drawing passes the selection rules.
     dir.write(sub + QStringLiteral("/central/INIFILES/VpubSelect.Ini"), "[DRGTYPE]='ASSEMBLY'\r\n");
 }
@@ -95,38 +89,34 @@ QStringList SiteFixture::query(const QString& sql) const {
 void SiteFixture::addDrawingRequest(const QString& dwgno, bool unpublish) {
     const QString fileDesc = dir.file(QStringLiteral("drawings/") + dwgno);
     QDir().mkpath(dir.file(QStringLiteral("drawings")));
-    QImage image(600, 400, QImage::Format_Mono);
-    image.fill(1);
-    QPainter p(&image);
-    p.drawRect(10, 10, 580, 380);
-    p.drawLine(10, 10, 590, 390);
-    p.end();
-    image.setDotsPerMeterX(7874);
-    image.setDotsPerMeterY(7874);
-    if (!QImageWriter(fileDesc + QStringLiteral(".TIF"), "tiff").write(image))
-        throw std::runtime_error("cannot write drawing");
-    execute(QStringLiteral("INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], [FileDesc], [Ext], "
-                           "[Rev], [Revdescription], [Drgtype], [archive]) "
-                           "VALUES (?, '1', ?, ?, '.TIF', '1', '01', 'ASSEMBLY', 0)"),
-            {dwgno, QStringLiteral("Drawing ") + dwgno, fileDesc});
-    execute(QStringLiteral(
-                "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [BOID], [UNPUB], [FAILED], "
-                "[PUB_BY], [PUB_DATE]) VALUES (?, '1', ?, ?, 0, 'tester', '2026-12-15 09:30:00')"),
-            {dwgno, QStringLiteral("BO-") + dwgno, unpublish ? -1 : 0});
+    writeDrawing(fileDesc + QStringLiteral(".TIF"), QSize(600, 400));
+    addRequestFor({dwgno, fileDesc}, QStringLiteral("Drawing "), unpublish);
 }
 
 void SiteFixture::addFileRequest(const QString& dwgno, const QString& ext,
                                  const QByteArray& content) {
-    const QString fileDesc = dir.file(QStringLiteral("drawings/") + dwgno);
     dir.write(QStringLiteral("drawings/") + dwgno + ext, content);
-    execute(QStringLiteral("INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], [FileDesc], [Ext], "
-                           "[Rev], [Revdescription], [Drgtype], [archive]) "
-                           "VALUES (?, '1', ?, ?, ?, '1', '01', 'ASSEMBLY', 0)"),
-            {dwgno, QStringLiteral("Document ") + dwgno, fileDesc, ext});
-    execute(QStringLiteral(
-                "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [BOID], [UNPUB], [FAILED], "
-                "[PUB_BY], [PUB_DATE]) VALUES (?, '1', ?, 0, 0, 'tester', '2026-12-15 09:30:00')"),
-            {dwgno, QStringLiteral("BO-") + dwgno});
+    SampleDocument document{dwgno, dir.file(QStringLiteral("drawings/") + dwgno)};
+    document.ext = ext;
+    addRequestFor(document, QStringLiteral("Document "), false);
+}
+
+void SiteFixture::addRequestFor(SampleDocument document, const QString& titlePrefix,
+                                bool unpublish) const {
+    document.title = titlePrefix + document.dwgno;
+    document.rev = QStringLiteral("1");
+    document.revdescription = QStringLiteral("01");
+    SampleRequest request;
+    request.dwgno = document.dwgno;
+    request.boid = QStringLiteral("BO-") + document.dwgno;
+    request.unpublish = unpublish;
+    request.by = QStringLiteral("tester");
+    ConnectionSpec spec;
+    spec.target = site.workstation.DataPath + QStringLiteral("/KORDB.MDB");
+    Connection main(spec);
+    main.open();
+    insertDocument(main, document);
+    insertRequest(main, request);
 }
 
 void SiteFixture::setSetting(const QString& key, const QString& value) {

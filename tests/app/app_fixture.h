@@ -7,6 +7,7 @@
 
 #include "environment/dataset_creation.h"
 #include "support/other_user.h"
+#include "support/sample_data_set.h"
 #include "support/temp_dir.h"
 
 namespace vpub::test {
@@ -48,6 +49,9 @@ public:
     QMap<QString, QString> environment;
     // Runs vpublisher as this user instead of the test's own (give it the site first).
     const OtherUser* runAs = nullptr;
+
+private:
+    void addRequestFor(SampleDocument document, const QString& titlePrefix, bool unpublish) const;
 };
 
 }  // namespace vpub::test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "support/sample_files.h"
 
 using vpub::test::Outcome;
 using vpub::test::SiteFixture;
@@ -150,9 +151,8 @@ TEST(HostileInput, DatabasePasswordIsNeverShownLoggedOrPassedOn) {
                          tools + QStringLiteral(":") + qEnvironmentVariable("PATH"));
     f.environment.insert(QStringLiteral("PLEXORA_DB_PASSWORD"), kSecret);
     f.addDrawingRequest(QStringLiteral("PW-0001-01"));
-    f.addFileRequest(
-        QStringLiteral("PW-0002-01"), QStringLiteral(".RTF"),
-        "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Data sheet.\\par}\n");
+    f.addFileRequest(QStringLiteral("PW-0002-01"), QStringLiteral(".RTF"),
+                     vpub::test::rtfDocument(1));
     f.addDrawingRequest(QStringLiteral("PW-0003-01"));
     QFile::remove(f.dir.file(QStringLiteral("drawings/PW-0003-01.TIF")));  // fails
 

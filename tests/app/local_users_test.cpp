@@ -8,9 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QThread>
@@ -22,11 +20,13 @@
 #include "app_fixture.h"
 #include "database/connection.h"
 #include "support/fake_pg_server.h"
+#include "support/sample_files.h"
 
 using vpub::test::OtherUser;
 using vpub::test::Outcome;
 using vpub::test::SiteFixture;
 using vpub::test::TempDir;
+using vpub::test::writeDrawing;
 
 namespace {
 
@@ -81,16 +81,6 @@ QStringList linesBesidesTheRootWarning(const QString& output) {
 
 QString storeFolder(const SiteFixture& f) {
     return f.site.workstation.CentralPath + QStringLiteral("/store");
-}
-
-void writeDrawing(const QString& path, int lines) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage image(600, 400, QImage::Format_Mono);
-    image.fill(1);
-    QPainter p(&image);
-    for (int i = 0; i < lines; ++i) p.drawLine(10, 10 + 20 * i, 590, 390 - 20 * i);
-    p.end();
-    if (!QImageWriter(path, "tiff").write(image)) throw std::runtime_error("cannot write drawing");
 }
 
 }  // namespace
@@ -321,7 +311,9 @@ TEST(LocalUsers, StoreFileOfAnotherDocumentIsNeverReplaced) {
     ASSERT_FALSE(before.isEmpty());
 
     const QString mallory = f.dir.file(QStringLiteral("mallory/ab-1234-03"));
-    writeDrawing(mallory + QStringLiteral(".TIF"), 12);
+    // A drawing of another size: a file that differs from the stored document's.
+    QDir().mkpath(QFileInfo(mallory).absolutePath());
+    writeDrawing(mallory + QStringLiteral(".TIF"), QSize(600, 400));
     f.execute(QStringLiteral("INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], [FileDesc], "
                              "[Ext], [Rev], [Revdescription], [Drgtype], [archive]) VALUES "
                              "('MAL-0001-01', '1', 'Not AB-1234', ?, '.TIF', '1', '01', "

@@ -136,7 +136,7 @@ TEST_F(ConverterTest, TransparentTiffPartsShowTheBackgroundAsComposed) {
     painter.fillRect(50, 50, 25, 50, QColor(30, 160, 30, 60));
     painter.end();
     const QString png = dir.file(QStringLiteral("picture.png"));
-    ASSERT_TRUE(picture.save(png));
+    writeImage(png, picture);
     QImage composed(picture.size(), QImage::Format_RGB32);
     composed.fill(Qt::white);
     QPainter(&composed).drawImage(0, 0, picture);

@@ -4,11 +4,16 @@
 
 #include <QFile>
 
+#include "converter/run_job.h"
 #include "converter_fixture.h"
 
 using namespace vpub::test;
+using vpub::converter::JobResult;
+using vpub::converter::runJob;
 
 namespace {
+
+const QDateTime kJobTime(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 QString publisherLine(const QString& in, const QString& out, const QString& pid) {
     return QStringLiteral(
@@ -66,6 +71,7 @@ TEST_F(ConverterTest, KeysIgnoreLetterCaseAndUnknownKeysAreSkipped) {
     EXPECT_TRUE(r.stdErr.contains(QStringLiteral("COLOUR"))) << r.stdErr.toStdString();
 }
 
+// The job itself, without the program around it.
 TEST_F(ConverterTest, MalformedCommandLinesAreReported) {
     const QString in = dir.file(QStringLiteral("a.tif"));
     writeTiff(in, {{100, 100, 1, 100}}, COMPRESSION_CCITTFAX4);
@@ -85,13 +91,37 @@ TEST_F(ConverterTest, MalformedCommandLinesAreReported) {
          QStringLiteral("Invalid value for REDLINES: maybe")},
     };
     for (const Case& c : cases) {
-        const RunResult r = runArguments({c.text});
-        EXPECT_NE(r.exitCode, 0) << c.text.toStdString();
+        const JobResult r = runJob(c.text, programFolder(), kJobTime);
+        EXPECT_NE(r.exitStatus(), 0) << c.text.toStdString();
         EXPECT_TRUE(reportReason(QStringLiteral("M1")).startsWith(c.reason))
             << c.text.toStdString() << " gave " << reportReason(QStringLiteral("M1")).toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.text.toStdString();
         QFile::remove(reportPath(QStringLiteral("M1")));
     }
+}
+
+TEST_F(ConverterTest, JobNotesUnknownKeysAndSaysWhetherItsReportWasWritten) {
+    const QString in = dir.file(QStringLiteral("missing.tif"));
+    const QString text = QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=N1][Colour=red]")
+                             .arg(in, dir.file(QStringLiteral("a.pdf")));
+    QStringList notes;
+    const JobResult r =
+        runJob(text, programFolder(), kJobTime, [&](const QString& n) { notes << n; });
+    EXPECT_EQ(notes, QStringList{QStringLiteral("ignoring unknown value [COLOUR=]")});
+    EXPECT_EQ(r.exitStatus(), 1);
+    EXPECT_EQ(r.reportPath, reportPath(QStringLiteral("N1")));
+    EXPECT_TRUE(r.reportWritten);
+    EXPECT_FALSE(r.reason.isEmpty());
+    EXPECT_EQ(reportReason(QStringLiteral("N1")), r.reason);
+    EXPECT_TRUE(TempDir::read(r.reportPath).startsWith("Conversion failed 05/03/24 14:07:09\r\n"))
+        << "the report is dated with the job's time";
+
+    // A folder that cannot take the report: the failure is still told, and so is the lost report.
+    const JobResult lost = runJob(text, dir.file(QStringLiteral("no/such/folder")), kJobTime);
+    EXPECT_EQ(lost.exitStatus(), 1);
+    EXPECT_FALSE(lost.reportWritten);
+    EXPECT_EQ(lost.reason, r.reason);
+    QFile::remove(reportPath(QStringLiteral("N1")));
 }
 
 TEST_F(ConverterTest, HelpDescribesTheCommandLineFormatsAndReport) {

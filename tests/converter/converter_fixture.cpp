@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -23,35 +21,6 @@ QString joinValues(const QMap<QString, QString>& values) {
     for (auto it = values.begin(); it != values.end(); ++it)
         text += QLatin1Char('[') + it.key() + QLatin1Char('=') + it.value() + QLatin1Char(']');
     return text;
-}
-
-void writeTiffPage(TIFF* tif, const TiffPage& page, int compression, int rowsPerStrip) {
-    const QImage::Format format = page.bits == 1   ? QImage::Format_Mono
-                                  : page.bits == 8 ? QImage::Format_Grayscale8
-                                                   : QImage::Format_RGB888;
-    const QImage image = markedImage(page.width, page.height, format);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(page.bits == 1 ? 1 : 8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.bits == 24 ? 3 : 1));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 page.bits == 1   ? PHOTOMETRIC_MINISWHITE
-                 : page.bits == 8 ? PHOTOMETRIC_MINISBLACK
-                                  : PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
-                 uint32_t(rowsPerStrip > 0 ? rowsPerStrip : page.height));
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(page.dpi));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(page.dpi));
-    const qsizetype rowBytes = (qsizetype(page.width) * image.depth() + 7) / 8;
-    QByteArray row(rowBytes, '\0');
-    for (int y = 0; y < page.height; ++y) {
-        std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
-        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
-    }
-    TIFFWriteDirectory(tif);
 }
 
 // Under the leak checker: fontconfig keeps its cache when poppler looks a font up, on purpose
@@ -124,120 +93,6 @@ QString ConverterTest::reportReason(const QString& pid) {
     QTextStream in(&f);
     in.readLine();
     return in.readLine();
-}
-
-QImage markedImage(int width, int height, QImage::Format format) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const int side = std::min(width, height) / 5;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
-    for (int y = 0; y < height; ++y) image.setPixel(width * 3 / 4, y, qRgb(0, 0, 0));
-    if (format != QImage::Format_Mono) return image.convertToFormat(format);
-    QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    // TIFF min-is-white: 1 is black.
-    if (mono.color(0) == qRgb(0, 0, 0)) {
-        mono.invertPixels();
-        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    }
-    return mono;
-}
-
-void writeTiff(const QString& path, const QList<TiffPage>& pages, int compression,
-               int rowsPerStrip) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(tif, nullptr);
-    for (const TiffPage& page : pages) writeTiffPage(tif, page, compression, rowsPerStrip);
-    TIFFClose(tif);
-}
-
-void writeTiffImage(const QString& path, const QImage& source, int compression, int orientation,
-                    double dpi) {
-    QImage image = source;
-    if (image.format() == QImage::Format_Mono) {
-        if (image.color(0) == qRgb(0, 0, 0)) image.invertPixels();  // min-is-white: 1 is black
-    } else if (image.format() != QImage::Format_Grayscale8) {
-        image = image.convertToFormat(QImage::Format_RGB888);
-    }
-    const bool mono = image.format() == QImage::Format_Mono;
-    const bool grey = image.format() == QImage::Format_Grayscale8;
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(mono ? 1 : 8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(mono || grey ? 1 : 3));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 mono   ? PHOTOMETRIC_MINISWHITE
-                 : grey ? PHOTOMETRIC_MINISBLACK
-                        : PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(image.height()));
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(orientation));
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
-    const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
-    QByteArray row(rowBytes, '\0');
-    for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
-        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
-    }
-    TIFFClose(tif);
-}
-
-void writePdf(const QString& path, int pages, QSizeF points) {
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(points, QPageSize::Point));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0) writer.newPage();
-        const double side = std::min(points.width(), points.height()) / 5;
-        painter.fillRect(QRectF(0, 0, side, side), Qt::black);
-        painter.drawText(QPointF(points.width() / 2, points.height() / 2),
-                         QStringLiteral("Page %1").arg(i + 1));
-    }
-}
-
-void writeGif(const QString& path, const QImage& source) {
-    const QImage image = source.convertToFormat(QImage::Format_Indexed8);
-    auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
-    QByteArray out =
-        "GIF89a" + le16(image.width()) + le16(image.height()) + QByteArray("\xF7\x00\x00", 3);
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < image.colorCount() ? image.color(i) : 0;
-        out += char(qRed(c));
-        out += char(qGreen(c));
-        out += char(qBlue(c));
-    }
-    out += ',' + le16(0) + le16(0) + le16(image.width()) + le16(image.height()) + '\0' + '\x08';
-    // 9-bit codes, a clear code before the decoder's table would need 10 bits.
-    QByteArray bits;
-    quint32 buffer = 0;
-    int filled = 0;
-    auto code = [&](int c) {
-        buffer |= quint32(c) << filled;
-        for (filled += 9; filled >= 8; filled -= 8, buffer >>= 8) bits += char(buffer & 0xFF);
-    };
-    int sinceClear = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (sinceClear++ % 250 == 0) code(256);
-            code(image.pixelIndex(x, y));
-        }
-    code(257);
-    if (filled > 0) bits += char(buffer & 0xFF);
-    for (qsizetype i = 0; i < bits.size(); i += 255) {
-        const QByteArray block = bits.mid(i, 255);
-        out += char(block.size()) + block;
-    }
-    out += QByteArray("\0;", 2);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(out);
 }
 
 TiffInfo readTiffInfo(const QString& path, int page) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 
 namespace vpub::test {
@@ -35,26 +36,6 @@ protected:
 
     TempDir dir;
 };
-
-// Test inputs. A black square marks the top left corner of every page, so that turns show.
-struct TiffPage {
-    int width = 400;
-    int height = 600;
-    int bits = 1;  // 1, 8 or 24
-    double dpi = 200;
-};
-// compression: a libtiff COMPRESSION_* value. rowsPerStrip 0: one strip for the page.
-void writeTiff(const QString& path, const QList<TiffPage>& pages, int compression,
-               int rowsPerStrip = 0);
-QImage markedImage(int width, int height, QImage::Format format);
-// One page holding `image` as it stands: Format_Mono as 1-bit min-is-white, Format_Grayscale8
-// as 8-bit grey, anything else as 8-bit RGB; `orientation` goes into the Orientation tag.
-void writeTiffImage(const QString& path, const QImage& image, int compression, int orientation = 1,
-                    double dpi = 100);
-// Qt reads GIF but cannot write it: a plain GIF whose codes are all literals.
-void writeGif(const QString& path, const QImage& image);
-// A PDF with `pages` pages of the given size in points, each with its number as text.
-void writePdf(const QString& path, int pages, QSizeF points);
 
 // Output readers.
 struct TiffInfo {

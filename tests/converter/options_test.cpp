@@ -81,7 +81,7 @@ TEST_F(ConverterTest, BitsPerPixelChoosesTheOutputDepth) {
     const QString png = dir.file(QStringLiteral("colour.png"));
     QImage image = markedImage(120, 80, QImage::Format_RGB32);
     image.setPixel(100, 70, qRgb(200, 30, 30));
-    ASSERT_TRUE(image.save(png));
+    writeImage(png, image);
     struct Case {
         int bpp, bits, samples, compression;
     };
@@ -133,7 +133,7 @@ TEST_F(ConverterTest, BackgroundColourFillsTransparencyAndPaper) {
     QImage clear(60, 40, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
     const QString png = dir.file(QStringLiteral("clear.png"));
-    ASSERT_TRUE(clear.save(png));
+    writeImage(png, clear);
     const QString jpg = dir.file(QStringLiteral("red.jpg"));
     ASSERT_EQ(convert(png, jpg, {{QStringLiteral("BACKCOLOUR"), QStringLiteral("255")}}).exitCode,
               0);
@@ -293,7 +293,7 @@ TEST_F(ConverterTest, BlackAndWhiteKeepsTonesAsDotsAndLinesAsTheyAre) {
     for (int y = 0; y < ramp.height(); ++y)
         for (int x = 0; x < ramp.width(); ++x) ramp.scanLine(y)[x] = uchar(x * 255 / 299);
     const QString photo = dir.file(QStringLiteral("ramp.png"));
-    ASSERT_TRUE(ramp.save(photo));
+    writeImage(photo, ramp);
     const QString rampOut = dir.file(QStringLiteral("ramp.tif"));
     ASSERT_EQ(convert(photo, rampOut, {{QStringLiteral("BPP"), QStringLiteral("1")}}).exitCode, 0);
     const QImage dots = readTiffPage(rampOut);
@@ -309,7 +309,7 @@ TEST_F(ConverterTest, BlackAndWhiteKeepsTonesAsDotsAndLinesAsTheyAre) {
         drawing.scanLine(50)[i] = 0;
     }
     const QString lines = dir.file(QStringLiteral("lines.png"));
-    ASSERT_TRUE(drawing.save(lines));
+    writeImage(lines, drawing);
     const QString linesOut = dir.file(QStringLiteral("lines.tif"));
     ASSERT_EQ(convert(lines, linesOut, {{QStringLiteral("BPP"), QStringLiteral("1")}}).exitCode, 0);
     EXPECT_EQ(readTiffPage(linesOut).convertToFormat(QImage::Format_Grayscale8), drawing);

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include "converter_fixture.h"
 
@@ -102,10 +101,9 @@ protected:
         QImage image = markedImage(300, 450, QImage::Format_RGB32);
         image.setDotsPerMeterX(5906);  // 150 dpi
         image.setDotsPerMeterY(5906);
-        if (ext == QLatin1String("gif"))
-            writeGif(path, markedImage(400, 600, QImage::Format_RGB32));
-        else
-            EXPECT_TRUE(QImageWriter(path, ext.toLatin1()).write(image)) << p.name;
+        // GIF gets the same size on paper at the 200 dpi it is taken at.
+        writeImage(path, ext == QLatin1String("gif") ? markedImage(400, 600, QImage::Format_RGB32)
+                                                     : image);
         return path;
     }
 };
@@ -206,7 +204,7 @@ TEST_F(ConverterTest, JpegGoesIntoPdfUnchangedUnlessItsDepthChanges) {
     image.setDotsPerMeterX(3937);  // 100 dpi
     image.setDotsPerMeterY(3937);
     const QString jpg = dir.file(QStringLiteral("photo.jpg"));
-    ASSERT_TRUE(image.save(jpg, "jpeg", 80));
+    writeImage(jpg, image, 80);
 
     const QString pdf = dir.file(QStringLiteral("photo.pdf"));
     ASSERT_EQ(convert(jpg, pdf, values({{QStringLiteral("BPP"), QStringLiteral("24")}})).exitCode,

@@ -1,10 +1,7 @@
 #include "data_set_fixture.h"
 
 #include <QDir>
-#include <QImage>
-#include <QImageWriter>
 #include <QLineEdit>
-#include <QPainter>
 
 #include "config/list_files.h"
 #include "config/settings_file.h"
@@ -15,6 +12,8 @@
 #include "platform/paths.h"
 #include "publish/publish_logs.h"
 #include "publish/publish_run.h"
+#include "support/sample_data_set.h"
+#include "support/sample_files.h"
 
 namespace vpub::test {
 
@@ -68,14 +67,10 @@ std::unique_ptr<MessageService> DataSetEditorTest::makeMessages() {
 }
 
 void DataSetEditorTest::open(const QString& odbc) {
-    DataSetRequest request;
-    request.folder = dir.file(QStringLiteral("site"));
-    request.odbc = odbc;
-    const DataSetCreation made = createDataSet(request);
-    ASSERT_TRUE(made.ok()) << made.error.toStdString();
-    dataSet = made.dataSet;
+    const QString folder = dir.file(QStringLiteral("site"));
+    dataSet = makeDataSet(folder, odbc);
 
-    static_cast<FixedSystemEnv&>(*state.system).set(QStringLiteral("RURUVUZ"), request.folder);
+    static_cast<FixedSystemEnv&>(*state.system).set(QStringLiteral("RURUVUZ"), folder);
     state.env.ProgramPath = dir.file(QStringLiteral("prog"));
     state.env.programName = QStringLiteral("vpublisher");
     state.env.privateTempFolder = dir.file(QStringLiteral("tmp"));
@@ -170,42 +165,30 @@ QStringList DataSetEditorTest::rows(Connection& db, const QString& sql,
 
 void DataSetEditorTest::addRequest(const QString& dwgno, const QString& sheet,
                                    const QVariant& dbSource, bool failed, const QString& comment) {
-    mainDb().execute(QStringLiteral("INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [DBSOURCE], "
-                                    "[BOID], [UNPUB], [FAILED], [COMMENT], [PUB_BY], [PUB_DATE]) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {dwgno, sheet, dbSource, QStringLiteral("B-") + dwgno, 0, failed ? -1 : 0,
-                      comment.isEmpty() ? QVariant() : QVariant(comment), QStringLiteral("alice"),
-                      QDateTime(QDate(2026, 12, 15), QTime(9, 30))});
+    SampleRequest request;
+    request.dwgno = dwgno;
+    request.sheet = sheet;
+    request.dbSource = dbSource;
+    request.boid = QStringLiteral("B-") + dwgno;
+    request.failed = failed;
+    if (!comment.isEmpty()) request.comment = comment;
+    insertRequest(mainDb(), request);
 }
 
 void DataSetEditorTest::writeDrawing(const QString& dwgno) {
-    QImage image(400, 300, QImage::Format_Mono);
-    image.fill(1);
-    QPainter p(&image);
-    p.drawRect(10, 10, 380, 280);
-    p.drawLine(10, 10, 390, 290);
-    p.end();
-    image.setDotsPerMeterX(7874);
-    image.setDotsPerMeterY(7874);
-    QImageWriter w(dir.file(QStringLiteral("files/") + dwgno + QStringLiteral(".TIF")), "tiff");
-    ASSERT_TRUE(w.write(image));
+    test::writeDrawing(dir.file(QStringLiteral("files/") + dwgno + QStringLiteral(".TIF")));
 }
 
 void DataSetEditorTest::addDocument(const QString& dwgno, bool withFile) {
     QDir().mkpath(dir.file(QStringLiteral("files")));
     if (withFile) writeDrawing(dwgno);
-    mainDb().execute(QStringLiteral("INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], "
-                                    "[FileDesc], [Ext], [Revdescription], [Drgtype], [Rev], "
-                                    "[archive]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {dwgno, QStringLiteral("1"), QStringLiteral("Pump housing"),
-                      dir.file(QStringLiteral("files/") + dwgno), QStringLiteral(".TIF"),
-                      QStringLiteral("03"), QStringLiteral("ASSEMBLY"), QStringLiteral("3"), 0});
+    insertDocument(mainDb(), {dwgno, dir.file(QStringLiteral("files/") + dwgno)});
 }
 
 long DataSetEditorTest::addRun(const LoggedRun& run) {
     long id = 0;
-    subSaveRunLog(publishDb(), run.exported, id, QDateTime(QDate(2026, 12, 15), QTime(9, 30)),
-                  run.requestBy);
+    const QDateTime requested(QDate(2026, 12, 15), QTime(9, 30));
+    subSaveRunLog(publishDb(), run.exported, id, requested, run.requestBy, requested);
     for (const QString& d : run.documents) {
         const QStringList f = d.split(QLatin1Char('|'));
         subSavePubLogDetail(publishDb(), id, f[0], f[1], QStringLiteral(".TIF"),

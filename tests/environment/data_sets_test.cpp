@@ -47,7 +47,7 @@ protected:
 
 TEST_F(DataSets, SwitchRewritesBothFilesAndTheNextStartUpOpensTheNewDataSet) {
     const CreatedDataSet other =
-        makeDataSet(dir_, QStringLiteral("other"), QString(), QStringLiteral("South"));
+        makeDataSet(dir_.file(QStringLiteral("other")), QString(), QStringLiteral("South"));
     addRow({QStringLiteral("South"), other.providerString, other.workstation.DatabaseType,
             other.workstation.DataPath, other.workstation.CentralPath, other.workstation.TempPath,
             QStringLiteral("F:"), QStringLiteral("PX"), QStringLiteral("42"), QStringLiteral("35"),

@@ -11,11 +11,14 @@
 #include "config/settings_file.h"
 #include "database/connection.h"
 #include "database/record_set.h"
-#include "env_fixture.h"
 #include "environment/dataset_tool.h"
 #include "environment/provider_file.h"
 #include "environment/workstation_files.h"
 #include "support/fake_pg_server.h"
+#include "support/sample_data_set.h"
+#include "support/server_env.h"
+#include "support/server_schema.h"
+#include "support/temp_dir.h"
 
 using namespace vpub;
 using namespace vpub::test;
@@ -57,7 +60,7 @@ void expectPublisherTables(Connection& main, Connection& publish, const QString&
 TEST(CreateDataSet, AccessDataSetHasEveryDatabaseTableAndWorkstationFile) {
     TempDir dir;
     const CreatedDataSet d =
-        makeDataSet(dir, QStringLiteral("site"), QString(), QStringLiteral("North Site"));
+        makeDataSet(dir.file(QStringLiteral("site")), QString(), QStringLiteral("North Site"));
     const auto cfg = readWorkstationFile(d.workstationConfig);
     ASSERT_TRUE(cfg);
     EXPECT_EQ(cfg->values[2], dir.file(QStringLiteral("site/data")));
@@ -151,7 +154,7 @@ TEST(CreateDataSet, ServerDataSetPutsItsTablesOnTheServerAndItsPasswordInAPrivat
     QString withSecret = schema.odbc();
     withSecret.replace(QRegularExpression(QStringLiteral("PWD=[^;]*")),
                        QStringLiteral("PWD={Opal-2291}"));
-    const CreatedDataSet d = makeDataSet(dir, QStringLiteral("srv"), withSecret);
+    const CreatedDataSet d = makeDataSet(dir.file(QStringLiteral("srv")), withSecret);
     EXPECT_FALSE(d.providerString.contains(QLatin1String("Opal-2291")));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;

@@ -15,7 +15,7 @@ StartupTest::StartupTest() : reporter_(&system_) {
 }
 
 CreatedDataSet StartupTest::makeSite(const QString& odbc, const QString& name) {
-    return makeDataSet(dir_, QStringLiteral("site"), odbc, name);
+    return makeDataSet(dir_.file(QStringLiteral("site")), odbc, name);
 }
 
 QString StartupTest::site(const QString& rel) const {

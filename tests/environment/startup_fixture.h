@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "env_fixture.h"
 #include "environment/environment_state.h"
 #include "platform/event_pump.h"
 #include "platform/system_env.h"
 #include "reporting/reporter.h"
 #include "reporting/services.h"
 #include "support/recording_messages.h"
+#include "support/sample_data_set.h"
+#include "support/server_env.h"
+#include "support/server_schema.h"
+#include "support/temp_dir.h"
 
 namespace vpub::test {
 

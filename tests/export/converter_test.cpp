@@ -53,8 +53,11 @@ struct ConverterRun {
         QDir().mkpath(dir.file(QStringLiteral("store")));
     }
     void run() {
-        fnRunConverter(context, input, output, QStringLiteral("Auto"), settings, error,
-                       QStringLiteral("123"), 90, kFifthOfMarch);
+        const ExportResult r = fnRunConverter(context, input, output, QStringLiteral("Auto"),
+                                              settings, QStringLiteral("123"), 90, kFifthOfMarch);
+        EXPECT_EQ(r.outputPath, output);
+        EXPECT_EQ(r.ok, r.reason.isEmpty());
+        error = r.reason;
     }
     QByteArray received() const {
         return TempDir::read(dir.file(QStringLiteral("bin/received.txt")));

@@ -1,5 +1,4 @@
 #include <unistd.h>
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include "export/export_context.h"
 #include "export/routes.h"
 #include "reporting/reporter.h"
+#include "support/fixed_time.h"
 #include "support/other_user.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -37,48 +37,48 @@ struct RecordingRoutes : ExportRoutes {
     bool removeInputBeforeConverting = false;
     bool staleScriptSeen = false;
 
-    bool printWord(ExportContext&, const QString& input, const QString& ps,
-                   const PublisherSettings&, ProgressTarget*, QString* why) override {
+    ExportResult printWord(ExportContext&, const QString& input, const QString& ps,
+                           const PublisherSettings&, ProgressTarget*) override {
         calls << QStringLiteral("word ") + QFileInfo(ps).fileName();
-        return print(input, ps, why);
+        return print(input, ps);
     }
-    void printExcel(ExportContext&, const QString& input, const QString& ps,
-                    const PublisherSettings&, bool& ok, QString* why) override {
+    ExportResult printExcel(ExportContext&, const QString& input, const QString& ps,
+                            const PublisherSettings&) override {
         calls << QStringLiteral("excel ") + QFileInfo(ps).fileName();
-        ok = print(input, ps, why);
+        return print(input, ps);
     }
-    bool print(const QString& input, const QString& ps, QString* why) {
+    ExportResult print(const QString& input, const QString& ps) {
         inputPermissions = QFile::permissions(input);
         staleScriptSeen = QFileInfo::exists(ps);
-        if (!printSucceeds) *why = printWhy;
-        return printSucceeds;
+        return {ps, printSucceeds, printSucceeds ? QString() : printWhy};
     }
-    void createPdf(ExportContext&, const PublisherSettings&, const QString&, QString& pdf, bool& ok,
-                   QString&) override {
+    ExportResult createPdf(ExportContext&, const PublisherSettings&, const QString&,
+                           const QString& pdf) override {
         calls << QStringLiteral("pdf ") + pdf;
         QDir().mkpath(QFileInfo(pdf).absolutePath());
         QFile f(pdf);
-        ok = f.open(QIODevice::WriteOnly);
+        return {pdf, f.open(QIODevice::WriteOnly), {}};
     }
     std::int32_t viewRotation(ExportContext&, const QString& input) override {
         calls << QStringLiteral("view");
         if (removeInputBeforeConverting) QFile::remove(input);
         return 270;
     }
-    void runConverter(ExportContext&, const QString& input, const QString& output,
-                      const QString& type, const PublisherSettings&, QString& error,
-                      const QString& prefix, std::int32_t rotation) override {
+    ExportResult runConverter(ExportContext&, const QString& input, const QString& output,
+                              const QString& type, const PublisherSettings&, const QString& prefix,
+                              std::int32_t rotation) override {
         inputPermissions = QFile::permissions(input);
         calls << QStringLiteral("convert %1 %2 %3 %4").arg(output, type, prefix).arg(rotation);
         if (converterWrites) QFile(output).open(QIODevice::WriteOnly);
-        error = converterError;
+        return {output, converterError.isEmpty(), converterError};
     }
 };
 
 struct DispatchFixture {
     TempDir dir;
     test::RecordingMessages messages;
-    Reporter reporter;
+    test::FixedTimeSystem system;  // 5 March 2024
+    Reporter reporter{&system};
     RecordingTarget progress;
     RecordingRoutes routes;
     ExportContext context;
@@ -90,20 +90,25 @@ struct DispatchFixture {
         {QStringLiteral(".PDF"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
         {QStringLiteral(".DWG"), QStringLiteral("ZUZAVIZAR"), QStringLiteral(".TIF"), {}},
         {QStringLiteral(".abc"), QStringLiteral("OTHER"), QStringLiteral(".PDF"), {}}};
-    QString output;
-    QString error = QStringLiteral("untouched");
+    QString output;  // the output path asked for, then the one exported
+    QString error;
     bool ok = true;
 
     DispatchFixture() {
         context.services.messages = &messages;
         context.services.reporter = &reporter;
+        context.services.system = &system;
         context.routes = &routes;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
     }
     QString store(const QString& name) const { return dir.file(QStringLiteral("store/") + name); }
     void exportFile(const QString& input) {
-        fnExportDocument(context, input, dir.file(QStringLiteral("work")), types, output, settings,
-                         ok, QStringLiteral("B17"), &progress, error);
+        const ExportResult r =
+            fnExportDocument(context, input, dir.file(QStringLiteral("work")), types, output,
+                             settings, QStringLiteral("B17"), &progress);
+        output = r.outputPath;
+        ok = r.ok;
+        error = r.reason;
     }
     QString document(const QString& name) {
         return dir.write(QStringLiteral("docs/") + name, "content");
@@ -150,13 +155,12 @@ TEST(ExportDispatch, DecisionTable) {
             EXPECT_EQ(f.messages.shown[0].text, QStringLiteral("Export Style Not Supported"));
             EXPECT_EQ(f.messages.shown[0].icon, MsgIcon::Critical);
         }
-        // The converter's error text always reaches the caller, and so does every reason why
-        // nothing could be exported; an Office route that succeeded leaves it alone.
-        const bool converted = c.calls.contains(QStringLiteral("view"));
+        // Every reason why nothing could be exported reaches the caller; where nothing failed
+        // there is no reason.
         if (*c.reason)
             EXPECT_TRUE(f.error.contains(QLatin1String(c.reason))) << f.error.toStdString();
         else
-            EXPECT_EQ(f.error, converted ? QString() : QStringLiteral("untouched")) << c.file;
+            EXPECT_EQ(f.error, QString()) << c.file;
     }
 }
 
@@ -211,9 +215,9 @@ TEST(ExportDispatch, FailuresOfTheRoutesReachTheCaller) {
     const QString input = vanished.document(QStringLiteral("plan.dwg"));
     vanished.exportFile(input);
     EXPECT_FALSE(vanished.ok);
-    EXPECT_EQ(vanished.error, QDate::currentDate().toString(QStringLiteral("ddMMyy")) +
-                                  QStringLiteral("-") + input +
-                                  QStringLiteral(" Input file deosnt exist"));
+    EXPECT_EQ(vanished.error,
+              QStringLiteral("050324-") + input + QStringLiteral(" Input file deosnt exist"))
+        << "dated with the day of the export";
     EXPECT_EQ(vanished.routes.calls, QStringList{QStringLiteral("view")});
 }
 

@@ -8,6 +8,7 @@
 #include "export/distiller.h"
 #include "export/export_context.h"
 #include "support/recording_messages.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 
@@ -24,7 +25,7 @@ struct DistillerFixture {
     PublisherSettings settings;
     QString ps;
     QString pdf;
-    QString error = QStringLiteral("untouched");
+    QString error;
     bool ok = true;
 
     DistillerFixture() {
@@ -34,7 +35,12 @@ struct DistillerFixture {
         ps = dir.write(QStringLiteral("work/PLAN.ps"), test::postScriptPages(2));
         pdf = dir.file(QStringLiteral("store/PLAN.PDF"));
     }
-    void run() { fnCreatePDF(context, settings, ps, pdf, ok, error); }
+    void run() {
+        const ExportResult r = fnCreatePDF(context, settings, ps, pdf);
+        pdf = r.outputPath;
+        ok = r.ok;
+        error = r.reason;
+    }
     QStringList storeFiles() const { return test::filesIn(dir.file(QStringLiteral("store"))); }
 };
 
@@ -79,7 +85,7 @@ TEST(CreatePdf, PostScriptBecomesAPdfOfTheSamePages) {
     DistillerFixture f;
     f.run();
     EXPECT_TRUE(f.ok);
-    EXPECT_EQ(f.error, QStringLiteral("untouched"));
+    EXPECT_EQ(f.error, QString());
     const test::PdfInfo info = test::pdfInfo(f.pdf);
     EXPECT_EQ(info.pages, 2);
     EXPECT_TRUE(info.text.contains(QStringLiteral("Test page 2")));

@@ -10,6 +10,7 @@
 #include "export/dispatcher.h"
 #include "export/export_context.h"
 #include "support/recording_messages.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 
@@ -39,10 +40,12 @@ struct EndToEnd {
         settings.TIME_OUT = 30;
     }
     void exportFile(const QString& input) {
-        output.clear();
-        error.clear();
-        fnExportDocument(context, input, dir.file(QStringLiteral("local/TEMP")), types, output,
-                         settings, ok, QStringLiteral("77"), nullptr, error);
+        const ExportResult r =
+            fnExportDocument(context, input, dir.file(QStringLiteral("local/TEMP")), types,
+                             QString(), settings, QStringLiteral("77"), nullptr);
+        output = r.outputPath;
+        ok = r.ok;
+        error = r.reason;
     }
     QStringList store() const { return test::filesIn(dir.file(QStringLiteral("store"))); }
     QStringList postScriptLeft() const {
@@ -55,7 +58,7 @@ struct EndToEnd {
 
 TEST(ExportEndToEnd, WordDocumentBecomesAPdfInTheStore) {
     EndToEnd e;
-    e.exportFile(e.dir.write(QStringLiteral("docs/Pump, data: 'B'.rtf"), test::rtfPages(2)));
+    e.exportFile(e.dir.write(QStringLiteral("docs/Pump, data: 'B'.rtf"), test::rtfDocument(2)));
     EXPECT_TRUE(e.ok) << e.error.toStdString();
     EXPECT_EQ(e.output, e.dir.file(QStringLiteral("store/PUMP- DATA- -B-.PDF")));
     EXPECT_EQ(test::pdfInfo(e.output).pages, 2);
@@ -84,12 +87,14 @@ TEST(ExportEndToEnd, BrokenDocumentsAndMissingToolsFailCleanly) {
         QString ExportTools::*tool;
     };
     const QList<Case> cases = {
-        {"cut.rtf", test::rtfPages(2).left(30), "The document is incomplete or damaged: ", nullptr},
+        {"cut.rtf", test::rtfDocument(2).left(30),
+         "The document is incomplete or damaged: ", nullptr},
         {"empty.doc", QByteArray(), "The document is empty: ", nullptr},
         {"image.xls", QByteArray("GIF89a\x01\0\x01\0", 10), "Not an Excel workbook: ", nullptr},
-        {"fine.rtf", test::rtfPages(1), "Unable to start the office suite ",
+        {"fine.rtf", test::rtfDocument(1), "Unable to start the office suite ",
          &ExportTools::officeProgram},
-        {"fine.rtf", test::rtfPages(1), "The distiller program ", &ExportTools::ghostscriptProgram},
+        {"fine.rtf", test::rtfDocument(1), "The distiller program ",
+         &ExportTools::ghostscriptProgram},
     };
     for (const Case& c : cases) {
         EndToEnd e;

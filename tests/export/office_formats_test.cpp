@@ -10,6 +10,7 @@
 #include "export/dispatcher.h"
 #include "export/export_context.h"
 #include "support/recording_messages.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 
@@ -59,11 +60,11 @@ TEST(OfficeFormats, EachNewExtensionIsPublishedAsAPdfOfItsDocument) {
                      QString::fromLatin1(c.format).toUpper());
         QDir().mkpath(dir.file(QStringLiteral("docs")));
         ASSERT_TRUE(QFile::copy(made, document));
-        QString output, error;
-        bool ok = false;
-        fnExportDocument(context, document, dir.file(QStringLiteral("local/TEMP")), types, output,
-                         settings, ok, QStringLiteral("1"), nullptr, error);
-        EXPECT_TRUE(ok) << error.toStdString();
+        const ExportResult r =
+            fnExportDocument(context, document, dir.file(QStringLiteral("local/TEMP")), types,
+                             QString(), settings, QStringLiteral("1"), nullptr);
+        const QString& output = r.outputPath;
+        EXPECT_TRUE(r.ok) << r.reason.toStdString();
         EXPECT_EQ(output,
                   dir.file(QStringLiteral("store/DOC-") + QString::fromLatin1(c.format).toUpper() +
                            QLatin1String(".PDF")));

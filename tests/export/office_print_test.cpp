@@ -12,6 +12,7 @@
 #include "export/office_suite.h"
 #include "reporting/reporter.h"
 #include "support/recording_messages.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 
@@ -54,20 +55,21 @@ struct OfficeFixture {
         return made;
     }
     bool printWord(const QString& input) {
-        return fnPrintWordToPostScript(context, input, ps, settings, &progress, &why);
+        return keepReason(fnPrintWordToPostScript(context, input, ps, settings, &progress));
     }
     bool printExcel(const QString& input) {
-        bool ok = true;
-        fnPrintExcelToPostScript(context, input, ps, settings, ok, &why);
-        return ok;
+        return keepReason(fnPrintExcelToPostScript(context, input, ps, settings));
+    }
+    bool keepReason(const ExportResult& printed) {
+        EXPECT_EQ(printed.outputPath, ps);
+        if (!printed.ok) why = printed.reason;
+        return printed.ok;
     }
     // Distils the printed PostScript file and counts the pages of the PDF.
     int pdfPages() {
-        QString pdf = dir.file(QStringLiteral("store/DOC.PDF"));
-        bool ok = false;
-        QString error;
-        fnCreatePDF(context, settings, ps, pdf, ok, error);
-        return ok ? test::pdfInfo(pdf).pages : -1;
+        const ExportResult pdf =
+            fnCreatePDF(context, settings, ps, dir.file(QStringLiteral("store/DOC.PDF")));
+        return pdf.ok ? test::pdfInfo(pdf.outputPath).pages : -1;
     }
     QStringList workFiles() const {
         return QDir(dir.file(QStringLiteral("work")))
@@ -90,7 +92,7 @@ QByteArray fakeCompoundFile() {
 
 TEST(PrintWord, ShowsEachStepAndPrintsPostScriptOfEveryPage) {
     OfficeFixture f;
-    const QString input = f.document(QStringLiteral("two pages.rtf"), test::rtfPages(2));
+    const QString input = f.document(QStringLiteral("two pages.rtf"), test::rtfDocument(2));
     ASSERT_TRUE(f.printWord(input)) << f.why.toStdString();
     EXPECT_EQ(f.psStart(), QByteArray("%!PS-Adobe"));
     ASSERT_EQ(f.progress.lines.size(), 5) << f.progress.lines.join(QLatin1Char('|')).toStdString();
@@ -108,7 +110,7 @@ TEST(PrintWord, ShowsEachStepAndPrintsPostScriptOfEveryPage) {
 
 TEST(PrintWord, WordProcessingFormats) {
     OfficeFixture f;
-    const QString rtf = f.document(QStringLiteral("sample.rtf"), test::rtfPages(2));
+    const QString rtf = f.document(QStringLiteral("sample.rtf"), test::rtfDocument(2));
     for (const QString& format :
          {QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("odt")}) {
         const QString input = f.converted(rtf, format);
@@ -167,10 +169,10 @@ TEST(PrintExcel, EveryVisibleSheetIsPrinted) {
 
 TEST(PrintWord, BadDocumentsFailSilentlyWithTheirReason) {
     OfficeFixture f;
-    const QString realDoc = f.converted(f.document(QStringLiteral("real.rtf"), test::rtfPages(3)),
-                                        QStringLiteral("doc"));
-    const QString realDocx = f.converted(f.document(QStringLiteral("realx.rtf"), test::rtfPages(3)),
-                                         QStringLiteral("docx"));
+    const QString realDoc = f.converted(
+        f.document(QStringLiteral("real.rtf"), test::rtfDocument(3)), QStringLiteral("doc"));
+    const QString realDocx = f.converted(
+        f.document(QStringLiteral("realx.rtf"), test::rtfDocument(3)), QStringLiteral("docx"));
     const QByteArray doc = TempDir::read(realDoc);
     const QByteArray docx = TempDir::read(realDocx);
     struct Case {
@@ -189,7 +191,7 @@ TEST(PrintWord, BadDocumentsFailSilentlyWithTheirReason) {
          "The document is incomplete or damaged: "},
         {QStringLiteral("cut.docx"), docx.left(docx.size() - 30),
          "The document is incomplete or damaged: "},
-        {QStringLiteral("cut.rtf"), test::rtfPages(2).left(40),
+        {QStringLiteral("cut.rtf"), test::rtfDocument(2).left(40),
          "The document is incomplete or damaged: "},
         {QStringLiteral("hollow.doc"), fakeCompoundFile(),
          "The office suite could not open or print "},
@@ -224,7 +226,7 @@ TEST(PrintExcel, BadWorkbookShowsItsReason) {
 TEST(PrintOffice, MissingOfficeSuite) {
     OfficeFixture f;
     f.context.tools.officeProgram = f.dir.file(QStringLiteral("no/soffice"));
-    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfPages(1));
+    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfDocument(1));
     EXPECT_FALSE(f.printWord(input));
     EXPECT_EQ(f.progress.lines, QStringList{QStringLiteral("About to Start Word")});
     EXPECT_TRUE(f.why.startsWith(QStringLiteral("Unable to start the office suite ") +
@@ -240,7 +242,7 @@ TEST(PrintOffice, MissingOfficeSuite) {
 TEST(PrintOffice, TimeOutStopsTheOfficeSuiteAndLeavesNothing) {
     OfficeFixture f;
     f.context.tools.officeTimeoutMs = 300;
-    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfPages(1));
+    const QString input = f.document(QStringLiteral("a.rtf"), test::rtfDocument(1));
     EXPECT_FALSE(f.printWord(input));
     EXPECT_TRUE(f.why.startsWith(QStringLiteral("The office suite did not finish printing ")))
         << f.why.toStdString();
@@ -252,7 +254,7 @@ TEST(PrintOffice, AwkwardNamesReadOnlyInputAndAnUnknownPrinter) {
     OfficeFixture f;
     f.settings.DISTILLER_NAME = QStringLiteral("No Such Printer");
     const QString input =
-        f.document(QStringLiteral("100% \"Zürich\", plan: 'A' -x.rtf"), test::rtfPages(2));
+        f.document(QStringLiteral("100% \"Zürich\", plan: 'A' -x.rtf"), test::rtfDocument(2));
     QFile::setPermissions(input, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     f.ps = f.dir.file(QStringLiteral("new work/ÄÖÜ, 'A': \"x\".ps"));
     EXPECT_TRUE(f.printWord(input)) << f.why.toStdString();
@@ -264,7 +266,7 @@ TEST(PrintOffice, WorkFolderThatCannotBeCreated) {
     OfficeFixture f;
     f.dir.write(QStringLiteral("work"), "a file where the folder should be");
     f.ps = f.dir.file(QStringLiteral("work/TEMP/DOC.ps"));
-    EXPECT_FALSE(f.printWord(f.document(QStringLiteral("a.rtf"), test::rtfPages(1))));
+    EXPECT_FALSE(f.printWord(f.document(QStringLiteral("a.rtf"), test::rtfDocument(1))));
     EXPECT_EQ(f.why, QStringLiteral("Unable to create the folder ") +
                          f.dir.file(QStringLiteral("work/TEMP")));
 }

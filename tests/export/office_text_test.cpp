@@ -10,6 +10,7 @@
 #include "export/export_context.h"
 #include "export/office_print.h"
 #include "export/postscript_text.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 
@@ -59,17 +60,14 @@ struct Published {
     // The words of the PDF that the Office route publishes for the document.
     QStringList route(const QString& input, bool workbook) {
         const QString ps = dir.file(QStringLiteral("work/DOC.ps"));
-        bool ok = false;
-        QString why;
-        if (workbook)
-            fnPrintExcelToPostScript(context, input, ps, settings, ok, &why);
-        else
-            ok = fnPrintWordToPostScript(context, input, ps, settings, nullptr, &why);
-        EXPECT_TRUE(ok) << why.toStdString();
-        QString pdf = dir.file(QStringLiteral("store/DOC.PDF")), error;
-        fnCreatePDF(context, settings, ps, pdf, ok, error);
-        EXPECT_TRUE(ok) << error.toStdString();
-        return words(test::pdfInfo(pdf).text);
+        const ExportResult printed =
+            workbook ? fnPrintExcelToPostScript(context, input, ps, settings)
+                     : fnPrintWordToPostScript(context, input, ps, settings, nullptr);
+        EXPECT_TRUE(printed.ok) << printed.reason.toStdString();
+        const ExportResult pdf =
+            fnCreatePDF(context, settings, ps, dir.file(QStringLiteral("store/DOC.PDF")));
+        EXPECT_TRUE(pdf.ok) << pdf.reason.toStdString();
+        return words(test::pdfInfo(pdf.outputPath).text);
     }
     // The words of the office suite's own export.
     QStringList reference(const QString& input) {
@@ -108,11 +106,10 @@ TEST(OfficeText, PublishedPdfHasTheWordsOfTheSuitesOwnExport) {
 // PostScript then stays exactly as printed. A font that has its characters is left alone.
 TEST(OfficeText, FontsGetTheirCharactersOnlyFromTheirOwnFile) {
     Published p;
-    const QString rtf = p.dir.write(QStringLiteral("docs/plain.rtf"), test::rtfPages(1));
+    const QString rtf = p.dir.write(QStringLiteral("docs/plain.rtf"), test::rtfDocument(1));
     const QString ps = p.dir.file(QStringLiteral("work/DOC.ps"));
-    QString why;
-    ASSERT_TRUE(fnPrintWordToPostScript(p.context, rtf, ps, p.settings, nullptr, &why))
-        << why.toStdString();
+    const ExportResult word = fnPrintWordToPostScript(p.context, rtf, ps, p.settings, nullptr);
+    ASSERT_TRUE(word.ok) << word.reason.toStdString();
     const QByteArray restored = TempDir::read(ps);
     ASSERT_TRUE(restored.contains("/GlyphNames2Unicode"));
     EXPECT_EQ(fnRestoreFontText(ps), 0);

@@ -13,6 +13,7 @@
 #include "export/routes.h"
 #include "export/view_settings.h"
 #include "support/recording_messages.h"
+#include "support/sample_files.h"
 #include "support/temp_dir.h"
 #include "test_tools.h"
 
@@ -25,10 +26,11 @@ namespace {
 // output.
 struct NotingRoutes : ExportRoutes {
     QStringList inputs;
-    void runConverter(ExportContext&, const QString& input, const QString& output, const QString&,
-                      const PublisherSettings&, QString&, const QString&, std::int32_t) override {
+    ExportResult runConverter(ExportContext&, const QString& input, const QString& output,
+                              const QString&, const PublisherSettings&, const QString&,
+                              std::int32_t) override {
         inputs << input;
-        QFile(output).open(QIODevice::WriteOnly);
+        return {output, QFile(output).open(QIODevice::WriteOnly), {}};
     }
     std::int32_t viewRotation(ExportContext&, const QString&) override { return 0; }
 };
@@ -58,10 +60,12 @@ struct MovedSite {
         settings.FILE_STORE_PATH = QStringLiteral("F:\\PUBLISH\\STORE");
     }
     void exportFile(const QString& stored) {
-        output.clear();
-        error.clear();
-        fnExportDocument(context, stored, dir.file(QStringLiteral("work")), types, output, settings,
-                         ok, QStringLiteral("B1"), nullptr, error);
+        const ExportResult r =
+            fnExportDocument(context, stored, dir.file(QStringLiteral("work")), types, QString(),
+                             settings, QStringLiteral("B1"), nullptr);
+        output = r.outputPath;
+        ok = r.ok;
+        error = r.reason;
     }
 };
 
@@ -153,11 +157,10 @@ TEST(StoredPaths, JobOptionsNamedByAWindowsPath) {
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
         settings.DISTILLER_FILE = QLatin1String(c.setting);
         const QString ps = dir.write(QStringLiteral("work/PLAN.ps"), test::postScriptPages(1));
-        QString pdf = dir.file(QStringLiteral("store/PLAN.PDF"));
-        QString error;
-        bool ok = false;
-        fnCreatePDF(context, settings, ps, pdf, ok, error);
-        EXPECT_EQ(ok, c.ok) << error.toStdString();
+        const ExportResult r =
+            fnCreatePDF(context, settings, ps, dir.file(QStringLiteral("store/PLAN.PDF")));
+        const QString &pdf = r.outputPath, &error = r.reason;
+        EXPECT_EQ(r.ok, c.ok) << error.toStdString();
         if (c.ok) {
             EXPECT_EQ(test::pdfInfo(pdf).version, QStringLiteral("1.3"));
         } else {

@@ -18,10 +18,6 @@ QString writeFakeConverter(const TempDir& dir, const QByteArray& body);
 // Whether a process whose id is written in the file still runs (a zombie does not count).
 bool processRunning(const QString& pidFile);
 
-// A small PostScript document that follows the structuring conventions, one line of text on
-// each page.
-QByteArray postScriptPages(int pages);
-
 // What pdfinfo reports about a PDF: its page count (-1 when it cannot read the file) and its
 // PDF version ("1.4").
 struct PdfInfo {
@@ -30,18 +26,6 @@ struct PdfInfo {
     QString text;  // pdftotext's reading of the pages
 };
 PdfInfo pdfInfo(const QString& path);
-
-// Sample documents written by hand: RTF with one line of text per page, and a flat OpenDocument
-// spreadsheet with a small table.
-QByteArray rtfPages(int pages);
-QByteArray flatSpreadsheet();
-// A flat OpenDocument workbook of several sheets, one line each ("Sheet one" ...), with the
-// sheet "Hidden" hidden between them; the second sheet is the one selected.
-QByteArray flatWorkbook();
-
-// Converts a document with the office suite (`format` as its --convert-to takes it, e.g. "doc")
-// and returns the new file's path, or "" when that failed.
-QString convertWithOffice(const QString& source, const QString& format, const QString& outFolder);
 
 // Whether any running process has `text` on its command line.
 bool processWithArgument(const QString& text);

@@ -117,9 +117,9 @@ TEST(FileCopy, CasesOfCopyingAndNotCopying) {
             dir.file(c.destFolderExists ? QStringLiteral("d.dat") : QStringLiteral("x/y/d.dat"));
         if (c.destExists) dir.write(QStringLiteral("d.dat"), "old");
         RecordingMessages messages;
-        bool ok = false;
-        subFileCopy(src, dest, c.createFolders, c.overwrite, ok, messages);
-        EXPECT_EQ(ok, c.expectCopied);
+        const std::optional<bool> copied =
+            subFileCopy(src, dest, c.createFolders, c.overwrite, messages);
+        EXPECT_EQ(copied.value_or(false), c.expectCopied);
         if (c.expectCopied) {
             EXPECT_EQ(TempDir::read(dest), QByteArray("new content"));
         }
@@ -130,13 +130,12 @@ TEST(FileCopy, CasesOfCopyingAndNotCopying) {
     }
 }
 
-TEST(FileCopy, NothingCopiedLeavesOkAsGiven) {
+TEST(FileCopy, NothingCopiedHasNoOutcome) {
     TempDir dir;
     RecordingMessages messages;
-    bool ok = true;
-    subFileCopy(dir.file(QStringLiteral("missing")), dir.file(QStringLiteral("d")), true, true, ok,
-                messages);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(subFileCopy(dir.file(QStringLiteral("missing")), dir.file(QStringLiteral("d")), true,
+                          true, messages),
+              std::nullopt);
 }
 
 TEST(FileCopy, DestinationThatCannotBeReplacedAsksRetryUntilCancel) {
@@ -146,9 +145,9 @@ TEST(FileCopy, DestinationThatCannotBeReplacedAsksRetryUntilCancel) {
     QDir(dir.path()).mkpath(QStringLiteral("ro/d.dat"));
     RecordingMessages messages;
     messages.answers = {MsgAnswer::Retry, MsgAnswer::Cancel};
-    bool ok = true;
-    subFileCopy(src, dir.file(QStringLiteral("ro/d.dat")), false, true, ok, messages);
-    EXPECT_TRUE(ok);                      // Cancel leaves ok as the caller gave it
+    const std::optional<bool> copied =
+        subFileCopy(src, dir.file(QStringLiteral("ro/d.dat")), false, true, messages);
+    EXPECT_EQ(copied, std::nullopt);      // Cancel: no copy took place
     ASSERT_EQ(messages.shown.size(), 2);  // asked again after Retry
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Unable to copy file"));
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::RetryCancel);

@@ -82,6 +82,8 @@ TEST_P(PublishRun, EveryOutcomeOfABatchRun) {
         "2. Publish Failed on VB-2001-B_1 failed selection (removed request):.TIF")));
     EXPECT_TRUE(lines.contains(QStringLiteral("3. Publish Failed on MS-0001-01_1 Misc in title")));
     EXPECT_TRUE(lines.contains(QStringLiteral("4. Publish Failed on NF-0404-01_1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("050324-Export Failed")))
+        << "a failing step is told with the run's date";
     EXPECT_EQ(lines.last(), QStringLiteral("Publish Complete Success=1 Fail=3"));
 
     // Only the export failure and the unknown document stay.
@@ -296,13 +298,14 @@ TEST_P(PublishRun, LogKeepsTheKeyOfItsOwnRow) {
     RunFixture& f = *fixture;
     Connection& pub = f.publishDb();
     long mine = 0;
-    subSaveRunLog(pub, 0, mine, zeroDate(), QString());
+    const QDateTime now = f.system.now();
+    subSaveRunLog(pub, 0, mine, zeroDate(), QString(), now);
     ASSERT_GT(mine, 0);
     long other = 0;  // another publisher sharing the database
-    subSaveRunLog(pub, 0, other, zeroDate(), QString());
+    subSaveRunLog(pub, 0, other, zeroDate(), QString(), now);
     ASSERT_GT(other, mine);
     const long before = mine;
-    subSaveRunLog(pub, 7, mine, zeroDate(), QStringLiteral("bob"));
+    subSaveRunLog(pub, 7, mine, zeroDate(), QStringLiteral("bob"), now);
     EXPECT_EQ(mine, before);
     EXPECT_EQ(
         scalarText(pub, QStringLiteral("SELECT [nFilesExported] FROM [LOGEXPORT] WHERE [IDLOG]=?"),
@@ -339,10 +342,11 @@ TEST_P(PublishRun, MappingDefaultsDatesSizesAndRepublishing) {
     d.title = QString(60, QLatin1Char('T'));
     f.addDocument(d);
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     ASSERT_EQ(f.run().successes, 1) << f.progress.lines.join(QLatin1Char('\n')).toStdString();
     f.addRequest(QStringLiteral("AB-1234-03"), QStringLiteral("1"), false, QString(),
                  QStringLiteral("B2"));
+    const QDateTime republished = f.system.now().addDays(1);
+    f.system.setNow(republished);
     ASSERT_EQ(f.run().successes, 1);  // published again: the same row is updated
 
     RecordSet rs;
@@ -351,7 +355,8 @@ TEST_P(PublishRun, MappingDefaultsDatesSizesAndRepublishing) {
     EXPECT_EQ(rs.text(QStringLiteral("DOCNO")), QStringLiteral("AB-1234"));
     EXPECT_EQ(rs.text(QStringLiteral("TITLE")), QString(50, QLatin1Char('T')));
     EXPECT_EQ(rs.text(QStringLiteral("PROJECT")), QStringLiteral("N/A"));
-    EXPECT_GE(rs.value(QStringLiteral("APPROVED_ON")).toDateTime(), before);
+    EXPECT_EQ(rs.value(QStringLiteral("APPROVED_ON")).toDateTime(), republished);
+    EXPECT_EQ(rs.value(QStringLiteral("STATUSDATE")).toDateTime(), republished);
     EXPECT_EQ(rs.text(QStringLiteral("BOID")), QStringLiteral("B2"));
     EXPECT_EQ(rs.text(QStringLiteral("PUBLISHSTATUS")), QStringLiteral("1"));
     rs.moveNext();

@@ -9,15 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "run_fixture.h"
+#include "support/sample_files.h"
 
 using namespace vpub;
 using vpub::test::DocumentSpec;
 using vpub::test::RunFixture;
 
 namespace {
-
-const QByteArray kRtf =
-    "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Data sheet.\\par}\n";
 
 DocumentSpec document(const QString& dwgno, const QString& ext = QStringLiteral(".TIF")) {
     DocumentSpec d;
@@ -104,7 +102,7 @@ TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
         tool(c.office, QStringLiteral("soffice"), f.exportContext.tools.officeProgram);
         tool(c.ghostscript, QStringLiteral("gs"), f.exportContext.tools.ghostscriptProgram);
         f.addDocument(document(QStringLiteral("DS-0001-01"), QStringLiteral(".RTF")));
-        f.dir.write(QStringLiteral("files/DS-0001-01.RTF"), kRtf);
+        f.dir.write(QStringLiteral("files/DS-0001-01.RTF"), vpub::test::rtfDocument(1));
         f.addDocument(document(QStringLiteral("AB-0001-01")));
         f.addRequest(QStringLiteral("DS-0001-01"), QStringLiteral("1"));
         f.addRequest(QStringLiteral("AB-0001-01"), QStringLiteral("1"));

@@ -1,41 +1,18 @@
 #include "run_fixture.h"
 
 #include <QDir>
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
-#include <stdexcept>
 
 #include "config/list_files.h"
 #include "config/settings_file.h"
+#include "database/database_type.h"
 #include "database/record_set.h"
+#include "support/sample_data_set.h"
+#include "support/sample_files.h"
 
 namespace vpub::test {
 
-namespace {
-
-void writeDrawing(const QString& path) {
-    QImage image(400, 300, QImage::Format_Mono);
-    image.fill(1);
-    QPainter p(&image);
-    p.drawRect(10, 10, 380, 280);
-    p.drawEllipse(100, 80, 120, 120);
-    p.end();
-    image.setDotsPerMeterX(7874);
-    image.setDotsPerMeterY(7874);
-    QImageWriter w(path, "tiff");
-    if (!w.write(image)) throw std::runtime_error("cannot write the test drawing");
-}
-
-}  // namespace
-
 RunFixture::RunFixture(const QString& odbc) {
-    DataSetRequest request;
-    request.folder = dir.path();
-    request.odbc = odbc;
-    const DataSetCreation made = createDataSet(request);
-    if (!made.ok()) throw std::runtime_error(made.error.toStdString());
-    dataSet = made.dataSet;
+    dataSet = makeDataSet(dir.path(), odbc);
     const QString ini = dataSet.workstation.CentralPath + QStringLiteral("/INIFILES/");
     subReadPublisherSettings(ini + QStringLiteral("Vpublisher.Ini"), config.settings);
     subReadFieldMaps(ini + QStringLiteral("VpubMap.Ini"), config.FieldMaps);
@@ -80,22 +57,24 @@ void RunFixture::addDocument(const DocumentSpec& d) {
     QDir().mkpath(dir.path() + QStringLiteral("/files"));
     const QString fileDesc = fileFor(d.dwgno);
     if (d.makeFile) writeDrawing(fileDesc + d.ext);
-    main().execute(
-        QStringLiteral(
-            "INSERT INTO [NEWMAIN] ([Dwgno], [Sheetno], [title], [FileDesc], [Ext], "
-            "[Revdescription], [Drgtype], [Rev], [archive]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {d.dwgno, d.sheet, d.title, fileDesc, d.ext, d.revdescription, d.drgtype,
-         QStringLiteral("3"), 0});
+    SampleDocument document{d.dwgno, fileDesc};
+    document.sheet = d.sheet;
+    document.title = d.title;
+    document.ext = d.ext;
+    document.revdescription = d.revdescription;
+    document.drgtype = d.drgtype;
+    insertDocument(main(), document);
 }
 
 void RunFixture::addRequest(const QString& dwgno, const QString& sheet, bool unpublish,
                             const QString& dbSource, const QString& boid) {
-    main().execute(
-        QStringLiteral(
-            "INSERT INTO [PublishRequest] ([DWGNO], [SHEETNO], [DBSOURCE], [BOID], [UNPUB], "
-            "[FAILED], [PUB_BY], [PUB_DATE]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {dwgno, sheet, dbSource, boid, unpublish ? -1 : 0, 0, QStringLiteral("alice"),
-         QDateTime(QDate(2026, 12, 15), QTime(9, 30))});
+    SampleRequest request;
+    request.dwgno = dwgno;
+    request.sheet = sheet;
+    request.dbSource = dbSource;
+    request.boid = boid;
+    request.unpublish = unpublish;
+    insertRequest(main(), request);
 }
 
 RunCounts RunFixture::run(bool retry) {
@@ -104,7 +83,8 @@ RunCounts RunFixture::run(bool retry) {
 
 Connection& RunFixture::publishDb() {
     if (!publish_) {
-        const bool server = dataSet.publishDbType == QLatin1String("ADOSQL");
+        const bool server = databaseBackend(dataSet.publishDbType, TypeSpelling::PublishSettings) ==
+                            BackendKind::Odbc;
         publish_ = std::make_unique<Connection>(
             ConnectionSpec{server ? BackendKind::Odbc : BackendKind::Sqlite,
                            server ? dataSet.providerString : dataSet.publishLocation,

@@ -15,6 +15,7 @@
 #include "publish/publish_run.h"
 #include "reporting/progress.h"
 #include "reporting/reporter.h"
+#include "support/fixed_time.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -62,7 +63,7 @@ public:
     DataSetConnections connections;
     RecordingMessages messages;
     EventPump pump;
-    SystemEnv system;
+    FixedTimeSystem system;  // every run happens at system.now()
     Reporter reporter{&system};
     PublisherConfig config;
     ExportContext exportContext;

@@ -1,4 +1,5 @@
 // zuzavizar: converts one drawing or document file to PDF, TIFF or JPEG for the publisher.
+#include <sysexits.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -9,8 +10,13 @@
 #include "error_report.h"
 #include "job.h"
 #include "platform/paths.h"
+#include "platform/state_folder.h"
 
 namespace {
+
+const char* const kUsage =
+    "Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n"
+    "       zuzavizar --help | --version\n";
 
 const char* const kHelp = R"(Usage: zuzavizar [KEY=value][KEY=value]...
        zuzavizar --help | --version
@@ -71,7 +77,9 @@ on the background colour.
 Failure: no output file is left behind (the output is written under a temporary name in the
 output folder and renamed when complete; an older file of the same name stays untouched), the
 exit status is not 0, and the error report "PxCvrtErr<PID>.txt" is written in the folder that
-holds zuzavizar (a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
+holds zuzavizar, or, when that folder may not be written (an installed program), in the state
+folder: $STATE_DIRECTORY, else $XDG_STATE_HOME/vpublisher, else ~/.local/state/vpublisher
+(a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
   line 1: "Conversion failed" and the date and time (dd/mm/yy hh:nn:ss)
   line 2: the reason, for example "Unsupported input format .DWG" or
           "Cannot read input file /data/a.tif: no such file"
@@ -79,7 +87,8 @@ holds zuzavizar (a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
   line 4: "Output: " and the output path
 A report left by an earlier job with the same id is removed when a job starts.
 
-Exit status: 0 converted, 1 conversion failed (report written), 2 no arguments.
+Exit status: 0 converted, 1 conversion failed (report written), 64 no arguments or an
+unknown option (nothing done).
 )";
 
 void printLine(FILE* stream, const QString& text) {
@@ -93,13 +102,16 @@ QString looseProcessId(const QString& text) {
     return pid.match(text).captured(1);
 }
 
+QString reportFolder() {
+    return vpub::fnErrorReportFolder(vpub::programFolder());
+}
+
 struct Context {
     QString processId, fileIn, fileOut;
 };
 
 int fail(const QString& reason, const Context& context) {
-    const QString report =
-        vpub::converter::errorReportPath(vpub::programFolder(), context.processId);
+    const QString report = vpub::converter::errorReportPath(reportFolder(), context.processId);
     printLine(stderr, QStringLiteral("zuzavizar: ") + reason);
     if (!vpub::converter::writeErrorReport(report, reason, context.fileIn, context.fileOut))
         printLine(stderr, QStringLiteral("zuzavizar: cannot write the error report ") + report);
@@ -113,7 +125,7 @@ int run(const QString& text) {
         const QMap<QString, QString> values = splitBracketedValues(text);
         context = {values.value(QStringLiteral("PID")), values.value(QStringLiteral("FILEIN")),
                    values.value(QStringLiteral("FILEOUT"))};
-        QFile::remove(errorReportPath(vpub::programFolder(), context.processId));
+        QFile::remove(errorReportPath(reportFolder(), context.processId));
         for (const QString& key : unknownKeys(values))
             printLine(stderr, QStringLiteral("zuzavizar: ignoring unknown value [%1=]").arg(key));
         convert(jobFromValues(values));
@@ -140,9 +152,11 @@ int main(int argc, char** argv) {
         std::printf("zuzavizar %s\n", VPUB_VERSION);
         return 0;
     }
-    if (arguments.isEmpty()) {
-        std::fputs("Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n", stderr);
-        return 2;
+    for (const QString& option : args.unknownOptions)
+        printLine(stderr, QStringLiteral("zuzavizar: unknown option ") + option);
+    if (arguments.isEmpty() || !args.unknownOptions.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return EX_USAGE;
     }
     return run(args.text);
 }

@@ -187,7 +187,7 @@ TEST(DataSetTool, CreatesFromTheCommandLineAndRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(runDataSetTool({QStringLiteral("create")}, out, err), 64) << "no folder";
     EXPECT_EQ(runDataSetTool({QStringLiteral("remove"), QStringLiteral("--folder"), dir.path()},
                              out, err),
-              2);
+              64);
     EXPECT_EQ(runDataSetTool({QStringLiteral("create"), QStringLiteral("--bogus")}, out, err), 64);
 
     QProcess tool;

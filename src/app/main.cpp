@@ -84,8 +84,13 @@ int main(int argc, char** argv) {
         std::printf("vpublisher %s\n", VPUB_VERSION);
         return 0;
     }
-    for (const QString& o : cl.unknownOptions)
-        std::fprintf(stderr, "vpublisher: unknown option %s (see --help)\n", qPrintable(o));
+    if (!cl.unknownOptions.isEmpty()) {
+        // Nothing is done: a mistyped option must not start a run.
+        for (const QString& o : cl.unknownOptions)
+            std::fprintf(stderr, "vpublisher: unknown option %s\n", qPrintable(o));
+        std::fputs(qPrintable(vpub::usageText()), stderr);
+        return vpub::kExitUsage;
+    }
     // A service being stopped or a Ctrl+C ends a batch run between steps, not in the middle of
     // one; taken before the first line is written, as whoever waits for that line may stop it.
     if (!editorChosen(cl)) vpub::installStopSignalHandlers();
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
             "vpublisher: warning: running as root, so any file a request names is published, "
             "whoever may read it; run the publisher as its own user\n",
             stderr);
-    if (editorChosen(cl)) {
+    if (!cl.check && editorChosen(cl)) {
         // Said before anything is taken, the workstation's lock included.
         if (!displayAvailable()) {
             std::fputs(

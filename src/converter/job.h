@@ -30,6 +30,8 @@ struct Arguments {
     bool help = false;
     bool version = false;
     QString text;  // the other arguments joined by blanks
+    // Arguments that look like options ("-x", "--x") outside a bracketed value, unknown here.
+    QStringList unknownOptions;
 };
 Arguments splitArguments(const QStringList& argumentsAfterProgram);
 

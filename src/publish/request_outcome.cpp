@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "database/db_error.h"
 #include "database/record_set.h"
 #include "publish/document_store.h"
@@ -12,7 +14,19 @@ bool isSuccess(int outcome, int published, int unpublished) {
     return outcome == published || outcome == unpublished;
 }
 
+// In the order of RequestWalk::Outcome.
+const char* const kOutcomeLabels[] = {"published",         "withdrawn",        "export_failed",
+                                      "failed_additional", "failed_selection", "misc_title",
+                                      "bad_rule",          "row_not_written",  "unknown_source",
+                                      "store_name_taken",  "stopped",          "not_found"};
+
 }  // namespace
+
+QStringList fnRequestOutcomeLabels() {
+    QStringList labels;
+    for (const char* label : kOutcomeLabels) labels << QLatin1String(label);
+    return labels;
+}
 
 QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
     const QString n = QString::number(rowNumber_);
@@ -93,6 +107,8 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
 }
 
 void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
+    static_assert(std::size(kOutcomeLabels) == static_cast<std::size_t>(Outcome::NotFound) + 1);
+    ++counts_.byOutcome[QLatin1String(kOutcomeLabels[static_cast<int>(outcome)])];
     if (outcome == Outcome::NotFound) return;
     if (outcome == Outcome::Stopped) return progress(outcomeText(outcome, r));
     const bool success = isSuccess(static_cast<int>(outcome), static_cast<int>(Outcome::Published),

@@ -408,6 +408,8 @@ TEST(LocalUsers, WrittenFilesFollowTheUmaskAndRootIsWarned) {
     const OtherUser other;
     if (!other.available()) return;
     SiteFixture asUser;
+    // The build folder may be closed to other users: the run takes a converter of its own.
+    asUser.useOwnConverter(TempDir::read(vpub::test::binDir() + QStringLiteral("/zuzavizar")));
     other.own(asUser.dir.path());
     asUser.runAs = &other;
     const Outcome quiet = asUser.run({});

@@ -64,8 +64,6 @@ int runEditor(int argc, char** argv, const vpub::CommandLine& cl, vpub::EditorOp
 int runBatch(int argc, char** argv, const vpub::CommandLine& cl) {
     QCoreApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
-    // A service being stopped or a Ctrl+C ends the run between steps, not in the middle of one.
-    vpub::installStopSignalHandlers();
     vpub::AppState state(std::make_unique<vpub::BatchMessageService>(),
                          std::make_unique<vpub::SystemEnv>());
     state.reporter.echoToStdout = cl.verbose;
@@ -86,14 +84,22 @@ int main(int argc, char** argv) {
         std::printf("vpublisher %s\n", VPUB_VERSION);
         return 0;
     }
-    for (const QString& o : cl.unknownOptions)
-        std::fprintf(stderr, "vpublisher: unknown option %s (see --help)\n", qPrintable(o));
+    if (!cl.unknownOptions.isEmpty()) {
+        // Nothing is done: a mistyped option must not start a run.
+        for (const QString& o : cl.unknownOptions)
+            std::fprintf(stderr, "vpublisher: unknown option %s\n", qPrintable(o));
+        std::fputs(qPrintable(vpub::usageText()), stderr);
+        return vpub::kExitUsage;
+    }
+    // A service being stopped or a Ctrl+C ends a batch run between steps, not in the middle of
+    // one; taken before the first line is written, as whoever waits for that line may stop it.
+    if (!editorChosen(cl)) vpub::installStopSignalHandlers();
     if (::geteuid() == 0)
         std::fputs(
             "vpublisher: warning: running as root, so any file a request names is published, "
             "whoever may read it; run the publisher as its own user\n",
             stderr);
-    if (editorChosen(cl)) {
+    if (!cl.check && editorChosen(cl)) {
         // Said before anything is taken, the workstation's lock included.
         if (!displayAvailable()) {
             std::fputs(

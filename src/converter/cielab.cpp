@@ -18,7 +18,7 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
     return m;
 }
 
-Vector apply(const Matrix& m, const Vector& v) {
+Vector applyMatrix(const Matrix& m, const Vector& v) {
     return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
             m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
@@ -53,7 +53,7 @@ LabToSrgb::LabToSrgb(double whiteX, double whiteY) {
         whiteY = kD50y;
     }
     white_ = {whiteX / whiteY, 1.0, (1 - whiteX - whiteY) / whiteY};
-    const Vector from = apply(kBradford, white_), to = apply(kBradford, kD65);
+    const Vector from = applyMatrix(kBradford, white_), to = applyMatrix(kBradford, kD65);
     const Matrix scale = {
         {{to[0] / from[0], 0, 0}, {0, to[1] / from[1], 0}, {0, 0, to[2] / from[2]}}};
     toLinear_ = multiply(kXyzToSrgb, multiply(kBradfordInverse, multiply(scale, kBradford)));
@@ -63,7 +63,7 @@ std::array<unsigned char, 3> LabToSrgb::convert(double L, double a, double b) co
     const double fy = (L + 16) / 116;
     const Vector xyz = {white_[0] * labInverse(fy + a / 500), white_[1] * labInverse(fy),
                         white_[2] * labInverse(fy - b / 200)};
-    const Vector rgb = apply(toLinear_, xyz);
+    const Vector rgb = applyMatrix(toLinear_, xyz);
     return {encode(rgb[0]), encode(rgb[1]), encode(rgb[2])};
 }
 

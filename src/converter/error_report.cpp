@@ -1,6 +1,7 @@
 #include "converter/error_report.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace vpub::converter {
@@ -37,6 +38,8 @@ bool writeErrorReport(const QString& path, const QString& reason, const QString&
     const QString stamp = when.toString(QStringLiteral("dd/MM/yy hh:mm:ss"));
     const QString text = QStringLiteral("Conversion failed %1\r\n%2\r\nInput: %3\r\nOutput: %4\r\n")
                              .arg(stamp, oneLine(reason), oneLine(fileIn), oneLine(fileOut));
+    // The state folder may not exist yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(text.toUtf8());

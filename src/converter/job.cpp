@@ -85,6 +85,13 @@ void checkRange(const QString& key, int value, int low, int high) {
                                   .arg(high));
 }
 
+// Whether the arguments so far leave a bracketed value open: a path split at a blank may go on
+// with a part that begins with "-".
+bool insideValue(const QStringList& before) {
+    const QString text = before.join(QLatin1Char(' '));
+    return text.lastIndexOf(QLatin1Char('[')) > text.lastIndexOf(QLatin1Char(']'));
+}
+
 }  // namespace
 
 Arguments splitArguments(const QStringList& argumentsAfterProgram) {
@@ -97,6 +104,8 @@ Arguments splitArguments(const QStringList& argumentsAfterProgram) {
             out.version = true;
         else if (a == QLatin1String("--serve"))
             out.serve = true;
+        else if (a.startsWith(QLatin1Char('-')) && !insideValue(rest))
+            out.unknownOptions << a;
         else
             rest << a;
     }

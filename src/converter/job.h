@@ -31,6 +31,8 @@ struct Arguments {
     bool version = false;
     bool serve = false;  // "--serve": jobs come one per line on the standard input
     QString text;        // the other arguments joined by blanks
+    // Arguments that look like options ("-x", "--x") outside a bracketed value, unknown here.
+    QStringList unknownOptions;
 };
 Arguments splitArguments(const QStringList& argumentsAfterProgram);
 

@@ -1,4 +1,5 @@
 // zuzavizar: converts one drawing or document file to PDF, TIFF or JPEG for the publisher.
+#include <sysexits.h>
 #include <QCoreApplication>
 #include <cstdio>
 #include <iostream>
@@ -8,9 +9,15 @@
 #include "converter/run_job.h"
 #include "converter/serve.h"
 #include "platform/paths.h"
+#include "platform/state_folder.h"
 #include "platform/system_env.h"
 
 namespace {
+
+const char* const kUsage =
+    "Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n"
+    "       zuzavizar --serve\n"
+    "       zuzavizar --help | --version\n";
 
 const char* const kHelp = R"(Usage: zuzavizar [KEY=value][KEY=value]...
        zuzavizar --serve
@@ -72,7 +79,9 @@ on the background colour.
 Failure: no output file is left behind (the output is written under a temporary name in the
 output folder and renamed when complete; an older file of the same name stays untouched), the
 exit status is not 0, and the error report "PxCvrtErr<PID>.txt" is written in the folder that
-holds zuzavizar (a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
+holds zuzavizar, or, when that folder may not be written (an installed program), in the state
+folder: $STATE_DIRECTORY, else $XDG_STATE_HOME/vpublisher, else ~/.local/state/vpublisher
+(a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
   line 1: "Conversion failed" and the date and time (dd/mm/yy hh:nn:ss)
   line 2: the reason, for example "Unsupported input format .DWG" or
           "Cannot read input file /data/a.tif: no such file"
@@ -80,7 +89,8 @@ holds zuzavizar (a "/" or "\" in the id becomes "_"). Its lines end with CR LF:
   line 4: "Output: " and the output path
 A report left by an earlier job with the same id is removed when a job starts.
 
-Exit status: 0 converted, 1 conversion failed (report written), 2 no arguments.
+Exit status: 0 converted, 1 conversion failed (report written), 64 no arguments or an
+unknown option (nothing done).
 
 --serve: stays running and converts one job per line of its standard input, each line holding
 one job's bracketed values as above (UTF-8). It first writes the line "zuzavizar serving", then
@@ -118,19 +128,22 @@ int main(int argc, char** argv) {
         std::printf("zuzavizar %s\n", VPUB_VERSION);
         return 0;
     }
+    for (const QString& option : args.unknownOptions)
+        printNote(QStringLiteral("unknown option ") + option);
+    if (!args.unknownOptions.isEmpty() || (arguments.isEmpty() && !args.serve)) {
+        std::fputs(kUsage, stderr);
+        return EX_USAGE;
+    }
     if (args.serve) {
         const vpub::SystemEnv system;
         vpub::converter::serveJobs(
-            readJobLine, writeAnswerLine, vpub::programFolder(), [&system] { return system.now(); },
-            printNote);
+            readJobLine, writeAnswerLine, vpub::fnErrorReportFolder(vpub::programFolder()),
+            [&system] { return system.now(); }, printNote);
         return 0;
     }
-    if (arguments.isEmpty()) {
-        std::fputs("Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n", stderr);
-        return 2;
-    }
-    const vpub::converter::JobResult result = vpub::converter::runJob(
-        args.text, vpub::programFolder(), vpub::SystemEnv().now(), printNote);
+    const vpub::converter::JobResult result =
+        vpub::converter::runJob(args.text, vpub::fnErrorReportFolder(vpub::programFolder()),
+                                vpub::SystemEnv().now(), printNote);
     if (!result.converted) {
         printNote(result.reason);
         if (!result.reportWritten)

@@ -1,5 +1,6 @@
 #include "environment/dataset_tool.h"
 
+#include <sysexits.h>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,10 @@ QString dataSetToolHelp() {
         "line) or --password-stdin (the first line read): a PWD= in CONNSTR still works, but\n"
         "every user of the machine can read it in the process list.\n"
         "\n"
-        "Run the publisher on it with RURUVUZ=DIR.\n");
+        "Run the publisher on it with RURUVUZ=DIR.\n"
+        "\n"
+        "Exit status: 0 done, 1 failed (an existing data set is never written over), 64 usage\n"
+        "error (an unknown option or a missing value; nothing done).\n");
 }
 
 namespace {
@@ -103,7 +107,7 @@ int runDataSetTool(const QStringList& arguments, QTextStream& out, QTextStream& 
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create"));
     if (!parser.parse(QStringList{QStringLiteral("vpub-dataset")} + arguments)) {
         err << "vpub-dataset: " << parser.errorText() << "\n" << dataSetToolHelp();
-        return 2;
+        return EX_USAGE;
     }
     if (parser.isSet(o.help)) {
         out << dataSetToolHelp();
@@ -112,17 +116,17 @@ int runDataSetTool(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (parser.positionalArguments() != QStringList{QStringLiteral("create")} ||
         !parser.isSet(o.folder)) {
         err << dataSetToolHelp();
-        return 2;
+        return EX_USAGE;
     }
     const bool passwordOption = parser.isSet(o.passwordFile) || parser.isSet(o.passwordStdin);
     if (parser.isSet(o.passwordFile) && parser.isSet(o.passwordStdin)) {
         err << "vpub-dataset: give the password one way only\n";
-        return 2;
+        return EX_USAGE;
     }
     if (passwordOption && (!parser.isSet(o.odbc) || hasPasswordEntry(parser.value(o.odbc)))) {
         err << "vpub-dataset: --password-file and --password-stdin go with an --odbc connection "
                "string that holds no password\n";
-        return 2;
+        return EX_USAGE;
     }
     DataSetRequest request;
     request.folder = parser.value(o.folder);

@@ -12,6 +12,7 @@
 #include "export/warm_converter.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/state_folder.h"
 
 namespace vpub {
 
@@ -95,7 +96,9 @@ QString clsCallZuZavizar::fnCommandLine() const {
 QString clsCallZuZavizar::fnErrorReportPath() const {
     const qsizetype cut = lastSeparator(program_);
     const QString folder = cut < 0 ? QString() : program_.left(cut);
-    return joinPath(folder, QLatin1String("PxCvrtErr") + strProcessID + QLatin1String(".txt"));
+    // The converter writes there too: beside itself when it may, else in the state folder.
+    return joinPath(fnErrorReportFolder(folder),
+                    QLatin1String("PxCvrtErr") + strProcessID + QLatin1String(".txt"));
 }
 
 // The converter reads "[KEY=" as the start of a new value wherever it follows a "]", so a file

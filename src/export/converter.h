@@ -60,7 +60,8 @@ public:
     QString fnBracketedValues() const;
     // The program, a blank and the bracketed values.
     QString fnCommandLine() const;
-    // "PxCvrtErr" + process id + ".txt" beside the converter.
+    // "PxCvrtErr" + process id + ".txt" beside the converter, or in the state folder when the
+    // converter's folder may not be written.
     QString fnErrorReportPath() const;
     const QString& program() const { return program_; }
     // Hands the job to a converter kept running instead of starting one for it (null: start

@@ -15,7 +15,7 @@ class WarmConverter;
 // Where the outside programs of the export live and how long each may take. Tests name their
 // own programs here (a fake converter, a missing office suite).
 struct ExportTools {
-    QString converterProgram;  // empty: "zuzavizar" beside the running program
+    QString converterProgram;  // empty: "zuzavizar" beside the running program, else on PATH
     QString officeProgram = QStringLiteral("soffice");
     QString ghostscriptProgram = QStringLiteral("gs");
     int officeTimeoutMs = 120000;    // one document printed to PostScript
@@ -47,7 +47,10 @@ struct ExportContext {
     WarmConverter* warmConverter = nullptr;
 };
 
-// The converter program the tools name.
+// The converter program the tools name; by default "zuzavizar" beside the running program,
+// else the one found on PATH.
 QString fnConverterProgram(const ExportTools& tools);
+// Why the converter cannot be started, or "" when it is an executable file.
+QString fnConverterProblem(const ExportTools& tools);
 
 }  // namespace vpub

@@ -158,6 +158,8 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;
+            counts.byOutcome = walk.counts().byOutcome;
+            counts.exported = walk.counts().exported;
             requests.close();
             if (counts.documents != 0)
                 subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ struct RunCounts {
     long long documents = 0;  // rows of the request query
     long long successes = 0;
     long long failures = 0;
+    // Requests by outcome, under the labels of fnRequestOutcomeLabels(); documents exported.
+    QMap<QString, long long> byOutcome;
+    long long exported = 0;
     // False when the run could not work through the request table (no publish database, the
     // table could not be read): its requests are still pending, and the run must not pass
     // for a success.
@@ -133,6 +137,10 @@ private:
     QDateTime lastDate_;
     QString lastBy_;
 };
+
+// The outcomes a request can have, as short labels for monitoring ("published", "withdrawn",
+// "export_failed", ..., "not_found"), in a fixed order.
+QStringList fnRequestOutcomeLabels();
 
 // One pass over the pending publish requests (only the failed ones for a retry run). Every
 // progress line goes to `target` (none in a batch run).

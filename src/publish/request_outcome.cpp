@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "database/connection.h"
 #include "database/db_error.h"
 #include "database/record_set.h"
@@ -13,7 +15,19 @@ bool isSuccess(int outcome, int published, int unpublished) {
     return outcome == published || outcome == unpublished;
 }
 
+// In the order of RequestWalk::Outcome.
+const char* const kOutcomeLabels[] = {"published",         "withdrawn",        "export_failed",
+                                      "failed_additional", "failed_selection", "misc_title",
+                                      "bad_rule",          "row_not_written",  "unknown_source",
+                                      "store_name_taken",  "stopped",          "not_found"};
+
 }  // namespace
+
+QStringList fnRequestOutcomeLabels() {
+    QStringList labels;
+    for (const char* label : kOutcomeLabels) labels << QLatin1String(label);
+    return labels;
+}
 
 QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
     const QString n = QString::number(rowNumber_);
@@ -132,6 +146,8 @@ bool RequestWalk::commitGroup(WriteGroup& group) {
 // killed in between leaves the request pending with its publish row in place, which the next
 // run finds again; a commit that fails leaves the request pending and counts as a failure.
 void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
+    static_assert(std::size(kOutcomeLabels) == static_cast<std::size_t>(Outcome::NotFound) + 1);
+    ++counts_.byOutcome[QLatin1String(kOutcomeLabels[static_cast<int>(outcome)])];
     if (outcome == Outcome::NotFound || outcome == Outcome::Stopped) {
         publishWrites_.rollback();
         if (outcome == Outcome::Stopped) progress(outcomeText(outcome, r));

@@ -127,6 +127,7 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
         if (!exported.reason.isEmpty()) reportError(exported.reason);
         return Outcome::ExportFailed;
     }
+    ++counts_.exported;
     r.exportedPath = exported.outputPath;
     const qsizetype dot = r.exportedPath.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) lastExportType_ = r.exportedPath.mid(dot);

@@ -1,5 +1,6 @@
 #include "siteimport/import_tool.h"
 
+#include <sysexits.h>
 #include <QCommandLineParser>
 
 #include "config/path_maps.h"
@@ -40,13 +41,13 @@ int importAccess(const QStringList& arguments, QTextStream& out, QTextStream& er
     parser.addOption(dryRun);
     if (!parser.parse(QStringList{QStringLiteral("vpub-dataset")} + arguments)) {
         err << "vpub-dataset: " << parser.errorText() << '\n' << importToolHelp();
-        return 2;
+        return EX_USAGE;
     }
     const QStringList positional = parser.positionalArguments();
     const bool dry = parser.isSet(dryRun);
     if (positional.size() != (dry ? 2 : 3) && positional.size() != 3) {
         err << importToolHelp();
-        return 2;
+        return EX_USAGE;
     }
     const QString source = positional.value(1);
     const QString target = positional.value(2);
@@ -64,11 +65,11 @@ int importSiteCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     parser.addOptions({folder, map});
     if (!parser.parse(QStringList{QStringLiteral("vpub-dataset")} + arguments)) {
         err << "vpub-dataset: " << parser.errorText() << '\n' << importToolHelp();
-        return 2;
+        return EX_USAGE;
     }
     if (parser.positionalArguments().size() != 2 || !parser.isSet(folder)) {
         err << importToolHelp();
-        return 2;
+        return EX_USAGE;
     }
     SiteImportRequest request;
     request.siteFolder = parser.positionalArguments().value(1);
@@ -77,7 +78,7 @@ int importSiteCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         const qsizetype cut = row.indexOf(QLatin1Char('='));
         if (cut <= 0 || !fnIsWindowsPath(row.left(cut)) || cut + 1 >= row.size()) {
             err << "vpub-dataset: --map wants WINDOWS_PREFIX=FOLDER, not " << row << '\n';
-            return 2;
+            return EX_USAGE;
         }
         request.maps.append({row.left(cut), row.mid(cut + 1)});
     }

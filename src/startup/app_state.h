@@ -43,6 +43,7 @@ struct AppState {
     ExportContext exportContext;
     PublisherConfig config;
 
+    bool editorShown = false;  // the editor's window is open: the process lives on in it
     bool blnMatchAny = false;
     bool blnDeleteAfterPublish = false;
 

@@ -18,11 +18,15 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool verbose = false;
-    QStringList unknownOptions;  // "--x" options that are not known
+    bool check = false;   // --check: the pre-flight checks instead of a run
+    QString metricsFile;  // --metrics FILE: the run's summary for monitoring
+    // Options ("-x", "--x") that are not known, or that lack their value: a usage error.
+    QStringList unknownOptions;
 };
 
-// Takes "--help", "--version" and "--verbose" out of the arguments; the rest, joined by
-// blanks, is the argument text that the bracket and "/SHOW" rules read.
+// Takes the options ("--help", "--version", "--verbose", "--check", "--metrics FILE") out of
+// the arguments; the rest, joined by blanks, is the argument text that the bracket and "/SHOW"
+// rules read. An argument inside an open bracketed value ("[DATASET=North" "-2]") is text.
 CommandLine parseCommandLine(const QStringList& argumentsAfterProgram);
 
 // The values Main reads from the argument text.
@@ -36,5 +40,7 @@ struct RunValues {
 RunValues readRunValues(const QString& argumentText, MessageService& messages);
 
 QString helpText();
+// The short usage printed after a usage error.
+QString usageText();
 
 }  // namespace vpub

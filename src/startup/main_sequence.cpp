@@ -1,5 +1,6 @@
 #include "startup/main_sequence.h"
 
+#include <QDateTime>
 #include <csignal>
 #include <cstdio>
 
@@ -8,10 +9,13 @@
 #include "environment/data_sets.h"
 #include "environment/startup_sequence.h"
 #include "environment/workstation_files.h"
+#include "export/export_context.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 #include "platform/stop_signal.h"
+#include "reporting/run_metrics.h"
+#include "startup/preflight.h"
 #include "startup/publish_command.h"
 
 namespace vpub {
@@ -37,14 +41,20 @@ void report(AppState& s, const ReadResult& r) {
     if (!r.error.isEmpty()) s.messages->show(QString(), r.error, MsgIcon::None, MsgButtons::Ok);
 }
 
-void loadConfiguration(AppState& s) {
+// The errors of the files that could not be read whole.
+QStringList loadConfiguration(AppState& s) {
     PublisherConfig& c = s.config;
-    report(s, subReadPublisherSettings(s.strSettingsFile, c.settings));
-    report(s, subReadFieldMaps(s.strMapFile, c.FieldMaps));
-    report(s, subReadSelections(s.strSelectFile, c.Selections));
-    report(s, subReadSelections(s.strSelectPlusFile, c.AdditionalSelections));
-    report(s, subReadFileTypes(s.strExtFile, c.FileTypes));
-    report(s, subReadPathMaps(s.strPathsFile, c.PathMaps));
+    QStringList errors;
+    for (const ReadResult& r : {subReadPublisherSettings(s.strSettingsFile, c.settings),
+                                subReadFieldMaps(s.strMapFile, c.FieldMaps),
+                                subReadSelections(s.strSelectFile, c.Selections),
+                                subReadSelections(s.strSelectPlusFile, c.AdditionalSelections),
+                                subReadFileTypes(s.strExtFile, c.FileTypes),
+                                subReadPathMaps(s.strPathsFile, c.PathMaps)}) {
+        report(s, r);
+        if (!r.error.isEmpty()) errors << r.error;
+    }
+    return errors;
 }
 
 void printLine(const QString& line) {
@@ -82,14 +92,53 @@ int takeWorkstation(AppState& s) {
     return kExitSuccess;
 }
 
-}  // namespace
+bool usesConverter(const FileTypeList& fileTypes) {
+    for (const FileTypeRule& rule : fileTypes)
+        if (rule.ExportUtility.trimmed().toUpper() == QLatin1String("ZUZAVIZAR")) return true;
+    return false;
+}
 
-int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor) {
+// --check after start-up: one line per check on standard output.
+int checkInstallation(AppState& s, const CommandLine& commandLine, const RunValues& values) {
+    s.exportContext.services = s.services();
+    s.exportContext.centralPath = s.env.workstation.CentralPath.trimmed();
+    s.exportContext.pathMaps = s.config.PathMaps;
+    if (!values.dataSet.isEmpty())
+        std::printf(
+            "note    [DATASET=%s] is not switched to by --check (that rewrites "
+            "VADIVUD.CFG): the current data set is checked\n",
+            values.dataSet.toLocal8Bit().constData());
+    const bool ok = fnRunChecks(s, commandLine.metricsFile, [](const CheckResult& r) {
+        std::printf("%s\n", r.line().toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    subCloseDown(s);
+    return ok ? kExitSuccess : kExitConfig;
+}
+
+int mainSequence(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor,
+                 RunCounts& counts) {
     if (const int status = takeWorkstation(state); status != kExitSuccess) return status;
 
     const RunValues values = readRunValues(commandLine.argumentText, *state.messages);
     state.blnMatchAny = values.blnMatchAny;
-    if (subStartup(state.env, state.services()).ended) return kExitStartupEnded;
+    if (subStartup(state.env, state.services()).ended) {
+        if (!commandLine.check) return kExitStartupEnded;
+        std::printf(
+            "FAILED  workstation and data set: start-up ended (the reason is on standard "
+            "error): check VADIVUD.CFG in RURUVUZ and the data set it names\n");
+        return kExitConfig;
+    }
+    if (commandLine.check) {
+        buildConfigPaths(state);
+        const QStringList problems = loadConfiguration(state);
+        std::printf("ok      workstation and data set %s\n",
+                    workstationConfigPath(*state.system).toLocal8Bit().constData());
+        for (const QString& problem : problems)
+            std::printf("FAILED  configuration file: %s\n", problem.toLocal8Bit().constData());
+        const int status = checkInstallation(state, commandLine, values);
+        return problems.isEmpty() ? status : kExitConfig;
+    }
     if (!values.dataSet.isEmpty()) {
         // The new data set takes effect through a second start-up, whatever the switch said.
         fnChangeDataSet(state.env, values.dataSet, state.services());
@@ -100,12 +149,21 @@ int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& sh
     loadConfiguration(state);
 
     if (values.editor) {
-        if (showEditor && showEditor(state)) return kExitSuccess;
+        state.editorShown = showEditor && showEditor(state);
+        if (state.editorShown) return kExitSuccess;
         state.messages->show(QString(), QStringLiteral("The editor window cannot be shown"));
         return kExitStartupEnded;
     }
     state.reporter.blnVerbose = false;
-    RunCounts counts;
+    if (usesConverter(state.config.FileTypes)) {
+        // Said once, before any document: otherwise every drawing would fail on its own.
+        const QString problem = fnConverterProblem(state.exportContext.tools);
+        if (!problem.isEmpty()) {
+            printLine(problem + QLatin1String("; no request was handled"));
+            subCloseDown(state);
+            return kExitSomeFailed;
+        }
+    }
     try {
         counts = runPublish(state, false, nullptr);
     } catch (const std::exception& e) {
@@ -120,6 +178,28 @@ int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& sh
         return 128 + stopSignal();
     }
     return counts.failures > 0 || !counts.walked ? kExitSomeFailed : kExitSuccess;
+}
+
+}  // namespace
+
+int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor) {
+    const QDateTime started = QDateTime::currentDateTime();
+    RunCounts counts;
+    const int status = mainSequence(state, commandLine, showEditor, counts);
+    // Another publisher's run, a check and the editor leave the last run's summary alone.
+    if (commandLine.metricsFile.isEmpty() || commandLine.check || status == kExitLocked ||
+        state.editorShown)
+        return status;
+    RunMetrics metrics;
+    metrics.started = started;
+    metrics.ended = QDateTime::currentDateTime();
+    for (const QString& label : fnRequestOutcomeLabels())
+        metrics.requestsByOutcome.append({label, counts.byOutcome.value(label)});
+    metrics.documentsExported = counts.exported;
+    metrics.exitStatus = status;
+    const QString problem = fnWriteMetricsFile(commandLine.metricsFile, metrics);
+    if (!problem.isEmpty()) printLine(problem);
+    return status;
 }
 
 void subCloseDown(AppState& state) {

@@ -13,7 +13,9 @@ enum ExitStatus : int {
     kExitSuccess = 0,
     kExitSomeFailed = 1,
     kExitStartupEnded = 2,
-    kExitLocked = 75  // another publisher holds the workstation: try later (EX_TEMPFAIL)
+    kExitUsage = 64,   // an unknown option: nothing was done (EX_USAGE)
+    kExitLocked = 75,  // another publisher holds the workstation: try later (EX_TEMPFAIL)
+    kExitConfig = 78   // --check found a problem (EX_CONFIG)
 };
 
 // Thrown by start-up steps that end the program; Main turns it into kExitStartupEnded.
@@ -25,7 +27,8 @@ struct StartupEnded {
 using ShowEditorFn = std::function<bool(AppState&)>;
 
 // Main's sequence. Returns the exit status of a batch run; for the editor, returns 0 after
-// showing the window (the caller then runs the event loop).
+// showing the window (the caller then runs the event loop). With --check, the checks instead
+// of the run (0 or kExitConfig); with --metrics, a batch run's summary is written at its end.
 int Main(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor);
 
 // Closes the data set's connections; errors are ignored.

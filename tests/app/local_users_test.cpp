@@ -3,6 +3,7 @@
 // run, the store, the sources, the password and the files the run writes. Run as root (as CI
 // runs them) these tests use the user "nobody" as the other user, or as the user the
 // publisher runs as.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
@@ -419,6 +420,8 @@ TEST(LocalUsers, WrittenFilesFollowTheUmaskAndRootIsWarned) {
     const OtherUser other;
     if (!other.available()) return;
     SiteFixture asUser;
+    // The build folder may be closed to other users: the run takes a converter of its own.
+    asUser.useOwnConverter(TempDir::read(vpub::test::binDir() + QStringLiteral("/zuzavizar")));
     other.own(asUser.dir.path());
     asUser.runAs = &other;
     const Outcome quiet = asUser.run({});
@@ -440,16 +443,25 @@ TEST(LocalUsers, DataSetPasswordReachesNoOtherServerAndNoDriverLog) {
                  server.connectionString(QStringLiteral("collect"), QStringLiteral("collector")) +
                      QStringLiteral(";CommLog=1;Debug=1"));
     auto runOnce = [&] {
+        // The driver names its logs after the program (when it can tell), the user and the
+        // process id: a log of another program whose id ends in the same digits, or one left
+        // from before, is not this run's.
+        const QDir tmp(QStringLiteral("/tmp"));
+        const QString user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        auto driverLogs = [&](qint64 pid) {
+            return tmp.entryList({QStringLiteral("psqlodbc_*%1%2.log").arg(user).arg(pid),
+                                  QStringLiteral("mylog_*%1%2.log").arg(user).arg(pid)},
+                                 QDir::Files);
+        };
         QProcess run;
         f.start(run, {QStringLiteral("--verbose")});
         const qint64 pid = run.processId();
+        const QStringList before = driverLogs(pid);
         run.waitForFinished(60000);
         const QString output = QString::fromLocal8Bit(run.readAll());
         EXPECT_EQ(run.exitCode(), 1) << output.toStdString();
-        const QDir tmp(QStringLiteral("/tmp"));
-        const QStringList logs = tmp.entryList(
-            {QStringLiteral("psqlodbc_*%1.log").arg(pid), QStringLiteral("mylog_*%1.log").arg(pid)},
-            QDir::Files);
+        QStringList logs = driverLogs(pid);
+        for (const QString& old : before) logs.removeAll(old);
         EXPECT_TRUE(logs.isEmpty()) << "driver logs: " << logs.join(QLatin1Char(' ')).toStdString();
         for (const QString& log : logs) QFile::remove(tmp.filePath(log));
         return output;

@@ -118,8 +118,10 @@ TEST_F(ConverterTest, JobNotesUnknownKeysAndSaysWhetherItsReportWasWritten) {
     EXPECT_TRUE(TempDir::read(r.reportPath).startsWith("Conversion failed 05/03/24 14:07:09\r\n"))
         << "the report is dated with the job's time";
 
-    // A folder that cannot take the report: the failure is still told, and so is the lost report.
-    const JobResult lost = runJob(text, dir.file(QStringLiteral("no/such/folder")), kJobTime);
+    // A folder that cannot take the report (it cannot even be made: a file stands in its way):
+    // the failure is still told, and so is the lost report.
+    const QString blocker = dir.write(QStringLiteral("a-file"), QByteArray());
+    const JobResult lost = runJob(text, blocker + QLatin1String("/folder"), kJobTime);
     EXPECT_EQ(lost.exitStatus(), 1);
     EXPECT_FALSE(lost.reportWritten);
     EXPECT_EQ(lost.reason, r.reason);

@@ -25,7 +25,7 @@ QImage uprightPage() {
 }
 
 // Where a stored pixel (column c, row r) of a w x h stored image is seen, for each value of the
-// Orientation tag, as the TIFF specification describes them ("row 0 is the visual right side,
+// Orientation tag, as the TIFF format defines them ("row 0 is the visual right side,
 // column 0 the visual top" for 6, and so on).
 QPoint seenAt(int orientation, int c, int r, int w, int h) {
     switch (orientation) {

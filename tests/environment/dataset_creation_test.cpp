@@ -187,11 +187,11 @@ TEST(DataSetTool, CreatesFromTheCommandLineAndRefusesWhatItDoesNotKnow) {
     TempDir dir;
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    EXPECT_EQ(runDataSetTool({QStringLiteral("create")}, out, err), 2) << "no folder";
+    EXPECT_EQ(runDataSetTool({QStringLiteral("create")}, out, err), 64) << "no folder";
     EXPECT_EQ(runDataSetTool({QStringLiteral("remove"), QStringLiteral("--folder"), dir.path()},
                              out, err),
-              2);
-    EXPECT_EQ(runDataSetTool({QStringLiteral("create"), QStringLiteral("--bogus")}, out, err), 2);
+              64);
+    EXPECT_EQ(runDataSetTool({QStringLiteral("create"), QStringLiteral("--bogus")}, out, err), 64);
 
     QProcess tool;
     tool.start(
@@ -256,7 +256,7 @@ TEST(DataSetTool, PasswordFromAFileOrStandardInputRatherThanTheCommandLine) {
                       QStringLiteral("--password-file"), file},
           QStringList{QStringLiteral("--password-file"), file}}) {
         std::tie(status, err) = run(options, "x\n");
-        EXPECT_EQ(status, 2) << options.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(status, 64) << options.join(QLatin1Char(' ')).toStdString();
     }
     EXPECT_EQ(server.passwords().size(), 3) << "none of these reached the server";
 }

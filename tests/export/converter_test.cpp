@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -67,6 +68,43 @@ struct ConverterRun {
 
 }  // namespace
 
+// The report lies where the converter wrote it: beside itself when it may write there (as in
+// a build folder), else in the state folder (an installed converter run as a service's user).
+TEST(ConverterErrorReport, BesideTheConverterWhenWritableElseInTheStateFolder) {
+    TempDir dir;
+    QDir().mkpath(dir.file(QStringLiteral("bin")));
+    const QByteArray home = qgetenv("HOME");
+    const struct {
+        QString program, stateDirectory, xdgStateHome, folder;
+    } cases[] = {
+        {dir.file(QStringLiteral("bin/zuzavizar")),
+         QStringLiteral("/var/lib/vpublisher"),
+         {},
+         dir.file(QStringLiteral("bin"))},
+        {QStringLiteral("/nonexistent/bin/zuzavizar"), QStringLiteral("/var/lib/vpublisher:/x"),
+         QStringLiteral("/home/u/.state"), QStringLiteral("/var/lib/vpublisher")},
+        {QStringLiteral("/nonexistent/bin/zuzavizar"),
+         {},
+         QStringLiteral("/home/u/.state"),
+         QStringLiteral("/home/u/.state/vpublisher")},
+        {QStringLiteral("/nonexistent/bin/zuzavizar"),
+         {},
+         {},
+         QString::fromLocal8Bit(home) + QStringLiteral("/.local/state/vpublisher")},
+    };
+    for (const auto& c : cases) {
+        qputenv("STATE_DIRECTORY", c.stateDirectory.toLocal8Bit());
+        qputenv("XDG_STATE_HOME", c.xdgStateHome.toLocal8Bit());
+        clsCallZuZavizar job(c.program);
+        job.strProcessID = QStringLiteral("123050324140709");
+        EXPECT_EQ(job.fnErrorReportPath(),
+                  c.folder + QStringLiteral("/PxCvrtErr123050324140709.txt"))
+            << c.program.toStdString();
+    }
+    qunsetenv("STATE_DIRECTORY");
+    qunsetenv("XDG_STATE_HOME");
+}
+
 TEST(ConverterCommandLine, MatchesTheDocumentedExample) {
     clsCallZuZavizar job(QStringLiteral("/opt/vpub/zuzavizar"));
     job.lngBackColour = fnColourValue(QString());
@@ -83,7 +121,6 @@ TEST(ConverterCommandLine, MatchesTheDocumentedExample) {
               QStringLiteral("/opt/vpub/zuzavizar [BACKCOLOUR=16777215][BPP=24][DOCTYPE=Auto]"
                              "[DPI=200][FILEIN=A.DWG][FILEOUT=B.TIF][IMAGEX=210][IMAGEY=297]"
                              "[PID=123050324140709][ROTATION=90][REDLINES=False][TYPEX=True]"));
-    EXPECT_EQ(job.fnErrorReportPath(), QStringLiteral("/opt/vpub/PxCvrtErr123050324140709.txt"));
 
     job.strFileExtIn = QStringLiteral(".DWG");
     job.strFileExtOut = QStringLiteral(".TIF");

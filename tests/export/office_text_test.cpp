@@ -28,7 +28,7 @@ QByteArray richDocument() {
            "Pump housing revision B: valve flange, gasket and 12 bolts.\\par\n"
            "{\\f1 Arial text: offline workflow, efficient fitting, Z\\u252?rich caf\\u233?.}\\par\n"
            "{\\f2 Calibri office first flight: fluffy waffles affirm the official "
-           "specification.}\\par\n"
+           "certificate.}\\par\n"
            "{\\f2\\b Bold heading} {\\f0\\i italic remark} {\\f3 PART-0042 x 3}\\par\n"
            "{\\f1 \\u913?\\u955?\\u966?\\u945? \\u1055?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090? "
            "Alpha Omega}\\par\n"

@@ -226,5 +226,5 @@ TEST(ImportAccessCommand, PrintsALinePerTableAndItsStatusSaysWhetherAllCameOver)
 
     const ToolRun usage =
         runProgram(tool("vpub-dataset"), {QStringLiteral("import-access"), access});
-    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.status, 64);
 }

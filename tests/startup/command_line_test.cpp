@@ -80,3 +80,49 @@ TEST(CommandLine, DashedOptionsAreTakenOutFirst) {
     EXPECT_EQ(parseCommandLine({QStringLiteral("--verbose"), QStringLiteral("/SHOW")}).argumentText,
               QStringLiteral("/SHOW"));
 }
+
+// Options are known or a usage error; an argument that goes on inside an open bracketed value is
+// text, whatever it begins with.
+TEST(CommandLine, OptionsOutsideValuesAreKnownOrUsageErrors) {
+    const struct {
+        QStringList args;
+        QString text;
+        QStringList unknown;
+        bool check;
+        QString metrics;
+    } cases[] = {
+        {{QStringLiteral("-n")}, {}, {QStringLiteral("-n")}, false, {}},
+        {{QStringLiteral("-V"), QStringLiteral("--dry-run")},
+         {},
+         {QStringLiteral("-V"), QStringLiteral("--dry-run")},
+         false,
+         {}},
+        {{QStringLiteral("[DATASET=North"), QStringLiteral("-2]")},
+         QStringLiteral("[DATASET=North -2]"),
+         {},
+         false,
+         {}},
+        {{QStringLiteral("[MATCH=1]"), QStringLiteral("-x")},
+         QStringLiteral("[MATCH=1]"),
+         {QStringLiteral("-x")},
+         false,
+         {}},
+        {{QStringLiteral("--check")}, {}, {}, true, {}},
+        {{QStringLiteral("--metrics"), QStringLiteral("/m/v.prom"), QStringLiteral("[MATCH=1]")},
+         QStringLiteral("[MATCH=1]"),
+         {},
+         false,
+         QStringLiteral("/m/v.prom")},
+        {{QStringLiteral("--metrics=/m/v.prom")}, {}, {}, false, QStringLiteral("/m/v.prom")},
+        {{QStringLiteral("--metrics")}, {}, {QStringLiteral("--metrics")}, false, {}},
+        {{QStringLiteral("--metrics=")}, {}, {QStringLiteral("--metrics=")}, false, {}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = parseCommandLine(c.args);
+        const std::string name = c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(cl.argumentText, c.text) << name;
+        EXPECT_EQ(cl.unknownOptions, c.unknown) << name;
+        EXPECT_EQ(cl.check, c.check) << name;
+        EXPECT_EQ(cl.metricsFile, c.metrics) << name;
+    }
+}

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QByteArray>
+#include <QtEndian>
 #include <cstdint>
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ bool readAll(int fd, char* buffer, std::size_t size) {
 }
 
 std::uint32_t bigEndian(const char* bytes) {
-    return ntohl(*reinterpret_cast<const std::uint32_t*>(bytes));
+    return qFromBigEndian<std::uint32_t>(bytes);  // the bytes need not be aligned
 }
 
 // One message after the start-up: type, length, body.

@@ -1,0 +1,35 @@
+# Install rules: the three programs, their man pages, the systemd units and the example
+# settings of the service. `cmake --install BUILD --prefix P` installs into P; the Debian
+# package (cmake/package.cmake) installs the same with the prefix /usr.
+include(GNUInstallDirs)
+
+install(TARGETS vpublisher vpub-dataset zuzavizar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES
+    ${PROJECT_SOURCE_DIR}/packaging/man/vpublisher.1
+    ${PROJECT_SOURCE_DIR}/packaging/man/vpub-dataset.1
+    ${PROJECT_SOURCE_DIR}/packaging/man/zuzavizar.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# With the prefix /usr: /usr/lib/systemd/system, where systemd looks for units of packages.
+install(FILES
+    ${PROJECT_SOURCE_DIR}/packaging/systemd/vpublisher.service
+    ${PROJECT_SOURCE_DIR}/packaging/systemd/vpublisher.timer
+    DESTINATION lib/systemd/system)
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vpublisher.default
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples RENAME vpublisher)
+
+# The service's settings file: /etc/default/vpublisher when the prefix is /usr (the package),
+# else PREFIX/etc/default/vpublisher. Decided when installing, since --prefix may change it.
+set(vpub_default_file ${PROJECT_SOURCE_DIR}/packaging/vpublisher.default)
+install(CODE "set(vpub_default_file \"${vpub_default_file}\")")
+install(CODE [[
+    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+        set(vpub_sysconfdir "/etc")
+    else()
+        set(vpub_sysconfdir "${CMAKE_INSTALL_PREFIX}/etc")
+    endif()
+    file(INSTALL "${vpub_default_file}" DESTINATION "${vpub_sysconfdir}/default"
+         RENAME vpublisher)
+]])

@@ -1,0 +1,193 @@
+#include "startup/preflight.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "config/path_maps.h"
+#include "database/connection.h"
+#include "database/data_set_connections.h"
+#include "database/db_error.h"
+#include "database/table_access.h"
+#include "export/export_context.h"
+#include "export/office_suite.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/state_folder.h"
+#include "publish/publish_run.h"
+#include "startup/app_state.h"
+
+namespace vpub {
+
+namespace {
+
+constexpr int kVersionTimeOutMs = 30000;
+
+CheckResult publishDatabase(AppState& s) {
+    const PublisherSettings& settings = s.config.settings;
+    CheckResult r{QLatin1String("publish database ") +
+                      (settings.PUBLISHDB_TYPE.toUpper() == QLatin1String("ADOSQL")
+                           ? QStringLiteral("(server)")
+                           : settings.PUBLISHDB_MAINDB_LOCATION),
+                  {}};
+    const auto credential = s.env.connections.credentialFor(settings.PUBLISHDB_PROVIDER_STRING);
+    try {
+        const auto publish = openPublishConnection(settings, credential.password, s.services());
+        const QString table = settings.PUBLISHDB_TABLE_MAIN.trimmed();
+        if (!publish->findTable(table))
+            r.problem = QLatin1String("the publish table ") + table +
+                        QLatin1String(" is missing: set PUBLISHDB_TABLE_MAIN in Vpublisher.Ini");
+        publish->close();
+    } catch (const DbError& e) {
+        r.problem = e.description() + QLatin1String(": set PUBLISHDB_TYPE, ") +
+                    QLatin1String(
+                        "PUBLISHDB_PROVIDER_STRING and PUBLISHDB_MAINDB_LOCATION in "
+                        "Vpublisher.Ini");
+        if (!credential.missing.isEmpty())
+            r.problem += QLatin1String(" (") + credential.missing + QLatin1Char(')');
+    }
+    return r;
+}
+
+CheckResult requestTable(AppState& s) {
+    CheckResult r{QStringLiteral("request table PublishRequest"), {}};
+    DbTable requests(s.env.connections, QStringLiteral("PublishRequest"), QStringLiteral("KORDB"),
+                     s.services());
+    if (!requests.ok())
+        r.problem = QStringLiteral(
+            "the main database cannot be opened or has no PublishRequest table: check the data "
+            "set (vpub-dataset create makes one)");
+    return r;
+}
+
+// Runs `program --version`; the first line it prints is shown with the result.
+CheckResult programVersion(AppState& s, const QString& what, const QString& program,
+                           const QString& change) {
+    ProcessRequest request;
+    request.program = toNativePath(program);
+    request.arguments = {QStringLiteral("--version")};
+    request.timeoutMs = kVersionTimeOutMs;
+    request.ownProcessGroup = true;
+    const ProcessOutcome out = runAndWait(request, &s.pump);
+    const QString first =
+        QString::fromLocal8Bit(out.stdOut).section(QLatin1Char('\n'), 0, 0).trimmed();
+    CheckResult r{what + QLatin1Char(' ') + program, {}};
+    if (!out.started)
+        r.problem =
+            QLatin1String("cannot be started: ") + out.errorText + QLatin1String("; ") + change;
+    else if (!out.ok())
+        r.problem = QLatin1String("failed on --version: ") +
+                    (out.errorText.isEmpty() ? QStringLiteral("exit status %1").arg(out.exitCode)
+                                             : out.errorText) +
+                    QLatin1String("; ") + change;
+    else if (!first.isEmpty())
+        r.what += QLatin1String(" (") + first + QLatin1Char(')');
+    return r;
+}
+
+CheckResult converter(AppState& s) {
+    const QString problem = fnConverterProblem(s.exportContext.tools);
+    if (!problem.isEmpty()) return {QStringLiteral("converter zuzavizar"), problem};
+    return programVersion(s, QStringLiteral("converter"), fnConverterProgram(s.exportContext.tools),
+                          QStringLiteral("reinstall the package"));
+}
+
+CheckResult officeSuite(AppState& s) {
+    QString why;
+    const QString version = fnOfficeVersion(s.exportContext, why);
+    CheckResult r{QLatin1String("office suite ") + s.exportContext.tools.officeProgram, {}};
+    if (version.isEmpty())
+        r.problem = why + QLatin1String(
+                              "; install libreoffice-writer, libreoffice-calc and "
+                              "libreoffice-impress");
+    else
+        r.what += QLatin1String(" (") + version + QLatin1Char(')');
+    return r;
+}
+
+CheckResult writableFolder(const QString& what, const QString& folder, const QString& change) {
+    CheckResult r{what + QLatin1Char(' ') + folder, fnFolderNotWritable(folder)};
+    if (!r.ok()) r.problem += QLatin1String("; ") + change;
+    return r;
+}
+
+CheckResult fileStore(AppState& s) {
+    const QString stored = s.config.settings.FILE_STORE_PATH.trimmed();
+    if (stored.isEmpty())
+        return {QStringLiteral("file store"),
+                QStringLiteral("FILE_STORE_PATH is not set: set it in Vpublisher.Ini")};
+    const LocalPath store = fnLocalPath(stored, s.config.PathMaps);
+    if (!store.ok())
+        return {QLatin1String("file store ") + stored,
+                store.problem + QLatin1String("; add a row to VpubPaths.Ini")};
+    return writableFolder(QStringLiteral("file store"), store.path,
+                          QStringLiteral("let the publisher's user write there (with the "
+                                         "service: add it to ReadWritePaths=), or change "
+                                         "FILE_STORE_PATH in Vpublisher.Ini"));
+}
+
+}  // namespace
+
+QString CheckResult::line() const {
+    return ok() ? QLatin1String("ok      ") + what
+                : QLatin1String("FAILED  ") + what + QLatin1String(": ") + problem;
+}
+
+QString fnFolderNotWritable(const QString& folder) {
+    const QString native = toNativePath(folder);
+    if (!QFileInfo(native).isDir()) return QStringLiteral("no such folder");
+    QTemporaryFile probe(QDir(native).filePath(QStringLiteral(".vpublisher-check-XXXXXX")));
+    if (!probe.open()) return QLatin1String("cannot write there: ") + probe.errorString();
+    return {};
+}
+
+bool fnRunChecks(AppState& s, const QString& metricsFile,
+                 const std::function<void(const CheckResult&)>& print) {
+    bool allOk = true;
+    auto report = [&](const CheckResult& r) {
+        allOk = allOk && r.ok();
+        print(r);
+    };
+    report(publishDatabase(s));
+    report(requestTable(s));
+    report(converter(s));
+    report(officeSuite(s));
+    report(programVersion(s, QStringLiteral("Ghostscript"),
+                          s.exportContext.tools.ghostscriptProgram,
+                          QStringLiteral("install ghostscript")));
+    report(fileStore(s));
+    const QString tempChange = QStringLiteral("set TMPDIR to a folder the publisher may write");
+    if (s.tempFolder) {
+        // The private folder, and the folder of this process inside it.
+        report(writableFolder(QStringLiteral("temporary folder"),
+                              QFileInfo(s.tempFolder->path()).absolutePath(), tempChange));
+        report(writableFolder(QStringLiteral("run's temporary folder"), s.tempFolder->path(),
+                              tempChange));
+    }
+    const QString work = s.env.workstation.LocalPath.trimmed() + QLatin1String("/TEMP");
+    // The exports make this folder when it is missing; its parent must then take it.
+    const QString workProbe =
+        QFileInfo::exists(toNativePath(work)) ? work : s.env.workstation.LocalPath.trimmed();
+    report(writableFolder(QStringLiteral("work folder"), workProbe,
+                          QStringLiteral("let the publisher's user write the local folder "
+                                         "(line 1 of VADIVUD.CFG)")));
+    const QString converterFolder =
+        QFileInfo(fnConverterProgram(s.exportContext.tools)).absolutePath();
+    const QString reports = fnErrorReportFolder(converterFolder);
+    if (reports == converterFolder || QFileInfo::exists(reports) || QDir().mkpath(reports))
+        report(writableFolder(QStringLiteral("converter error reports"), reports,
+                              QStringLiteral("set STATE_DIRECTORY or XDG_STATE_HOME to a folder "
+                                             "the publisher may write")));
+    else
+        report({QLatin1String("converter error reports ") + reports,
+                QStringLiteral("cannot be made; set STATE_DIRECTORY or XDG_STATE_HOME to a "
+                               "folder the publisher may write")});
+    if (!metricsFile.isEmpty())
+        report(writableFolder(QStringLiteral("metrics folder"),
+                              QFileInfo(metricsFile).absolutePath(),
+                              QStringLiteral("let the publisher's user write there (with the "
+                                             "service: add it to ReadWritePaths=)")));
+    return allOk;
+}
+
+}  // namespace vpub

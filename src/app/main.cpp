@@ -56,6 +56,7 @@ int runEditor(int argc, char** argv, const vpub::CommandLine& cl, vpub::EditorOp
     app.setApplicationVersion(QStringLiteral(VPUB_VERSION));
     vpub::AppState state(std::make_unique<vpub::DialogMessageService>(),
                          std::make_unique<vpub::SystemEnv>());
+    state.conversionJobs = cl.jobs;
     vpub::EditorLauncher editor(std::move(options));
     const int status = vpub::Main(state, cl, editor.showEditorFn());
     return editor.window() ? app.exec() : status;
@@ -67,6 +68,7 @@ int runBatch(int argc, char** argv, const vpub::CommandLine& cl) {
     vpub::AppState state(std::make_unique<vpub::BatchMessageService>(),
                          std::make_unique<vpub::SystemEnv>());
     state.reporter.echoToStdout = cl.verbose;
+    state.conversionJobs = cl.jobs;
     return vpub::Main(state, cl, {});
 }
 

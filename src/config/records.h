@@ -34,6 +34,8 @@ struct PublisherSettings {
     bool REDLINES = false;
     bool TYPEX = false;
     bool NOMISC = false;
+    // Conversions done at once, ahead of their requests' turns; 0: one per processor core.
+    std::int32_t PARALLEL_CONVERSIONS = 0;
 };
 
 // One row of "VpubMap.Ini".

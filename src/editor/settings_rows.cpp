@@ -90,6 +90,8 @@ const QList<SettingRow>& settingRows() {
             kTrueFalse),
         row("NOMISC", "Do not export documents with MISC in the title", &P::NOMISC, E::ValueList,
             kTrueFalse),
+        row("PARALLEL_CONVERSIONS", "Conversions at once (0)=One per Core",
+            &P::PARALLEL_CONVERSIONS),
     };
     return rows;
 }

@@ -48,6 +48,11 @@ QString storeRefusal(ExportContext& context, const QString& path) {
     return context.storeGuard ? context.storeGuard(path) : QString();
 }
 
+// The name a file bound for `storePath` is written under.
+QString writtenName(ExportContext& context, const QString& storePath) {
+    return context.stageStoreFile ? context.stageStoreFile(storePath) : storePath;
+}
+
 ExportResult exportThroughDistiller(ExportContext& context, const Source& source,
                                     const QString& workFolder, const QString& outputPath,
                                     const PublisherSettings& settings, ProgressTarget* progress) {
@@ -74,7 +79,7 @@ ExportResult exportThroughDistiller(ExportContext& context, const Source& source
     else
         printed = routes.printExcel(context, source.path, postScript, settings);
     if (!printed.ok) return {outputPath, false, printed.reason};
-    return routes.createPdf(context, settings, postScript, pdf.outputPath);
+    return routes.createPdf(context, settings, postScript, writtenName(context, pdf.outputPath));
 }
 
 // Creates the folder that is to receive `path`; "" when it is there, else the reason.
@@ -100,6 +105,7 @@ ExportResult exportThroughConverter(ExportContext& context, const Source& source
     result.reason = storeRefusal(context, result.outputPath);
     if (result.reason.isEmpty()) result.reason = makeFolderFor(context, result.outputPath);
     if (!result.reason.isEmpty()) return result;
+    result.outputPath = writtenName(context, result.outputPath);
     if (fnFileAccessible(source.path, context.services.pump))
         result.reason = routes
                             .runConverter(context, source.path, result.outputPath,
@@ -142,7 +148,9 @@ ExportResult exportByFileType(ExportContext& context, const Source& source,
     return {outputPath, false, unsupportedReason(row > 0 ? &rule : nullptr, source.extension)};
 }
 
-void showOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress) {
+}  // namespace
+
+void fnShowExportOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress) {
     Reporter* reporter = context.services.reporter;
     if (!reporter || !reporter->blnInteractive) return;
     if (result.ok) {
@@ -158,12 +166,10 @@ void showOutcome(ExportContext& context, ExportResult& result, ProgressTarget* p
     }
 }
 
-}  // namespace
-
-ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
-                              const QString& workFolder, const FileTypeList& fileTypes,
-                              const QString& outputPath, const PublisherSettings& settings,
-                              const QString& jobPrefix, ProgressTarget* progress) {
+ExportResult fnExportDocumentUnshown(ExportContext& context, const QString& inputPath,
+                                     const QString& workFolder, const FileTypeList& fileTypes,
+                                     const QString& outputPath, const PublisherSettings& settings,
+                                     const QString& jobPrefix, ProgressTarget* progress) {
     ExportResult result{outputPath, false, {}};
     // A path stored on Windows is opened where VpubPaths.Ini puts it, letter case ignored.
     const LocalPath local = fnLocalPath(inputPath, context.pathMaps);
@@ -183,7 +189,16 @@ ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
         result = exportByFileType(context, source, workFolder, fileTypes, outputPath, settings,
                                   jobPrefix, progress);
     }
-    showOutcome(context, result, progress);
+    return result;
+}
+
+ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
+                              const QString& workFolder, const FileTypeList& fileTypes,
+                              const QString& outputPath, const PublisherSettings& settings,
+                              const QString& jobPrefix, ProgressTarget* progress) {
+    ExportResult result = fnExportDocumentUnshown(context, inputPath, workFolder, fileTypes,
+                                                  outputPath, settings, jobPrefix, progress);
+    fnShowExportOutcome(context, result, progress);
     return result;
 }
 

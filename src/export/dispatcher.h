@@ -22,6 +22,14 @@ ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
                               const QString& outputPath, const PublisherSettings& settings,
                               const QString& jobPrefix, ProgressTarget* progress);
 
+// fnExportDocument without showing its outcome; fnShowExportOutcome shows it later (its reason
+// becomes "Export Failed" once shown, as it does in fnExportDocument).
+ExportResult fnExportDocumentUnshown(ExportContext& context, const QString& inputPath,
+                                     const QString& workFolder, const FileTypeList& fileTypes,
+                                     const QString& outputPath, const PublisherSettings& settings,
+                                     const QString& jobPrefix, ProgressTarget* progress);
+void fnShowExportOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress);
+
 // Removes from the store folder the temporary files that jobs of this machine left when they
 // were killed (the converter's and the distiller's); files of jobs that still run stay. A job
 // removes such files itself, so this matters to a run that converts nothing.

@@ -42,6 +42,9 @@ struct ExportContext {
     // that file must not be written (it belongs to another document), and the export fails
     // with it, leaving the store as it was.
     std::function<QString(const QString& storePath)> storeGuard;
+    // When set, a file bound for the store (after storeGuard let it through) is written under
+    // the name this gives for its store path instead; whoever set it moves the file into place.
+    std::function<QString(const QString& storePath)> stageStoreFile;
     // The converter kept running for the conversions of this context (null: each conversion
     // starts its own). Owned by whoever set it, for as long as it is set.
     WarmConverter* warmConverter = nullptr;

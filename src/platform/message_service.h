@@ -32,4 +32,12 @@ public:
                    MsgButtons buttons) override;
 };
 
+// Answers as a batch run does and shows nothing: for work that only looks ahead.
+class SilentMessageService final : public MessageService {
+public:
+    MsgAnswer show(const QString&, const QString&, MsgIcon, MsgButtons buttons) override {
+        return defaultAnswer(buttons);
+    }
+};
+
 }  // namespace vpub

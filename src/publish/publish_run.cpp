@@ -1,5 +1,8 @@
 #include "publish/publish_run.h"
 
+#include <QThread>
+#include <optional>
+
 #include "config/list_files.h"
 #include "database/connection.h"
 #include "database/data_set_connections.h"
@@ -12,7 +15,9 @@
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/system_env.h"
+#include "publish/conversion_pipeline.h"
 #include "publish/publish_logs.h"
+#include "publish/request_lookahead.h"
 #include "publish/run_lock.h"
 #include "reporting/reporter.h"
 
@@ -67,7 +72,30 @@ ExportFn dispatcherExport(RunContext& c) {
     };
 }
 
+// The conversions of a run that does several at once, and the reading ahead that feeds them.
+struct Pipelining {
+    std::unique_ptr<ConversionPipeline> pipeline;
+    std::unique_ptr<RequestLookahead> lookahead;
+    // The lookahead goes first: it hands work to the pipeline.
+    ~Pipelining() { lookahead.reset(); }
+};
+
+std::unique_ptr<ConversionPipeline> makePipeline(RunContext& c, ProgressTarget* target) {
+    const QString work = c.localPath.trimmed() + QLatin1String("/TEMP");
+    return std::make_unique<ConversionPipeline>(
+        c.conversionWorkers, *c.exportContext, work,
+        [&c, target](ExportContext& context, const ConversionJob& job, const QString& folder) {
+            return fnExportDocumentUnshown(context, job.source, folder, c.config->FileTypes,
+                                           QString(), c.config->settings, job.boid, target);
+        });
+}
+
 }  // namespace
+
+int fnConversionWorkers(int jobs, int setting) {
+    const int wanted = jobs >= 0 ? jobs : setting;
+    return wanted > 0 ? wanted : std::max(1, QThread::idealThreadCount());
+}
 
 FieldMapList usableFieldMaps(const FieldMapList& maps, const Services& s, ProgressTarget* target) {
     FieldMapList usable;
@@ -109,6 +137,8 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
     const Services& s = c.services;
     const PublisherSettings& settings = c.config->settings;
     RunCounts counts;
+    // Conversions go ahead on workers only where they go through the dispatcher.
+    const bool pipelined = !c.exportDocument && c.exportContext && c.conversionWorkers > 1;
     if (!c.exportDocument && c.exportContext) c.exportDocument = dispatcherExport(c);
 
     progress(s, target, QStringLiteral("Opening Publish Database"));
@@ -131,10 +161,14 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
     if (publish) {
         // What a killed run's conversion left in the store goes before this run adds to it.
         fnRemoveLeftoverStoreFiles(settings, c.config->PathMaps);
-        WarmConverterForRun warm(c.exportContext);
+        std::optional<WarmConverterForRun> warm;
+        if (!pipelined) warm.emplace(c.exportContext);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;
+        // Declared after the table: its lookahead reads through the table's connection.
+        Pipelining pipelining;
+        if (pipelined) pipelining.pipeline = makePipeline(c, target);
         long logId = 0;
         try {
             if (!requestsTable.ok())
@@ -155,6 +189,12 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
                          QString::number(counts.documents));
             RequestWalk walk(c, fieldMaps, *publish, target, logId);
             walk.setMainConnection(&requestsTable.connection());
+            if (pipelining.pipeline) {
+                pipelining.lookahead = std::make_unique<RequestLookahead>(
+                    c, c.lookaheadDocuments ? *c.lookaheadDocuments : *c.documents,
+                    requestsTable.connection(), sql, *pipelining.pipeline);
+                walk.setPipeline(pipelining.pipeline.get(), pipelining.lookahead.get());
+            }
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;

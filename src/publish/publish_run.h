@@ -16,11 +16,13 @@
 namespace vpub {
 
 class Connection;
+class ConversionPipeline;
 class DataSetConnections;
 class DocumentStore;
 struct ExportContext;
 class ProgressTarget;
 class RecordSet;
+class RequestLookahead;
 
 // Exports one document file into the file store (the export dispatcher in the program; tests
 // may give their own).
@@ -42,7 +44,17 @@ struct RunContext {
     // gives its own function.
     ExportContext* exportContext = nullptr;
     ExportFn exportDocument;
+    // How many conversions run at once, ahead of the requests' turns (1: each at its turn on
+    // the run's thread). Only the export dispatcher's conversions go ahead.
+    int conversionWorkers = 1;
+    // Where the requests read ahead find their documents (one that shows no messages); null:
+    // `documents`.
+    DocumentStore* lookaheadDocuments = nullptr;
 };
+
+// The number of conversions a run does at once: `jobs` (the command line's, -1 when none) or
+// else the setting [PARALLEL_CONVERSIONS]; 0 or less means one per processor core.
+int fnConversionWorkers(int jobs, int setting);
 
 struct RunCounts {
     long long documents = 0;  // rows of the request query
@@ -67,6 +79,11 @@ public:
     // The connection of the request table (and of the documents it marks in the main
     // database): each request's writes to it are one transaction. Null: each write commits.
     void setMainConnection(Connection* main) { main_.connection = main; }
+    // Conversions come from the pipeline, which the lookahead keeps fed (both outlive the walk).
+    void setPipeline(ConversionPipeline* pipeline, RequestLookahead* lookahead) {
+        pipeline_ = pipeline;
+        lookahead_ = lookahead;
+    }
     // False when reading the request table failed before its end.
     bool run(RecordSet& requests);
     const RunCounts& counts() const { return counts_; }
@@ -106,6 +123,9 @@ private:
     Outcome unpublish(Request& request);
     bool writeRow(Request& request, bool unpublish);
     ExportResult exportGuarded(Request& request, const QString& source);
+    ExportResult exportPipelined(Request& request, const QString& source);
+    // Why the store file may not be written for this request ("" when it may).
+    QString storeFileOwner(const Request& request, const QString& storePath);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
     void markFailed(RecordSet& requests, bool failed, const QString& comment);
     void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);
@@ -136,6 +156,8 @@ private:
     QString lastExportType_;
     QDateTime lastDate_;
     QString lastBy_;
+    ConversionPipeline* pipeline_ = nullptr;
+    RequestLookahead* lookahead_ = nullptr;
 };
 
 // The outcomes a request can have, as short labels for monitoring ("published", "withdrawn",

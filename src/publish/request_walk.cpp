@@ -1,17 +1,24 @@
 #include <QDateTime>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "database/db_error.h"
 #include "database/record_set.h"
+#include "export/dispatcher.h"
 #include "export/export_context.h"
 #include "platform/message_service.h"
 #include "platform/stop_signal.h"
 #include "platform/system_env.h"
 #include "publish/document_record.h"
+#include "publish/conversion_pipeline.h"
 #include "publish/document_store.h"
 #include "publish/publish_logs.h"
 #include "publish/publish_output.h"
 #include "publish/publish_run.h"
+#include "publish/request_lookahead.h"
 #include "publish/selection_rules.h"
 #include "reporting/reporter.h"
 
@@ -44,6 +51,7 @@ bool RequestWalk::run(RecordSet& requests) {
             return false;
         }
         Request request = readRequest(requests);
+        if (lookahead_) lookahead_->fill();
         const Outcome outcome = handle(request);
         finish(requests, request, outcome);
         try {
@@ -137,17 +145,21 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
 
 // Exports the document; the file may enter the store only when it replaces no file of another
 // document (store files are named after the source file, so two documents' files may meet).
+QString RequestWalk::storeFileOwner(const Request& r, const QString& storePath) {
+    try {
+        return fnStoreFileOwner(publish_, context_.config->settings, r.record, storePath);
+    } catch (const DbError& e) {
+        return QLatin1String("the owner of store file ") + storePath +
+               QLatin1String(" cannot be checked: ") + e.description();
+    }
+}
+
 ExportResult RequestWalk::exportGuarded(Request& r, const QString& source) {
+    if (pipeline_) return exportPipelined(r, source);
     ExportContext* export_ = context_.exportContext;
     if (export_) {
         export_->storeGuard = [this, &r](const QString& storePath) {
-            try {
-                r.storeClash =
-                    fnStoreFileOwner(publish_, context_.config->settings, r.record, storePath);
-            } catch (const DbError& e) {
-                r.storeClash = QLatin1String("the owner of store file ") + storePath +
-                               QLatin1String(" cannot be checked: ") + e.description();
-            }
+            r.storeClash = storeFileOwner(r, storePath);
             return r.storeClash;
         };
     }
@@ -155,6 +167,48 @@ ExportResult RequestWalk::exportGuarded(Request& r, const QString& source) {
     ExportResult exported = context_.exportDocument(source, work, r.boid, target_);
     if (export_) export_->storeGuard = nullptr;
     return exported;
+}
+
+// The conversion was done ahead (or is done now) on a worker; at the request's turn its lines
+// and messages go out, its store file's owner is checked, and the file moves into place.
+ExportResult RequestWalk::exportPipelined(Request& r, const QString& source) {
+    const QString identity = fnConversionIdentity(r.dwgno, r.sheetno, r.boid, source);
+    std::shared_ptr<ConversionJob> job = pipeline_->take(identity);
+    if (!job) job = pipeline_->convertNow(identity, source, r.boid);
+    pipeline_->waitFor(*job, context_.services.pump);
+    const ConversionJob& j = *job;
+    ExportContext& export_ = *context_.exportContext;
+    Reporter& reporter = *context_.services.reporter;
+    MessageService* messages = context_.services.messages;
+    if (!j.storePath.isEmpty()) {
+        r.storeClash = storeFileOwner(r, j.storePath);
+        if (!r.storeClash.isEmpty()) {
+            // As if refused before converting: only what came before the refusal is shown.
+            j.held.replay(reporter, messages, j.linesBeforeStore);
+            ConversionPipeline::discard(j);
+            ExportResult refused{j.storePath, false, r.storeClash};
+            fnShowExportOutcome(export_, refused, target_);
+            return refused;
+        }
+    }
+    j.held.replay(reporter, messages, -1, j.stagingPath, j.storePath);
+    ExportResult result = j.result;
+    if (!j.stagingPath.isEmpty()) {
+        result.outputPath.replace(j.stagingPath, j.storePath);
+        result.reason.replace(j.stagingPath, j.storePath);
+        // A run asked to stop leaves the request pending and the store as it was.
+        if (result.ok && !stopRequested() &&
+            std::rename(QFile::encodeName(j.stagingPath).constData(),
+                        QFile::encodeName(j.storePath).constData()) != 0) {
+            result.ok = false;
+            result.reason = QLatin1String("The exported file cannot be moved into the store as ") +
+                            j.storePath + QLatin1String(": ") +
+                            QString::fromLocal8Bit(std::strerror(errno));
+        }
+        ConversionPipeline::discard(j);
+    }
+    fnShowExportOutcome(export_, result, target_);
+    return result;
 }
 
 RequestWalk::Outcome RequestWalk::unpublish(Request& r) {

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/system_env.h"
+#include "reporting/held_report.h"
 
 namespace vpub {
 
@@ -22,6 +23,7 @@ QString progressTimeStamp(const QDateTime& when) {
 
 void Reporter::subDisplayProgress(const QString& message, ProgressTarget* target,
                                   const QString& targetKind, bool isError) {
+    if (held_) return held_->addLine(message, target, targetKind, isError);
     const QString kind = targetKind.toUpper();
     const int colour = isError ? kColourRed : kColourBlack;
     if (blnInteractive && target) {
@@ -58,6 +60,7 @@ QString Reporter::fnComputerName() const {
 
 void Reporter::subWriteErrorLog(const QString& procedure, const std::optional<ErrorInfo>& error,
                                 const QString& detail) {
+    if (held_) return held_->addErrorLog(procedure, error, detail);
     const QString time = localNow(system_).toString(QStringLiteral("dd/MM/yy HH:mm:ss"));
     const QString line = errorLogLine(time, fnComputerName(), procedure, detail, error);
     const QString trimmed = centralPath_.trimmed();

@@ -9,6 +9,7 @@
 
 namespace vpub {
 
+class HeldReport;
 class SystemEnv;
 
 // The number and description of the failure being reported.
@@ -40,6 +41,8 @@ public:
     void subWriteErrorLog(const QString& procedure, const std::optional<ErrorInfo>& error,
                           const QString& detail);
     QString fnComputerName() const;
+    // While set, progress and error-log lines are kept in `held` instead of going out.
+    void holdIn(HeldReport* held) { held_ = held; }
     // The system the reporter reads the computer name and the time from (none: the real one).
     const SystemEnv* system() const { return system_; }
 
@@ -47,6 +50,7 @@ private:
     const SystemEnv* system_;
     QString centralPath_;
     std::function<VerboseSink*()> verboseFactory_;
+    HeldReport* held_ = nullptr;
 };
 
 // "hh:nn:ss-dd-mm-yy", the time stamp of progress lines.

@@ -46,6 +46,7 @@ struct AppState {
     bool editorShown = false;  // the editor's window is open: the process lives on in it
     bool blnMatchAny = false;
     bool blnDeleteAfterPublish = false;
+    int conversionJobs = -1;  // --jobs N for this process's runs (-1: the setting's)
 
     QString strSettingsFile;
     QString strMapFile;

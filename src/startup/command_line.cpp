@@ -35,6 +35,14 @@ CommandLine parseCommandLine(const QStringList& args) {
     CommandLine cl;
     QStringList rest;
     const QString metrics = QStringLiteral("--metrics");
+    const QString jobs = QStringLiteral("--jobs");
+    // A count of 0 or more; anything else leaves the option unknown (a usage error).
+    auto jobCount = [&cl](const QString& text) {
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (ok && n >= 0) cl.jobs = n;
+        return ok && n >= 0;
+    };
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (!a.startsWith(QLatin1Char('-')) || insideValue(rest))
@@ -51,6 +59,10 @@ CommandLine parseCommandLine(const QStringList& args) {
             cl.metricsFile = args[++i];
         else if (a.startsWith(metrics + QLatin1Char('=')) && a.size() > metrics.size() + 1)
             cl.metricsFile = a.mid(metrics.size() + 1);
+        else if (a == jobs && i + 1 < args.size() && jobCount(args[i + 1]))
+            ++i;
+        else if (a.startsWith(jobs + QLatin1Char('=')) && jobCount(a.mid(jobs.size() + 1)))
+            continue;
         else
             cl.unknownOptions << a;
     }
@@ -71,7 +83,7 @@ RunValues readRunValues(const QString& argumentText, MessageService& messages) {
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: vpublisher [--verbose] [--metrics FILE] [/SHOW] [[DATASET=name]] [[SHOW=TRUE]]\n"
+        "Usage: vpublisher [--verbose] [--metrics FILE] [--jobs N] [/SHOW] [[DATASET=name]] [[SHOW=TRUE]]\n"
         "                  [[MATCH=1]]\n"
         "       vpublisher --check | --help | --version\n");
 }
@@ -99,6 +111,9 @@ QString helpText() {
                "requests\n"
                "                   by outcome, documents exported, exit status) to FILE in the\n"
                "                   Prometheus text format, replacing the file at once\n"
+               "  --jobs N         convert N documents at once in this run (0: one per "
+               "processor\n"
+               "                   core), instead of the setting [PARALLEL_CONVERSIONS]\n"
                "  --check          check the installation and the configuration instead of "
                "running:\n"
                "                   one line per check, ok or FAILED with what to change; touches "

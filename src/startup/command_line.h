@@ -20,6 +20,7 @@ struct CommandLine {
     bool verbose = false;
     bool check = false;   // --check: the pre-flight checks instead of a run
     QString metricsFile;  // --metrics FILE: the run's summary for monitoring
+    int jobs = -1;        // --jobs N: conversions at once for this run (-1: the setting's)
     // Options ("-x", "--x") that are not known, or that lack their value: a usage error.
     QStringList unknownOptions;
 };

@@ -1,0 +1,204 @@
+#include "publish/conversion_pipeline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+
+#include "export/warm_converter.h"
+#include "platform/event_pump.h"
+#include "export/path_text.h"
+#include "platform/files.h"
+#include "reporting/reporter.h"
+
+namespace vpub {
+
+ConversionPipeline::ConversionPipeline(int workers, const ExportContext& base,
+                                       const QString& workFolder, Convert convert)
+    : base_(base), workFolder_(workFolder), convert_(std::move(convert)) {
+    for (int i = 0; i < std::max(1, workers); ++i) {
+        QThread* thread = QThread::create([this] { work(); });
+        thread->start();
+        threads_.push_back(thread);
+    }
+}
+
+ConversionPipeline::~ConversionPipeline() {
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+        queued_.clear();
+    }
+    changed_.notify_all();
+    // A running conversion ends by itself (or at once when the run was asked to stop).
+    for (QThread* thread : threads_) {
+        thread->wait();
+        delete thread;
+    }
+    for (const auto& job : handedIn_) discard(*job);
+}
+
+int ConversionPipeline::waiting() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(handedIn_.size());
+}
+
+QString ConversionPipeline::conflictKeyFor(const QString& source) {
+    QString folder, fileName, stem, extension;
+    subSplitPath(source, folder, fileName, stem, extension);
+    return fnStoreFileName(stem, QString()).toCaseFolded();
+}
+
+void ConversionPipeline::submit(const QString& identity, const QString& source,
+                                const QString& boid) {
+    auto job = std::make_shared<ConversionJob>();
+    job->identity = identity;
+    job->source = source;
+    job->boid = boid;
+    job->conflictKey = conflictKeyFor(source);
+    {
+        const std::lock_guard lock(mutex_);
+        handedIn_.push_back(job);
+        queued_.push_back(job);
+    }
+    changed_.notify_all();
+}
+
+std::shared_ptr<ConversionJob> ConversionPipeline::take(const QString& identity) {
+    std::vector<std::shared_ptr<ConversionJob>> dropped;
+    std::shared_ptr<ConversionJob> found;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = std::find_if(handedIn_.begin(), handedIn_.end(),
+                                     [&](const auto& job) { return job->identity == identity; });
+        if (it == handedIn_.end()) return nullptr;
+        found = *it;
+        dropped.assign(handedIn_.begin(), it);
+        handedIn_.erase(handedIn_.begin(), it + 1);
+        // Dropped jobs that have not started never will.
+        std::erase_if(queued_, [&](const auto& job) {
+            return std::find(dropped.begin(), dropped.end(), job) != dropped.end();
+        });
+    }
+    // Dropped jobs that ran (or still run) leave a temporary file at most: it goes once they
+    // are done, here or when the pipeline ends.
+    for (const auto& job : dropped) {
+        waitFor(*job, nullptr);
+        discard(*job);
+    }
+    return found;
+}
+
+std::shared_ptr<ConversionJob> ConversionPipeline::convertNow(const QString& identity,
+                                                              const QString& source,
+                                                              const QString& boid) {
+    auto job = std::make_shared<ConversionJob>();
+    job->identity = identity;
+    job->source = source;
+    job->boid = boid;
+    job->conflictKey = conflictKeyFor(source);
+    job->first = true;
+    {
+        const std::lock_guard lock(mutex_);
+        queued_.insert(queued_.begin(), job);
+    }
+    changed_.notify_all();
+    return job;
+}
+
+void ConversionPipeline::waitFor(const ConversionJob& job, EventPump* pump) {
+    std::unique_lock lock(mutex_);
+    while (job.state != ConversionJob::State::Done) {
+        if (!pump) {
+            changed_.wait(lock);
+            continue;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+        lock.unlock();
+        pump->processEvents();
+        lock.lock();
+    }
+}
+
+void ConversionPipeline::discard(const ConversionJob& job) {
+    if (!job.stagingPath.isEmpty() && QFileInfo::exists(job.stagingPath))
+        QFile::remove(job.stagingPath);
+}
+
+std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable() {
+    const auto it = std::find_if(queued_.begin(), queued_.end(), [&](const auto& job) {
+        return std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) ==
+               runningKeys_.end();
+    });
+    if (it == queued_.end()) return nullptr;
+    auto job = *it;
+    queued_.erase(it);
+    return job;
+}
+
+void ConversionPipeline::work() {
+    // The worker's own copy of the export context: its own kept converter, work folder and
+    // office suite versions; lines and messages go to the job in hand.
+    ExportContext context = base_;
+    std::unique_ptr<WarmConverter> warm;
+    if (context.tools.keepConverterRunning) {
+        warm = std::make_unique<WarmConverter>(fnConverterProgram(context.tools));
+        context.warmConverter = warm.get();
+    }
+    Reporter reporter = base_.services.reporter ? *base_.services.reporter : Reporter();
+    context.services.reporter = &reporter;
+    context.services.pump = nullptr;
+    // Workers share the run's work folder: what a conversion writes there is named after its
+    // source file, and conversions of files of the same name never run at the same time.
+    const QString& workFolder = workFolder_;
+    for (;;) {
+        std::shared_ptr<ConversionJob> job;
+        long long number = 0;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return ending_ || (job = nextRunnable()) != nullptr; });
+            if (!job) return;
+            job->state = ConversionJob::State::Running;
+            runningKeys_.push_back(job->conflictKey);
+            number = ++staged_;
+        }
+        ConversionJob& j = *job;
+        reporter.holdIn(&j.held);
+        context.services.messages = &j.held;
+        // The store file is written under a temporary name; the run checks its owner and moves
+        // it into place when the request's turn comes.
+        context.storeGuard = [&j](const QString& storePath) {
+            j.storePath = storePath;
+            j.linesBeforeStore = j.held.size();
+            return QString();
+        };
+        context.stageStoreFile = [&j, number](const QString& storePath) {
+            const QFileInfo final(storePath);
+            j.stagingPath = final.absolutePath() + QLatin1Char('/') +
+                            partialFilePrefix(QStringLiteral("vpub")) +
+                            QStringLiteral("stage%1-").arg(number) + final.fileName();
+            return j.stagingPath;
+        };
+        ExportResult result;
+        try {
+            result = convert_(context, j, workFolder);
+        } catch (const std::exception& e) {
+            result = {QString(), false, QString::fromUtf8(e.what())};
+        }
+        reporter.holdIn(nullptr);
+        context.services.messages = nullptr;
+        context.storeGuard = nullptr;
+        context.stageStoreFile = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            j.result = std::move(result);
+            j.state = ConversionJob::State::Done;
+            runningKeys_.erase(std::find(runningKeys_.begin(), runningKeys_.end(), j.conflictKey));
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace vpub

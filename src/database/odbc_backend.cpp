@@ -6,6 +6,7 @@
 
 #include "database/backend.h"
 #include "database/connection_string.h"
+#include "database/odbc_driver.h"
 #include "database/session.h"
 
 namespace vpub::detail {
@@ -38,6 +39,14 @@ QString fullConnectionString(const ConnectionSpec& spec) {
     if (!spec.password.isEmpty() && !hasKey(s, "PWD") && !hasKey(s, "PASSWORD"))
         s += QLatin1String(";PWD=") + odbcValue(spec.password);
     return fnWithoutDriverLogs(s) + QLatin1Char(';');
+}
+
+// VPUB_ODBC_CLIENT=qt goes through Qt's own ODBC driver instead of the project's client on the
+// ODBC C API: slower (it describes the columns at every execution and fetches text as
+// UTF-16), kept for comparison and as a way round a driver that the client does not suit.
+bool usesQtClient() {
+    return qEnvironmentVariable("VPUB_ODBC_CLIENT")
+               .compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0;
 }
 
 // The driver's text without the driver manager's trailer.
@@ -100,10 +109,15 @@ private:
 };
 
 void OdbcBackend::open(const ConnectionSpec& spec, const QString& qtName) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-        throw DbError(DbErrorKind::CannotOpen,
-                      QStringLiteral("The ODBC driver of Qt SQL is not installed"));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), qtName);
+    QSqlDatabase db;
+    if (usesQtClient()) {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+            throw DbError(DbErrorKind::CannotOpen,
+                          QStringLiteral("The ODBC driver of Qt SQL is not installed"));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), qtName);
+    } else {
+        db = QSqlDatabase::addDatabase(new OdbcDriver, qtName);  // owned by Qt's registry
+    }
     db.setDatabaseName(fullConnectionString(spec));
     if (!db.open()) {
         const QSqlError e = db.lastError();

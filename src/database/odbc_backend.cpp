@@ -3,6 +3,7 @@
 // SQL-92 and fails loudly where that is not enough.
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <limits>
 
 #include "database/backend.h"
 #include "database/connection_string.h"
@@ -188,7 +189,11 @@ QVariant OdbcBackend::toBound(const QVariant& value, int columnType) const {
         d.setTime(QTime(d.time().hour(), d.time().minute(), d.time().second()));
         return d;
     }
-    if (v.typeId() == QMetaType::LongLong && !v.isNull() && columnType != adotype::kBigInt)
+    // Whole numbers go as 32-bit where they fit; a larger one keeps its 64 bits rather than
+    // being cut to a different number.
+    if (v.typeId() == QMetaType::LongLong && !v.isNull() && columnType != adotype::kBigInt &&
+        v.toLongLong() >= std::numeric_limits<int>::min() &&
+        v.toLongLong() <= std::numeric_limits<int>::max())
         return v.toInt();
     return v;
 }

@@ -278,13 +278,16 @@ void compareServerStatements(const Options& o, const QString& server, const QStr
         QDir(d.folder).removeRecursively();
     }
     removeDriverLog(QCoreApplication::applicationPid());
-    // The driver's own catalogue queries: it reads column details when Qt SQL describes a
-    // result (once per table and connection) and the name length when Qt SQL connects.
+    // The driver's own catalogue queries: it reads column details when a result is described
+    // (once per table and connection) and the name length when Qt's driver connects; the
+    // project's client asks for the client encoding once per connection.
     int own[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
         for (auto it = counts[side].begin(); it != counts[side].end();) {
-            const bool driverOwn = it.key().startsWith(QLatin1String("select n.nspname")) ||
-                                   it.key().startsWith(QLatin1String("show max_identifier_length"));
+            const bool driverOwn =
+                it.key().startsWith(QLatin1String("select n.nspname")) ||
+                it.key().startsWith(QLatin1String("show max_identifier_length")) ||
+                it.key() == QLatin1String("SHOW client_encoding");
             if (!driverOwn) {
                 ++it;
                 continue;
@@ -304,7 +307,7 @@ void compareServerStatements(const Options& o, const QString& server, const QStr
                                : "DIFFERENT");
     for (const QString& line : diff) std::printf("%s\n", qPrintable(line));
     std::printf(
-        "  besides, the driver's own catalogue queries: %d for the program's run, %d for "
+        "  besides, the drivers' own catalogue queries: %d for the program's run, %d for "
         "the reference\n",
         own[0], own[1]);
     check(diff.isEmpty() && total > 0, QStringLiteral("the reference runs other statements"));

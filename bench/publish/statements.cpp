@@ -21,6 +21,9 @@ QString normalised(QString statement) {
     // ODBC driver to the server as "$1", "$2", ...
     static const QRegularExpression named(QStringLiteral("[:$]\\d+"));
     statement.replace(named, QStringLiteral("?"));
+    // The driver names its per-statement savepoints after the statement handle's address.
+    static const QRegularExpression address(QStringLiteral("0x[0-9a-fA-F]+"));
+    statement.replace(address, QStringLiteral("0x?"));
     static const QRegularExpression update(QStringLiteral("^(UPDATE \\S+ SET )(.*)( WHERE .*)$"));
     static const QRegularExpression insert(
         QStringLiteral("^(INSERT INTO \\S+ \\()([^)]*)(\\).*)$"));
@@ -56,7 +59,9 @@ QMap<QString, int> driverLogCounts(const QString& logFile) {
     while (!f.atEnd()) {
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
         if (const auto m = sent.match(line); m.hasMatch()) {
-            if (!m.captured(1).startsWith(QLatin1String("DEALLOCATE")))
+            // A plan released when its statement is freed (alone, or inside the driver's
+            // savepoint when a transaction is open) is housekeeping, not the run's work.
+            if (!m.captured(1).contains(QLatin1String("DEALLOCATE \"")))
                 ++counts[normalised(m.captured(1))];
         } else if (const auto p = prepared.match(line); p.hasMatch()) {
             plans.insert(p.captured(2), normalised(p.captured(1)));

@@ -3,9 +3,11 @@
 // SQL-92 and fails loudly where that is not enough.
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <limits>
 
 #include "database/backend.h"
 #include "database/connection_string.h"
+#include "database/odbc_driver.h"
 #include "database/session.h"
 
 namespace vpub::detail {
@@ -38,6 +40,14 @@ QString fullConnectionString(const ConnectionSpec& spec) {
     if (!spec.password.isEmpty() && !hasKey(s, "PWD") && !hasKey(s, "PASSWORD"))
         s += QLatin1String(";PWD=") + odbcValue(spec.password);
     return fnWithoutDriverLogs(s) + QLatin1Char(';');
+}
+
+// VPUB_ODBC_CLIENT=qt goes through Qt's own ODBC driver instead of the project's client on the
+// ODBC C API: slower (it describes the columns at every execution and fetches text as
+// UTF-16), kept for comparison and as a way round a driver that the client does not suit.
+bool usesQtClient() {
+    return qEnvironmentVariable("VPUB_ODBC_CLIENT")
+               .compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0;
 }
 
 // The driver's text without the driver manager's trailer.
@@ -100,10 +110,15 @@ private:
 };
 
 void OdbcBackend::open(const ConnectionSpec& spec, const QString& qtName) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-        throw DbError(DbErrorKind::CannotOpen,
-                      QStringLiteral("The ODBC driver of Qt SQL is not installed"));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), qtName);
+    QSqlDatabase db;
+    if (usesQtClient()) {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+            throw DbError(DbErrorKind::CannotOpen,
+                          QStringLiteral("The ODBC driver of Qt SQL is not installed"));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), qtName);
+    } else {
+        db = QSqlDatabase::addDatabase(new OdbcDriver, qtName);  // owned by Qt's registry
+    }
     db.setDatabaseName(fullConnectionString(spec));
     if (!db.open()) {
         const QSqlError e = db.lastError();
@@ -174,7 +189,11 @@ QVariant OdbcBackend::toBound(const QVariant& value, int columnType) const {
         d.setTime(QTime(d.time().hour(), d.time().minute(), d.time().second()));
         return d;
     }
-    if (v.typeId() == QMetaType::LongLong && !v.isNull() && columnType != adotype::kBigInt)
+    // Whole numbers go as 32-bit where they fit; a larger one keeps its 64 bits rather than
+    // being cut to a different number.
+    if (v.typeId() == QMetaType::LongLong && !v.isNull() && columnType != adotype::kBigInt &&
+        v.toLongLong() >= std::numeric_limits<int>::min() &&
+        v.toLongLong() <= std::numeric_limits<int>::max())
         return v.toInt();
     return v;
 }

@@ -439,6 +439,36 @@ TEST_P(BackendTest, RepeatedStatementsServeEachOpenSetAndFollowSchemaChanges) {
     EXPECT_EQ(after.text(QStringLiteral("DWGNO")), QStringLiteral("A"));
 }
 
+TEST_P(BackendTest, WriteTransactionsKeepOnCommitAndDropOnRollbackAlsoAfterAFailure) {
+    const QString table = uniqueName(QStringLiteral("Tx"));
+    db().createTable(table, requestColumns(false));
+    auto dwgs = [&] {
+        return column(db(), QStringLiteral("SELECT * FROM [%1] ORDER BY [DWGNO]").arg(table),
+                      QStringLiteral("DWGNO"));
+    };
+    const QString insert = QStringLiteral("INSERT INTO [%1] ([DWGNO], [SHEETNO]) VALUES (?, ?)");
+    db().beginWriteTransaction();
+    db().execute(insert.arg(table), {QStringLiteral("kept"), QStringLiteral("1")});
+    db().commit();
+    db().beginWriteTransaction();
+    db().execute(insert.arg(table), {QStringLiteral("dropped"), QStringLiteral("1")});
+    EXPECT_EQ(dwgs(), (QStringList{QStringLiteral("dropped"), QStringLiteral("kept")}))
+        << "the transaction's own reads see its writes";
+    db().rollback();
+    EXPECT_EQ(dwgs(), QStringList{QStringLiteral("kept")});
+    // A statement that fails inside the transaction: the rollback still leaves a usable
+    // connection in autocommit, whose next write stays.
+    db().beginWriteTransaction();
+    db().execute(insert.arg(table), {QStringLiteral("lost"), QStringLiteral("1")});
+    EXPECT_EQ(kindOf([&] { db().execute(QStringLiteral("DELETE FROM [NoSuchTable_tx]")); }),
+              DbErrorKind::TableNotFound);
+    db().rollback();
+    db().execute(insert.arg(table), {QStringLiteral("later"), QStringLiteral("1")});
+    db().close();
+    db().open();
+    EXPECT_EQ(dwgs(), (QStringList{QStringLiteral("kept"), QStringLiteral("later")}));
+}
+
 TEST_P(BackendTest, ClosingTheConnectionFinishesOpenRecordSets) {
     const QString table = uniqueName(QStringLiteral("Close"));
     db().createTable(table, requestColumns(false));

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "export/path_text.h"
 #include "export/warm_converter.h"
 #include "platform/event_pump.h"
-#include "export/path_text.h"
 #include "platform/files.h"
 #include "reporting/reporter.h"
 

@@ -4,8 +4,8 @@
 
 namespace vpub {
 
-void HeldReport::addLine(const QString& message, ProgressTarget* target,
-                         const QString& targetKind, bool isError) {
+void HeldReport::addLine(const QString& message, ProgressTarget* target, const QString& targetKind,
+                         bool isError) {
     Entry e;
     e.kind = Kind::Line;
     e.text = message;

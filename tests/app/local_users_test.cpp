@@ -287,7 +287,10 @@ TEST(LocalUsers, StopSignalEndsTheRunCleanly) {
             f.addDrawingRequest(QStringLiteral("AB-0001-01"));
             f.addDrawingRequest(QStringLiteral("AB-0002-SLOW"));
             QProcess run;
-            f.start(run, {QStringLiteral("--verbose")});
+            // One conversion at a time, so that the earlier request is done when the slow one
+            // starts (the kill soak stops runs that convert several at once).
+            f.start(run,
+                    {QStringLiteral("--verbose"), QStringLiteral("--jobs"), QStringLiteral("1")});
             const qint64 converter = waitForPid(pidFile);
             ASSERT_GT(converter, 0) << "the slow conversion never started";
             ::kill(pid_t(run.processId()), c.signal);

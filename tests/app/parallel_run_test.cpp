@@ -66,8 +66,9 @@ QStringList normalised(const QStringList& lines, const QString& site) {
 QStringList storeFiles(const SiteFixture& f) {
     const QDir store(f.site.workstation.CentralPath + QStringLiteral("/store"));
     QStringList out;
-    static const QRegularExpression pdfMoments(QStringLiteral(
-        R"(/(CreationDate|ModDate) ?\([^)]*\)|/ID ?\[[^\]]*\]|<\?xpacket begin.*<\?xpacket end[^>]*>)"),
+    static const QRegularExpression pdfMoments(
+        QStringLiteral(
+            R"(/(CreationDate|ModDate) ?\([^)]*\)|/ID ?\[[^\]]*\]|<\?xpacket begin.*<\?xpacket end[^>]*>)"),
         QRegularExpression::DotMatchesEverythingOption);
     for (const QString& name : store.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         QFile file(store.filePath(name));
@@ -76,7 +77,8 @@ QStringList storeFiles(const SiteFixture& f) {
         if (name.endsWith(QLatin1String(".PDF"), Qt::CaseInsensitive))
             content = QString::fromLatin1(content).remove(pdfMoments).toLatin1();
         out << name + QLatin1Char(' ') +
-                   QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+                   QString::fromLatin1(
+                       QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     }
     return out;
 }
@@ -93,13 +95,15 @@ struct RunResult {
 RunResult runWith(const QString& jobs) {
     SiteFixture f(QStringLiteral("site"));
     fillBacklog(f);
-    const vpub::test::Outcome run = f.run({QStringLiteral("--verbose"), QStringLiteral("--jobs"), jobs});
+    const vpub::test::Outcome run =
+        f.run({QStringLiteral("--verbose"), QStringLiteral("--jobs"), jobs});
     const QString site = f.dir.path();
     RunResult r;
     r.exitCode = run.exitCode;
     r.output = normalised(run.output.split(QLatin1Char('\n')), site);
     r.requests = normalised(f.requestsLeft(), site);
-    r.published = normalised(f.query(QStringLiteral("SELECT * FROM [PUBLISHED] ORDER BY [DOCNO], [SHEETNO]")), site);
+    r.published = normalised(
+        f.query(QStringLiteral("SELECT * FROM [PUBLISHED] ORDER BY [DOCNO], [SHEETNO]")), site);
     r.details = normalised(f.query(QStringLiteral("SELECT * FROM [LOGEXPORTDETAIL]")), site);
     r.errors = normalised(f.query(QStringLiteral("SELECT * FROM [LOGERRORS]")), site);
     r.marks = f.query(QStringLiteral("SELECT [Dwgno], [PartNo] FROM [NEWMAIN] ORDER BY [Dwgno]"));

@@ -132,7 +132,7 @@ TEST(ReadSettings, JunkNeverCrashes) {
     EXPECT_EQ(load(QByteArray("[TIME_OUT]=4\0\0", 14)).s.TIME_OUT, 4);
 }
 
-TEST(SaveSettings, WritesTheTwentySixKeysInOrder) {
+TEST(SaveSettings, WritesEveryKeyInOrder) {
     TempDir dir;
     const QString path =
         dir.write(QStringLiteral("Vpublisher.Ini"),
@@ -154,7 +154,7 @@ TEST(SaveSettings, WritesTheTwentySixKeysInOrder) {
                    "[DISTILLER_FILE]=\r\n[RASTER_XSIZE]=0\r\n[RASTER_YSIZE]=0\r\n"
                    "[RASTER_BITSPP]=0\r\n[RASTER_BACKCOLOUR]=\r\n[RASTER_DPI]=2\r\n"
                    "[TIME_OUT]=0\r\n[BOID_OUTPUTFIELD]=\r\n[REDLINES]=False\r\n"
-                   "[TYPEX]=False\r\n[NOMISC]=True\r\n"));
+                   "[TYPEX]=False\r\n[NOMISC]=True\r\n[PARALLEL_CONVERSIONS]=0\r\n"));
 }
 
 TEST(SaveSettings, RoundTripKeepsEveryValue) {

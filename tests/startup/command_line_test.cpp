@@ -90,6 +90,7 @@ TEST(CommandLine, OptionsOutsideValuesAreKnownOrUsageErrors) {
         QStringList unknown;
         bool check;
         QString metrics;
+        int jobs = -1;
     } cases[] = {
         {{QStringLiteral("-n")}, {}, {QStringLiteral("-n")}, false, {}},
         {{QStringLiteral("-V"), QStringLiteral("--dry-run")},
@@ -116,6 +117,15 @@ TEST(CommandLine, OptionsOutsideValuesAreKnownOrUsageErrors) {
         {{QStringLiteral("--metrics=/m/v.prom")}, {}, {}, false, QStringLiteral("/m/v.prom")},
         {{QStringLiteral("--metrics")}, {}, {QStringLiteral("--metrics")}, false, {}},
         {{QStringLiteral("--metrics=")}, {}, {QStringLiteral("--metrics=")}, false, {}},
+        {{QStringLiteral("--jobs"), QStringLiteral("3")}, {}, {}, false, {}, 3},
+        {{QStringLiteral("--jobs=0")}, {}, {}, false, {}, 0},
+        {{QStringLiteral("--jobs"), QStringLiteral("-1")},
+         {},
+         {QStringLiteral("--jobs"), QStringLiteral("-1")},
+         false,
+         {}},
+        {{QStringLiteral("--jobs=two")}, {}, {QStringLiteral("--jobs=two")}, false, {}},
+        {{QStringLiteral("--jobs")}, {}, {QStringLiteral("--jobs")}, false, {}},
     };
     for (const auto& c : cases) {
         const CommandLine cl = parseCommandLine(c.args);
@@ -124,5 +134,6 @@ TEST(CommandLine, OptionsOutsideValuesAreKnownOrUsageErrors) {
         EXPECT_EQ(cl.unknownOptions, c.unknown) << name;
         EXPECT_EQ(cl.check, c.check) << name;
         EXPECT_EQ(cl.metricsFile, c.metrics) << name;
+        EXPECT_EQ(cl.jobs, c.jobs) << name;
     }
 }

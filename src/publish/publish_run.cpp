@@ -13,6 +13,7 @@
 #include "platform/message_service.h"
 #include "platform/system_env.h"
 #include "publish/publish_logs.h"
+#include "publish/request_claims.h"
 #include "publish/run_lock.h"
 #include "reporting/reporter.h"
 
@@ -155,11 +156,14 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
                          QString::number(counts.documents));
             RequestWalk walk(c, fieldMaps, *publish, target, logId);
             walk.setMainConnection(&requestsTable.connection());
+            RequestClaims claims(requestsTable.connection(), requestsTable.name());
+            if (claims.active()) walk.setClaims(&claims);
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;
             counts.byOutcome = walk.counts().byOutcome;
             counts.exported = walk.counts().exported;
+            counts.skipped = walk.counts().skipped;
             requests.close();
             if (counts.documents != 0)
                 subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(),

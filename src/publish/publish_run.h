@@ -21,6 +21,7 @@ class DocumentStore;
 struct ExportContext;
 class ProgressTarget;
 class RecordSet;
+class RequestClaims;
 
 // Exports one document file into the file store (the export dispatcher in the program; tests
 // may give their own).
@@ -51,6 +52,9 @@ struct RunCounts {
     // Requests by outcome, under the labels of fnRequestOutcomeLabels(); documents exported.
     QMap<QString, long long> byOutcome;
     long long exported = 0;
+    // Requests left to another publisher of the same server data set (neither successes nor
+    // failures).
+    long long skipped = 0;
     // False when the run could not work through the request table (no publish database, the
     // table could not be read): its requests are still pending, and the run must not pass
     // for a success.
@@ -67,6 +71,8 @@ public:
     // The connection of the request table (and of the documents it marks in the main
     // database): each request's writes to it are one transaction. Null: each write commits.
     void setMainConnection(Connection* main) { main_.connection = main; }
+    // Claims each request before handling it (several publishers over one server data set).
+    void setClaims(RequestClaims* claims) { claims_ = claims; }
     // False when reading the request table failed before its end.
     bool run(RecordSet& requests);
     const RunCounts& counts() const { return counts_; }
@@ -107,6 +113,8 @@ private:
     bool writeRow(Request& request, bool unpublish);
     ExportResult exportGuarded(Request& request, const QString& source);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
+    // Handles the current request unless another publisher has it or has handled it.
+    void handleClaimed(RecordSet& requests);
     void markFailed(RecordSet& requests, bool failed, const QString& comment);
     void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);
     void progress(const QString& line);
@@ -129,6 +137,7 @@ private:
     Connection& publish_;
     WriteGroup publishWrites_{&publish_};
     WriteGroup main_;
+    RequestClaims* claims_ = nullptr;
     ProgressTarget* target_;
     long logId_;
     RunCounts counts_;

@@ -24,6 +24,9 @@ struct RowLocator {
     QString paramSql = QStringLiteral("?");  // how a bound locator value is written in SQL
     bool pageable = false;         // stable and ordered: a walk can page with "locator > ?"
     bool changesOnUpdate = false;  // an update gives the row a new locator (read it back)
+    // SQL text selecting a value that changes whenever the row is written ("" when the backend
+    // has none): tells whether another connection changed a row since it was read.
+    QString version;
 };
 
 // One page of an updatable walk: rows of `table` matching `where`, after `afterLocator`.
@@ -33,7 +36,8 @@ struct PageQuery {
     QString where;        // rendered condition, may be empty
     QString orderBy;      // rendered, may be empty
     bool afterLocator = false;
-    int limit = 0;  // 0: no limit
+    int limit = 0;             // 0: no limit
+    bool withVersion = false;  // the row version follows the locator (when the backend has one)
 };
 
 class Backend {

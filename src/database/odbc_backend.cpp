@@ -352,11 +352,14 @@ RowLocator OdbcBackend::locator(Session& session, const QString& table) {
     QStringList keys;
     for (const ColumnInfo& c : session.columns(table))
         if (c.primaryKey) keys.append(c.name);
-    if (keys.size() == 1) return {quote(keys.first()), QStringLiteral("?"), true, false};
+    // PostgreSQL gives every written row version a new xmin.
+    const QString version =
+        dialect_ == Dialect::PostgreSql ? QStringLiteral("CAST(xmin AS text)") : QString();
+    if (keys.size() == 1) return {quote(keys.first()), QStringLiteral("?"), true, false, version};
     // Without a one-column key PostgreSQL still finds a row by its physical address, which
     // moves when the row is updated.
     if (dialect_ == Dialect::PostgreSql)
-        return {QStringLiteral("ctid"), QStringLiteral("CAST(? AS tid)"), false, true};
+        return {QStringLiteral("ctid"), QStringLiteral("CAST(? AS tid)"), false, true, version};
     return {};
 }
 
@@ -365,6 +368,8 @@ QString OdbcBackend::pageSql(const PageQuery& page, const RowLocator& locator) c
     if (page.limit > 0 && dialect_ == Dialect::SqlServer)
         s += QStringLiteral("TOP %1 ").arg(page.limit);
     s += locator.expression + QLatin1String(" AS vpub_locator");
+    if (page.withVersion && !locator.version.isEmpty())
+        s += QLatin1String(", ") + locator.version + QLatin1String(" AS vpub_version");
     for (const QString& c : page.columns) s += QLatin1String(", ") + quote(c);
     s += QLatin1String(" FROM ") + quote(page.table);
     if (!page.where.isEmpty()) s += QLatin1String(" WHERE ") + page.where;

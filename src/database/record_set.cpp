@@ -190,4 +190,8 @@ void RecordSet::deleteCurrent() {
     source().deleteCurrent();
 }
 
+RowState RecordSet::resync() {
+    return source().resync();
+}
+
 }  // namespace vpub

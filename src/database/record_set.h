@@ -20,6 +20,8 @@ class RowSource;
 
 enum class CursorType { ForwardOnly, Static, Keyset, Dynamic };
 enum class LockType { ReadOnly, Optimistic };
+// What reading the current row again found.
+enum class RowState { Unchanged, Changed, Gone };
 
 // Rows of a query, one current row at a time. A read-only set streams its rows from the
 // driver; an optimistic (updatable) set must select from one table and walks it in pages by a
@@ -71,6 +73,11 @@ public:
     void cancelUpdate();
     // Deletes the current row only; the set stays on it until MoveNext.
     void deleteCurrent();
+    // Reads the current row again (updatable sets only): another program may have changed it
+    // since its page was read, or deleted it or changed it so that it no longer matches the
+    // query (Gone: the set stays on it until MoveNext, and it has no values). Pending changes
+    // are dropped.
+    RowState resync();
 
 private:
     int indexOf(const QString& name) const;

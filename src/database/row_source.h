@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "database/backend.h"
+#include "database/record_set.h"
 #include "database/session.h"
 
 namespace vpub::detail {
@@ -25,6 +26,7 @@ public:
     virtual void update();
     virtual void cancelUpdate();
     virtual void deleteCurrent();
+    virtual RowState resync();
 };
 
 [[noreturn]] void throwReadOnly();
@@ -81,12 +83,14 @@ public:
     void update() override;
     void cancelUpdate() override;
     void deleteCurrent() override;
+    RowState resync() override;
 
 private:
     struct Row {
         QVariant locator;
         QVariantList values;
         bool deleted = false;
+        QVariant version;  // invalid when the backend has no row version
     };
     enum class Edit { None, Changing, Adding };
 

@@ -45,7 +45,7 @@ public:
     bool canCreateEmptyTable() const override { return false; }
 
     RowLocator locator(Session&, const QString&) override {
-        return {QStringLiteral("rowid"), QStringLiteral("?"), true, false};
+        return {QStringLiteral("rowid"), QStringLiteral("?"), true, false, QString()};
     }
     QString pageSql(const PageQuery& page, const RowLocator& locator) const override;
     QString insertSql(const QString& table, const QStringList& columns,

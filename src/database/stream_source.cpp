@@ -18,6 +18,9 @@ void RowSource::cancelUpdate() {}
 void RowSource::deleteCurrent() {
     throwReadOnly();
 }
+RowState RowSource::resync() {
+    throwReadOnly();
+}
 
 void throwReadOnly() {
     throw DbError(DbErrorKind::Unsupported,

@@ -63,17 +63,19 @@ void UpdatableSource::requireOpen() const {
 QList<UpdatableSource::Row> UpdatableSource::fetch(const QString& where, const QVariantList& bound,
                                                    const QString& orderBy, int limit) {
     Backend& b = session_->backend();
-    const PageQuery page{query_.table, columnNames(), where, orderBy, false, limit};
+    const bool versioned = !locator_.version.isEmpty();
+    const PageQuery page{query_.table, columnNames(), where, orderBy, false, limit, versioned};
     KeptQuery q = session_->runKept(b.pageSql(page, locator_), bound);
     QList<Row> rows;
     lastRawCount_ = 0;
+    const int first = versioned ? 2 : 1;
     while (q->next()) {
-        Row r{q->value(0), {}, false};
+        Row r{q->value(0), {}, false, versioned ? q->value(1) : QVariant()};
         ++lastRawCount_;
         lastLocator_ = r.locator;
         if (appendedLocators_.contains(locatorKey(r.locator))) continue;
         for (int i = 0; i < columns_.size(); ++i)
-            r.values.append(q->isNull(i + 1) ? QVariant() : q->value(i + 1));
+            r.values.append(q->isNull(i + first) ? QVariant() : q->value(i + first));
         rows.append(r);
     }
     return rows;
@@ -276,7 +278,7 @@ void UpdatableSource::insertRow() {
     KeptQuery q = session_->runKept(b.insertSql(query_.table, names, locator_), bound);
     const QVariant locator = b.insertedLocator(*q);
     q.release();
-    Row row{locator, {}, false};
+    Row row{locator, {}, false, QVariant()};
     QList<Row> reread;
     if (locator.isValid() && !locator.isNull()) {
         const int rawCount = lastRawCount_;
@@ -318,6 +320,33 @@ void UpdatableSource::updateRow() {
     q.release();
     for (auto it = changes_.cbegin(); it != changes_.cend(); ++it)
         r->values[it.key()] = b.toBound(it.value(), columns_[it.key()].type);
+}
+
+RowState UpdatableSource::resync() {
+    requireOpen();
+    cancelUpdate();
+    Row* r = currentRow();
+    if (!r || r->deleted) throwNoCurrentRow();
+    QVariantList bound = query_.bound;
+    bound.append(r->locator);
+    // A read of one row must not move where the walk pages on from.
+    const int rawCount = lastRawCount_;
+    const QVariant lastLocator = lastLocator_;
+    const QList<Row> fresh =
+        fetch(combinedWhere(locator_.expression + QLatin1String(" = ") + locator_.paramSql), bound,
+              QString(), 0);
+    lastRawCount_ = rawCount;
+    lastLocator_ = lastLocator;
+    if (fresh.isEmpty()) {
+        r->deleted = true;
+        return RowState::Gone;
+    }
+    const Row& now = fresh.first();
+    // Without a row version, a change that wrote the same values again passes unseen.
+    const bool changed = r->version.isValid() ? now.version != r->version : now.values != r->values;
+    r->values = now.values;
+    r->version = now.version;
+    return changed ? RowState::Changed : RowState::Unchanged;
 }
 
 void UpdatableSource::deleteCurrent() {

@@ -17,6 +17,7 @@
 #include "platform/system_env.h"
 #include "publish/conversion_pipeline.h"
 #include "publish/publish_logs.h"
+#include "publish/request_claims.h"
 #include "publish/request_lookahead.h"
 #include "publish/run_lock.h"
 #include "reporting/reporter.h"
@@ -195,11 +196,14 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
                     requestsTable.connection(), sql, *pipelining.pipeline);
                 walk.setPipeline(pipelining.pipeline.get(), pipelining.lookahead.get());
             }
+            RequestClaims claims(requestsTable.connection(), requestsTable.name());
+            if (claims.active()) walk.setClaims(&claims);
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;
             counts.failures = walk.counts().failures;
             counts.byOutcome = walk.counts().byOutcome;
             counts.exported = walk.counts().exported;
+            counts.skipped = walk.counts().skipped;
             requests.close();
             if (counts.documents != 0)
                 subSaveRunLog(*publish, counts.successes, logId, walk.lastRequestDate(),

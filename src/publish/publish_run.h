@@ -22,6 +22,7 @@ class DocumentStore;
 struct ExportContext;
 class ProgressTarget;
 class RecordSet;
+class RequestClaims;
 class RequestLookahead;
 
 // Exports one document file into the file store (the export dispatcher in the program; tests
@@ -63,6 +64,9 @@ struct RunCounts {
     // Requests by outcome, under the labels of fnRequestOutcomeLabels(); documents exported.
     QMap<QString, long long> byOutcome;
     long long exported = 0;
+    // Requests left to another publisher of the same server data set (neither successes nor
+    // failures).
+    long long skipped = 0;
     // False when the run could not work through the request table (no publish database, the
     // table could not be read): its requests are still pending, and the run must not pass
     // for a success.
@@ -84,6 +88,8 @@ public:
         pipeline_ = pipeline;
         lookahead_ = lookahead;
     }
+    // Claims each request before handling it (several publishers over one server data set).
+    void setClaims(RequestClaims* claims) { claims_ = claims; }
     // False when reading the request table failed before its end.
     bool run(RecordSet& requests);
     const RunCounts& counts() const { return counts_; }
@@ -127,6 +133,8 @@ private:
     // Why the store file may not be written for this request ("" when it may).
     QString storeFileOwner(const Request& request, const QString& storePath);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
+    // Handles the current request unless another publisher has it or has handled it.
+    void handleClaimed(RecordSet& requests);
     void markFailed(RecordSet& requests, bool failed, const QString& comment);
     void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);
     void progress(const QString& line);
@@ -149,6 +157,7 @@ private:
     Connection& publish_;
     WriteGroup publishWrites_{&publish_};
     WriteGroup main_;
+    RequestClaims* claims_ = nullptr;
     ProgressTarget* target_;
     long logId_;
     RunCounts counts_;

@@ -18,6 +18,7 @@
 #include "publish/publish_logs.h"
 #include "publish/publish_output.h"
 #include "publish/publish_run.h"
+#include "publish/request_claims.h"
 #include "publish/request_lookahead.h"
 #include "publish/selection_rules.h"
 #include "reporting/reporter.h"
@@ -50,17 +51,33 @@ bool RequestWalk::run(RecordSet& requests) {
             reportError(e.description());
             return false;
         }
-        Request request = readRequest(requests);
-        if (lookahead_) lookahead_->fill();
-        const Outcome outcome = handle(request);
-        finish(requests, request, outcome);
         try {
+            handleClaimed(requests);
             requests.moveNext();
         } catch (const DbError& e) {
             reportError(e.description());
             return false;
         }
     }
+}
+
+void RequestWalk::handleClaimed(RecordSet& requests) {
+    std::optional<RequestClaims::Held> held;
+    if (claims_) {
+        const RequestClaims::Result claim = claims_->claim(requests);
+        if (claim.outcome != RequestClaims::Outcome::Claimed) {
+            const QString line = RequestClaims::skipLine(claim);
+            if (!line.isEmpty()) progress(line);
+            ++counts_.skipped;
+            return;
+        }
+        held = claim.held;
+    }
+    Request request = readRequest(requests);
+    if (lookahead_) lookahead_->fill();
+    const Outcome outcome = handle(request);
+    finish(requests, request, outcome);
+    if (held) claims_->release(*held);
 }
 
 RequestWalk::Request RequestWalk::readRequest(RecordSet& requests) {

@@ -277,6 +277,67 @@ TEST_P(BackendTest, WalkDeletesAndUpdatesOnlyTheCurrentRowAcrossPages) {
     }
 }
 
+// A walk reads its rows in pages; another program may change or remove rows of the page
+// before the walk reaches them. Reading the current row again tells which: a row that is gone
+// (or no longer matches the query) has no values, a changed one shows its new values, and the
+// walk still visits every row once.
+TEST_P(BackendTest, ResyncSeesRowsAnotherConnectionChangedOrRemoved) {
+    const bool server = GetParam() == BackendKind::Odbc;
+    const QList<bool> variants = server ? QList<bool>{true, false} : QList<bool>{false};
+    for (const bool withKey : variants) {
+        const QString table = uniqueName(QStringLiteral("Resync"));
+        db().createTable(table, requestColumns(withKey));
+        for (const char* dwg : {"R1", "R2", "R3", "R4", "R5"})
+            appendRequest(db(), table, QLatin1String(dwg), QStringLiteral("1"), true);
+        RecordSet rs;
+        rs.open(db(), QStringLiteral("SELECT * FROM [%1] WHERE [FAILED] = -1").arg(table), {},
+                CursorType::Dynamic, LockType::Optimistic);
+        Connection other(specFor(GetParam(), dir_));
+        other.open();
+        const QString change = QStringLiteral(
+                                   "UPDATE [%1] SET [COMMENT] = ?, [FAILED] = ? "
+                                   "WHERE [DWGNO] = ?")
+                                   .arg(table);
+        other.execute(QStringLiteral("DELETE FROM [%1] WHERE [DWGNO] = 'R2'").arg(table));
+        other.execute(change, {QStringLiteral("marked"), true, QStringLiteral("R3")});
+        other.execute(change, {QStringLiteral("done"), false, QStringLiteral("R4")});
+        // Written again with the values it had: only a row version can tell.
+        other.execute(change, {QVariant(), true, QStringLiteral("R5")});
+        other.close();
+
+        // A changed row is found again by its key (or SQLite's rowid); by its physical address
+        // it is gone.
+        const bool stable = withKey || !server;
+        const RowState changed = stable ? RowState::Changed : RowState::Gone;
+        const RowState rewritten = !stable  ? RowState::Gone
+                                   : server ? RowState::Changed
+                                            : RowState::Unchanged;
+        const struct {
+            const char* dwg;
+            RowState state;
+        } expected[] = {{"R1", RowState::Unchanged},
+                        {"R2", RowState::Gone},
+                        {"R3", changed},
+                        {"R4", RowState::Gone},
+                        {"R5", rewritten}};
+        for (const auto& e : expected) {
+            ASSERT_FALSE(rs.eof()) << e.dwg;
+            ASSERT_EQ(rs.text(QStringLiteral("DWGNO")), QLatin1String(e.dwg));
+            const RowState state = rs.resync();
+            EXPECT_EQ(state, e.state) << e.dwg << " with key: " << withKey;
+            if (state == RowState::Gone) {
+                EXPECT_EQ(kindOf([&] { rs.value(QStringLiteral("DWGNO")); }),
+                          DbErrorKind::NoCurrentRow)
+                    << e.dwg;
+            } else if (state == RowState::Changed && QLatin1String(e.dwg) == QLatin1String("R3")) {
+                EXPECT_EQ(rs.text(QStringLiteral("COMMENT")), QStringLiteral("marked"));
+            }
+            rs.moveNext();
+        }
+        EXPECT_TRUE(rs.eof());
+    }
+}
+
 // Conditions and orderings of an updatable set name columns in any letter case, as a query
 // over the whole table does.
 TEST_P(BackendTest, UpdatableSetsMatchColumnNamesWithoutCase) {

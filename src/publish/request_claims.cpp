@@ -39,6 +39,19 @@ RequestClaims::RequestClaims(Connection& main, const QString& requestTable) : ma
                 identifyingColumns_.append(c.name);
     }
     if (keys.size() == 1 && isIntegerType(keys.first().type)) keyColumn_ = keys.first().name;
+    try {
+        const QVariant oid = main.scalar(
+            QStringLiteral("SELECT CAST(c.oid AS bigint) FROM pg_class c JOIN pg_namespace n ON "
+                           "n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+                           "lower(c.relname) = lower(?)"),
+            {requestTable});
+        if (!oid.isNull()) {
+            requestSpace_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(oid.toLongLong()));
+            documentSpace_ = ~requestSpace_;
+        }
+    } catch (const DbError&) {
+        // The program's own namespaces: right for one data set per database.
+    }
 }
 
 RequestClaims::~RequestClaims() {
@@ -100,13 +113,13 @@ RequestClaims::Result RequestClaims::claim(RecordSet& requests) {
         return result;
     }
     const Held held{requestKey(requests), stableHash(document)};
-    if (!tryLock(kRequestSpace, held.request)) {
+    if (!tryLock(requestSpace_, held.request)) {
         deferredDocuments_.insert(document);
         result.outcome = Outcome::ClaimedElsewhere;
         return result;
     }
-    if (!tryLock(kDocumentSpace, held.document)) {
-        unlock(kRequestSpace, held.request);
+    if (!tryLock(documentSpace_, held.document)) {
+        unlock(requestSpace_, held.request);
         deferredDocuments_.insert(document);
         result.outcome = Outcome::DocumentElsewhere;
         return result;
@@ -138,8 +151,8 @@ void RequestClaims::release(const Held& held) noexcept {
     for (qsizetype i = 0; i < held_.size(); ++i) {
         if (held_[i].request != held.request || held_[i].document != held.document) continue;
         held_.removeAt(i);
-        unlock(kDocumentSpace, held.document);
-        unlock(kRequestSpace, held.request);
+        unlock(documentSpace_, held.document);
+        unlock(requestSpace_, held.request);
         return;
     }
 }

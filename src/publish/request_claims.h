@@ -53,7 +53,9 @@ public:
     // has handled already).
     static QString skipLine(const Result& result);
 
-    // The lock keys: a namespace of this program's own, then a key within it.
+    // The lock keys: a namespace, then a key within it. Advisory locks hold for a whole
+    // database, which may keep several data sets in schemas of their own: each request table
+    // has namespaces of its own, made from its object id (these when it cannot be read).
     static constexpr std::int32_t kRequestSpace = 0x56505251;   // "VPRQ"
     static constexpr std::int32_t kDocumentSpace = 0x56504443;  // "VPDC"
     // A stable 32-bit hash (FNV-1a over UTF-8): the same in every publisher process.
@@ -66,6 +68,8 @@ private:
 
     Connection& main_;
     bool active_ = false;
+    std::int32_t requestSpace_ = kRequestSpace;
+    std::int32_t documentSpace_ = kDocumentSpace;
     QString keyColumn_;                // the request table's one-column integer key, if it has one
     QStringList identifyingColumns_;   // hashed when it has none
     QSet<QString> deferredDocuments_;  // documents with a request skipped earlier in this run

@@ -23,8 +23,8 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
     s.PUBLISH_HOUR = 7;
     s.RASTER_DPI = 300;
     s.TYPEX = true;
-    select(view::GENERALSETTINGS);
     s.PARALLEL_CONVERSIONS = 4;
+    select(view::GENERALSETTINGS);
     ASSERT_EQ(model().rows(), 28);
     const struct {
         int row;

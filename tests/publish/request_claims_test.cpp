@@ -210,3 +210,38 @@ TEST(RequestClaimKeys, HashIsStableAcrossProcesses) {
               RequestClaims::stableHash(QStringLiteral("AB-1\x1f"
                                                        "2")));
 }
+
+namespace {
+
+// Advisory locks hold for a whole database: a claim on a data set kept in one schema must not
+// stop the publisher of another schema's data set, whose requests have the same keys.
+TEST_F(RequestClaimsTest, DataSetsInOtherSchemasDoNotShareClaims) {
+    addRequests(1);
+    auto claimFirst = [](Connection& main, RequestClaims& claims) {
+        RecordSet requests;
+        requests.open(main, QStringLiteral("SELECT * FROM [PublishRequest] ORDER BY [ID]"), {},
+                      CursorType::Dynamic, LockType::Optimistic);
+        return claims.claim(requests).outcome;
+    };
+    RequestClaims here(f_->main(), QStringLiteral("PublishRequest"));
+    ASSERT_EQ(claimFirst(f_->main(), here), RequestClaims::Outcome::Claimed);
+
+    ServerSchema otherSchema;
+    RunFixture other(otherSchema.odbc());
+    DocumentSpec d{dwg(1)};
+    d.revdescription = QStringLiteral("1");
+    d.makeFile = false;
+    other.addDocument(d);
+    other.addRequest(d.dwgno, d.sheet);
+    RequestClaims there(other.main(), QStringLiteral("PublishRequest"));
+    EXPECT_EQ(claimFirst(other.main(), there), RequestClaims::Outcome::Claimed)
+        << "the same request key in another data set is free";
+
+    // Within one data set the claim still holds against a second publisher.
+    Connection second(f_->main().spec());
+    second.open();
+    RequestClaims rival(second, QStringLiteral("PublishRequest"));
+    EXPECT_NE(claimFirst(second, rival), RequestClaims::Outcome::Claimed);
+}
+
+}  // namespace

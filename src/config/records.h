@@ -34,6 +34,9 @@ struct PublisherSettings {
     bool REDLINES = false;
     bool TYPEX = false;
     bool NOMISC = false;
+    // Office documents a kept office instance prints before it is replaced by a new one; 0 or
+    // less: no such limit. A file without the key keeps the default.
+    std::int32_t OFFICE_RESTART_AFTER = 200;
 };
 
 // One row of "VpubMap.Ini".

@@ -28,7 +28,7 @@ struct SettingKey {
     }
 
 // The keys in file order.
-const std::array<SettingKey, 26> kSettingKeys = {
+const std::array<SettingKey, 27> kSettingKeys = {
     VPUB_SETTING(SOURCEDB_TYPE),
     VPUB_SETTING(SOURCEDB_PROVIDER_STRING),
     VPUB_SETTING(SOURCEDB_MAINDB_LOCATION),
@@ -55,6 +55,7 @@ const std::array<SettingKey, 26> kSettingKeys = {
     VPUB_SETTING(REDLINES),
     VPUB_SETTING(TYPEX),
     VPUB_SETTING(NOMISC),
+    VPUB_SETTING(OFFICE_RESTART_AFTER),
 };
 
 #undef VPUB_SETTING

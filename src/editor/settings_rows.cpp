@@ -90,6 +90,8 @@ const QList<SettingRow>& settingRows() {
             kTrueFalse),
         row("NOMISC", "Do not export documents with MISC in the title", &P::NOMISC, E::ValueList,
             kTrueFalse),
+        row("OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never",
+            &P::OFFICE_RESTART_AFTER),
     };
     return rows;
 }

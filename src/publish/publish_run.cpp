@@ -9,6 +9,7 @@
 #include "export/dispatcher.h"
 #include "export/export_context.h"
 #include "export/warm_converter.h"
+#include "export/warm_office.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/system_env.h"
@@ -132,6 +133,7 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
         // What a killed run's conversion left in the store goes before this run adds to it.
         fnRemoveLeftoverStoreFiles(settings, c.config->PathMaps);
         WarmConverterForRun warm(c.exportContext);
+        const WarmOfficeForContext warmOffice(c.exportContext, settings.OFFICE_RESTART_AFTER);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;

@@ -16,7 +16,7 @@ QStringList items(QComboBox* combo) {
 
 }  // namespace
 
-TEST_F(EditorTest, GeneralSettingsShowsTheTwentySixSettingsInOrder) {
+TEST_F(EditorTest, GeneralSettingsShowsTheTwentySevenSettingsInOrder) {
     PublisherSettings& s = state.config.settings;
     s.SOURCEDB_TYPE = QStringLiteral("ADOACCESS");
     s.PUBLISHDB_TYPE = QStringLiteral("ADOSQL");
@@ -24,7 +24,7 @@ TEST_F(EditorTest, GeneralSettingsShowsTheTwentySixSettingsInOrder) {
     s.RASTER_DPI = 300;
     s.TYPEX = true;
     select(view::GENERALSETTINGS);
-    ASSERT_EQ(model().rows(), 27);
+    ASSERT_EQ(model().rows(), 28);
     const struct {
         int row;
         const char *key, *caption, *value;
@@ -38,6 +38,7 @@ TEST_F(EditorTest, GeneralSettingsShowsTheTwentySixSettingsInOrder) {
         {24, "REDLINES", "Include Redlines in Output File", "False"},
         {25, "TYPEX", "Export the Digital Mask Redline(Layer 199)", "True"},
         {26, "NOMISC", "Do not export documents with MISC in the title", "False"},
+        {27, "OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never", "200"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(model().textMatrix(c.row, 0), QString::fromLatin1(c.key));

@@ -52,8 +52,7 @@ ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& inpu
         show(context, progress, QLatin1String("Opening ") + input);
         pump(context);
         show(context, progress, QLatin1String("Printing to ") + postScript);
-        failure =
-            printChecked(context, input, postScript, settings, OfficeKind::Word, progress);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Word, progress);
     }
     if (!failure.isEmpty()) return {postScript, false, failure};
     show(context, progress, QStringLiteral("Closing Word"));
@@ -69,8 +68,8 @@ ExportResult fnPrintPresentationToPostScript(ExportContext& context, const QStri
         show(context, progress, QLatin1String("Opening ") + input);
         pump(context);
         show(context, progress, QLatin1String("Printing to ") + postScript);
-        failure = printChecked(context, input, postScript, settings, OfficeKind::Presentation,
-                               progress);
+        failure =
+            printChecked(context, input, postScript, settings, OfficeKind::Presentation, progress);
     }
     return {postScript, failure.isEmpty(), failure};
 }
@@ -81,8 +80,7 @@ ExportResult fnPrintExcelToPostScript(ExportContext& context, const QString& inp
     QString failure;
     if (!fnOfficeVersion(context, failure).isEmpty()) {
         pump(context);
-        failure =
-            printChecked(context, input, postScript, settings, OfficeKind::Excel, nullptr);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Excel, nullptr);
     }
     if (failure.isEmpty()) return {postScript, true, {}};
     if (context.services.messages) context.services.messages->show(QString(), failure);

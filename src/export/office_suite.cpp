@@ -135,8 +135,8 @@ std::optional<QString> warmPrint(ExportContext& context, const QString& input,
     // The suite names the printed file after the document, as a print from the command line.
     const QString target =
         outFolder + QLatin1Char('/') + QFileInfo(source).completeBaseName() + QLatin1String(".ps");
-    const auto out = context.warmOffice->print(source, target, printer,
-                                               context.tools.officeTimeoutMs, context.services.pump);
+    const auto out = context.warmOffice->print(
+        source, target, printer, context.tools.officeTimeoutMs, context.services.pump);
     if (!out) return std::nullopt;
     if (out->timedOut) return timedOutText(context.tools, input);
     if (out->stopped) return QLatin1String("Printing ") + input + QLatin1String(" was stopped");

@@ -35,8 +35,7 @@ bool alive(qint64 pid) {
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z' &&
-           text[close + 2] != 'X';
+    return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }
 
 }  // namespace
@@ -106,14 +105,15 @@ bool WarmOffice::ensureRunning(EventPump* pump) {
     const QString helper = fnOfficeHelperProgram(options_.helperProgram);
     unavailable_ = helperStartProblem(helper);
     if (!unavailable_.isEmpty()) return false;
-    if (!folder_) folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                            QLatin1String("/vpub-office-XXXXXX"));
+    if (!folder_)
+        folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                  QLatin1String("/vpub-office-XXXXXX"));
     // Each instance starts from a fresh copy of the template, as a per-document print does.
     const QString profile = folder_->filePath(QStringLiteral("profile"));
     QDir(profile).removeRecursively();
-    unavailable_ = folder_->isValid() ? makeProfile_(profile)
-                                      : QLatin1String("no folder for its profile: ") +
-                                            folder_->errorString();
+    unavailable_ = folder_->isValid()
+                       ? makeProfile_(profile)
+                       : QLatin1String("no folder for its profile: ") + folder_->errorString();
     if (!unavailable_.isEmpty()) return false;
     ProcessRequest request;
     request.program = helper;
@@ -136,9 +136,8 @@ bool WarmOffice::ensureRunning(EventPump* pump) {
     }
     switch (greeting.state) {
         case LineServer::Reply::State::Line:
-            unavailable_ = QString::fromUtf8(greeting.line.startsWith("unavailable ")
-                                                 ? greeting.line.mid(12)
-                                                 : greeting.line);
+            unavailable_ = QString::fromUtf8(
+                greeting.line.startsWith("unavailable ") ? greeting.line.mid(12) : greeting.line);
             break;
         case LineServer::Reply::State::TimedOut:
             unavailable_ = QStringLiteral("it did not come up within %1 seconds")

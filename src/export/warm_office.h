@@ -26,9 +26,9 @@ public:
     struct Options {
         QString helperProgram;  // the helper; see fnOfficeHelperProgram
         QString officeProgram;
-        int restartAfter = 200;            // documents per instance; 0 or less: no limit
-        qint64 memoryLimitKiB = 1 << 20;   // resident memory of the instance; 0: no limit
-        int startTimeOutMs = 120000;       // until the instance takes jobs
+        int restartAfter = 200;           // documents per instance; 0 or less: no limit
+        qint64 memoryLimitKiB = 1 << 20;  // resident memory of the instance; 0: no limit
+        int startTimeOutMs = 120000;      // until the instance takes jobs
     };
     // Fills a new, empty profile folder for an instance; "" when done, else why not.
     using ProfileMaker = std::function<QString(const QString& profile)>;

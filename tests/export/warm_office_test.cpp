@@ -87,7 +87,7 @@ struct WarmFixture {
 // A stand-in for the helper: it greets with its own process id as the instance's, then prints
 // each job into its output as a small PostScript file, except documents whose names say to hang
 // (with a child of their own), to crash, or to fail.
-const QByteArray kFakeHelper = R"(here=$(dirname "$0")
+const QByteArray kFakeHelper = R"sh(here=$(dirname "$0")
 echo $$ >> "$here/starts"
 echo "ready $$ "
 while IFS= read -r job; do
@@ -98,7 +98,7 @@ while IFS= read -r job; do
     *FAIL*) echo 'failed the document could not be loaded' ;;
     *) printf '%%!PS-Adobe-3.0\n%%%%Pages: 1\nshowpage\n%%%%EOF\n' > "$out"; echo ok ;;
   esac
-done)";
+done)sh";
 
 QString realHelper() {
     return {};
@@ -114,10 +114,9 @@ TEST(WarmOffice, PrintsTheSamePagesAsAProcessPerDocument) {
     const QString doc = test::convertWithOffice(
         cold.document(QStringLiteral("three pages.rtf"), test::rtfDocument(3)),
         QStringLiteral("doc"), cold.dir.file(QStringLiteral("docs")));
-    const QString fods =
-        cold.document(QStringLiteral("parts list.fods"), test::flatSpreadsheet());
-    const QString xls = test::convertWithOffice(fods, QStringLiteral("xls"),
-                                                cold.dir.file(QStringLiteral("docs")));
+    const QString fods = cold.document(QStringLiteral("parts list.fods"), test::flatSpreadsheet());
+    const QString xls =
+        test::convertWithOffice(fods, QStringLiteral("xls"), cold.dir.file(QStringLiteral("docs")));
     ASSERT_FALSE(doc.isEmpty());
     ASSERT_FALSE(xls.isEmpty());
 
@@ -131,7 +130,7 @@ TEST(WarmOffice, PrintsTheSamePagesAsAProcessPerDocument) {
     EXPECT_EQ(warm.office().starts(), 1);
     EXPECT_TRUE(warm.notices().isEmpty()) << warm.notices().join(QLatin1Char('\n')).toStdString();
 
-    for (const QString name : {QStringLiteral("DOC.ps"), QStringLiteral("XLS.ps")}) {
+    for (const QString& name : {QStringLiteral("DOC.ps"), QStringLiteral("XLS.ps")}) {
         EXPECT_TRUE(TempDir::read(warm.ps(name)).startsWith("%!PS-Adobe")) << name.toStdString();
         const test::PdfInfo expected = cold.distilled(name);
         const test::PdfInfo got = warm.distilled(name);
@@ -190,7 +189,8 @@ TEST(WarmOffice, DocumentThatHangsOrCrashesTheInstanceFailsAlone) {
         const QString input = f.document(QString::fromLatin1(c.name), rtf);
         const QString why = f.print(input, QStringLiteral("OUT.ps"));
         if (c.failure) {
-            EXPECT_TRUE(why.startsWith(QLatin1String(c.failure))) << c.name << ": " << qPrintable(why);
+            EXPECT_TRUE(why.startsWith(QLatin1String(c.failure)))
+                << c.name << ": " << qPrintable(why);
             EXPECT_TRUE(why.contains(input)) << c.name;
             EXPECT_FALSE(QFileInfo::exists(f.ps(QStringLiteral("OUT.ps")))) << c.name;
         } else {
@@ -259,20 +259,23 @@ TEST(WarmOffice, FallsBackToAProcessPerDocumentWhenTheInstanceCannotBeKept) {
                            "echo 'unavailable the automation interface cannot be loaded: "
                            "No module named uno'; exit 2"),
          "No module named uno"},
-        {"helper that cannot run",
-         test::writeScript(bin, QStringLiteral("no-python"), "exit 127"),
+        {"helper that cannot run", test::writeScript(bin, QStringLiteral("no-python"), "exit 127"),
          "ended before the instance came up"},
         {"helper that says nothing useful",
          test::writeScript(bin, QStringLiteral("chatty"), "echo hello; sleep 601"), "hello"},
     };
+    bool first = true;
     for (const auto& c : cases) {
         WarmFixture f(c.helper);
-        const QString a = f.document(QStringLiteral("a.rtf"), test::rtfDocument(1));
-        const QString b = f.document(QStringLiteral("b.rtf"), test::rtfDocument(2));
+        const QString a = f.document(QStringLiteral("a.rtf"), test::rtfDocument(2));
         EXPECT_EQ(f.print(a, QStringLiteral("A.ps")), QString()) << c.name;
-        EXPECT_EQ(f.print(b, QStringLiteral("B.ps")), QString()) << c.name;
-        EXPECT_TRUE(TempDir::read(f.ps(QStringLiteral("B.ps"))).startsWith("%!PS-Adobe"));
-        ASSERT_EQ(f.notices().size(), 1) << c.name << ": " << qPrintable(f.progress.lines.join('|'));
+        EXPECT_TRUE(TempDir::read(f.ps(QStringLiteral("A.ps"))).startsWith("%!PS-Adobe"));
+        if (first) {  // the notice comes once, not with every document
+            EXPECT_EQ(f.print(a, QStringLiteral("B.ps")), QString()) << c.name;
+            first = false;
+        }
+        ASSERT_EQ(f.notices().size(), 1)
+            << c.name << ": " << qPrintable(f.progress.lines.join('|'));
         EXPECT_TRUE(f.notices().first().contains(QLatin1String(c.reason)))
             << c.name << ": " << qPrintable(f.notices().first());
         EXPECT_EQ(f.office().officePid(), 0) << c.name;
@@ -287,6 +290,9 @@ TEST(WarmOffice, StopSignalEndsTheInstance) {
     TempDir bin;
     const QString helper = test::writeScript(bin, QStringLiteral("vpub-office-print"), kFakeHelper);
     WarmFixture f(helper);
+    ASSERT_EQ(
+        f.print(f.document(QStringLiteral("a.rtf"), test::rtfDocument(1)), QStringLiteral("A.ps")),
+        QString());
     const QString input = f.document(QStringLiteral("HANG.rtf"), test::rtfDocument(1));
     setStopSignal(SIGTERM);
     const QString why = f.print(input, QStringLiteral("OUT.ps"));

@@ -180,12 +180,14 @@ double batchConvert(Bench& b, const QStringList& files) {
 
 // The route over `files` one after another; the milliseconds of each, or an empty list when one
 // failed.
-QList<double> routeEach(Bench& b, const QStringList& files, bool workbook) {
+QList<double> routeEach(Bench& b, const QStringList& files, bool workbook,
+                        QList<double>* printing = nullptr) {
     QList<double> each;
     for (const QString& f : files) {
         const double ms = b.route({QFileInfo(f).fileName(), f, workbook});
         if (ms < 0) return {};
         each << ms;
+        if (printing) *printing << b.printMs;
     }
     return each;
 }
@@ -208,26 +210,34 @@ QStringList copies(Bench& b, const QString& source, int count) {
 // The cost of one more document: the kept instance and a process per document by the median
 // of the documents after the first; the suite's batch by what the batch costs beyond a batch of
 // one, shared out.
-bool marginLine(Bench& b, const QString& name, const QStringList& files, bool workbook) {
+bool marginLine(Bench& b, int runs, const QString& name, const QStringList& files, bool workbook) {
     const QList<double> cold = routeEach(b, files, workbook);
-    QList<double> warm;
+    QList<double> warm, printing;
     QString unavailable;
     {
         const WarmOfficeForContext keep(&b.context, 200);
-        warm = routeEach(b, files, workbook);
+        warm = routeEach(b, files, workbook, &printing);
         unavailable = b.context.warmOffice->unavailableReason();
     }
-    const double one = batchConvert(b, files.mid(0, 1));
-    const double all = batchConvert(b, files);
-    if (cold.isEmpty() || warm.isEmpty() || one < 0 || all < 0 || !unavailable.isEmpty()) {
+    // The batch's own times vary more than its margin: the median of several runs of each.
+    QList<double> ones, alls;
+    for (int i = 0; i < runs; ++i) {
+        ones << batchConvert(b, files.mid(0, 1));
+        alls << batchConvert(b, files);
+    }
+    const double one = median(ones), all = median(alls);
+    if (cold.isEmpty() || warm.isEmpty() || ones.contains(-1) || alls.contains(-1) ||
+        !unavailable.isEmpty()) {
         std::printf("%-24s failed %s\n", qPrintable(name), qPrintable(unavailable));
         return false;
     }
     const double coldMs = median(cold.mid(1)), warmMs = median(warm.mid(1));
     const double batchMs = (all - one) / (files.size() - 1);
-    std::printf("%-24s %12.0f %12.0f %12.0f %10.2fx %10.2fx   (first document: kept %.0f ms)\n",
-                qPrintable(name), coldMs, warmMs, batchMs, warmMs / batchMs, coldMs / warmMs,
-                warm.first());
+    std::printf(
+        "%-24s %12.0f %12.0f %12.0f %10.2fx %10.2fx   (kept: printing %.0f ms of it; "
+        "first document %.0f ms)\n",
+        qPrintable(name), coldMs, warmMs, batchMs, warmMs / batchMs, coldMs / warmMs,
+        median(printing.mid(1)), warm.first());
     return warmMs / batchMs <= 1.5;
 }
 
@@ -236,7 +246,7 @@ bool marginLine(Bench& b, const QString& name, const QStringList& files, bool wo
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 5;
-    int batch = 6;
+    int batch = 12;
     QStringList extra;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -318,9 +328,9 @@ int main(int argc, char** argv) {
                 "kept/suite", "gain");
     std::printf("%-24s %12s %12s %12s %11s %11s\n", "", "(today)", "instance", "batch",
                 "(goal<=1.5)", "(process/kept)");
-    bool met = marginLine(b, QStringLiteral("memo.doc (2 pages)"),
+    bool met = marginLine(b, runs, QStringLiteral("memo.doc (2 pages)"),
                           copies(b, made + QStringLiteral("/memo.doc"), batch), false);
-    met = marginLine(b, QStringLiteral("sheet.xls (60 rows)"),
+    met = marginLine(b, runs, QStringLiteral("sheet.xls (60 rows)"),
                      copies(b, made + QStringLiteral("/sheet.xls"), batch), true) &&
           met;
     std::printf("kept instance within 1.5x of the suite's batch at the margin: %s\n",

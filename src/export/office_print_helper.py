@@ -45,9 +45,17 @@ def set_death_signal(sig):
         pass
 
 
+SOCKET = []  # the instance's socket, once it listens
+
+
 def end_group_and_exit(code):
     # The caller started this program as the leader of a process group that the instance
-    # shares: ending the group ends the instance as well.
+    # shares: ending the group ends the instance as well, and its socket goes with it.
+    for path in SOCKET:
+        try:
+            os.remove(path)
+        except OSError:
+            pass
     if os.getpgid(0) == os.getpid():
         os.killpg(0, signal.SIGKILL)
     os._exit(code)
@@ -239,6 +247,8 @@ def main():
         if instance.proc is not None and instance.proc.poll() is None:
             instance.proc.kill()
         return 2
+    if instance.socket:
+        SOCKET.append(instance.socket)
     threading.Thread(target=watch, args=(instance,), daemon=True).start()
     answer("ready %d %s" % (office_pid(instance.proc.pid), instance.socket))
     for line in sys.stdin:

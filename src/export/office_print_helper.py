@@ -33,7 +33,9 @@ END_GRACE_S = 5
 
 
 def answer(line):
-    sys.stdout.write(line.replace("\n", " ").replace("\r", " ") + "\n")
+    # UTF-8 whatever the locale says, as the caller writes and reads.
+    text = line.replace("\n", " ").replace("\r", " ") + "\n"
+    sys.stdout.buffer.write(text.encode("utf-8", "replace"))
     sys.stdout.flush()
 
 
@@ -251,9 +253,9 @@ def main():
         SOCKET.append(instance.socket)
     threading.Thread(target=watch, args=(instance,), daemon=True).start()
     answer("ready %d %s" % (office_pid(instance.proc.pid), instance.socket))
-    for line in sys.stdin:
+    for line in sys.stdin.buffer:
         try:
-            job = json.loads(line)
+            job = json.loads(line.decode("utf-8"))
             why = instance.print_document(job)
         except Exception as e:
             why = (str(e) or type(e).__name__).strip()

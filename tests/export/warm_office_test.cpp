@@ -155,7 +155,10 @@ TEST(WarmOffice, InstanceThatDiedIsReplacedWithoutFailingTheNextDocument) {
     ::kill(static_cast<pid_t>(first), SIGKILL);
     for (int i = 0; i < 100 && f.office().officePid() != 0; ++i) QThread::msleep(50);
 
-    ASSERT_EQ(f.print(a, QStringLiteral("B.ps")), QString());
+    // A name that tests the way it reaches the instance: quotes, a comma, letters beyond ASCII.
+    const QString b =
+        f.document(QStringLiteral("100% \"Zürich\", plan: 'B' -x.rtf"), test::rtfDocument(2));
+    ASSERT_EQ(f.print(b, QStringLiteral("B.ps")), QString());
     EXPECT_EQ(f.office().starts(), 2);
     EXPECT_NE(f.office().officePid(), first);
     EXPECT_NE(f.office().officePid(), 0);

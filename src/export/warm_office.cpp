@@ -160,9 +160,11 @@ std::optional<WarmOffice::Printed> WarmOffice::print(const QString& input, const
                                                      EventPump* pump) {
     if (!unavailable_.isEmpty()) return std::nullopt;
     if (!ensureRunning(pump)) return std::nullopt;
+    // The printer's name goes as a per-document print passes it.
+    const QString printerName = printer.trimmed().isEmpty() ? QString() : printer;
     const QJsonObject job{{QStringLiteral("input"), input},
                           {QStringLiteral("output"), output},
-                          {QStringLiteral("printer"), printer.trimmed()}};
+                          {QStringLiteral("printer"), printerName}};
     server_->writeLine(QJsonDocument(job).toJson(QJsonDocument::Compact));
     const LineServer::Reply reply = server_->readLine(timeOutMs, pump);
     Printed printed;

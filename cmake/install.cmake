@@ -4,6 +4,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS vpublisher vpub-dataset zuzavizar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The helper that keeps an office instance running: the publisher looks for it in
+# ../libexec/vpublisher from its own folder.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/src/export/office_print_helper.py
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vpublisher RENAME vpub-office-print)
 
 install(FILES
     ${PROJECT_SOURCE_DIR}/packaging/man/vpublisher.1

@@ -29,7 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "adduser, ghostscript, libreoffice-writer, libreoffice-calc, libreoffice-impress, \
 libqt6sql6-sqlite, libqt6sql6-odbc, qt6-image-formats-plugins, fonts-dejavu-core, \
 fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, tdsodbc")
+# python3-uno lets the publisher keep one office instance running instead of starting the suite
+# for every document; without it each document starts its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, tdsodbc, python3-uno")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     "${PROJECT_SOURCE_DIR}/packaging/debian/conffiles;${PROJECT_SOURCE_DIR}/packaging/debian/postinst;${PROJECT_SOURCE_DIR}/packaging/debian/prerm;${PROJECT_SOURCE_DIR}/packaging/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,8 +1,11 @@
 // Office documents to PDF: the publisher's route (print to PostScript with the office suite,
 // then distil with Ghostscript) against the office suite's own PDF export, on the same documents,
-// measured side by side in one run, with the words each side's PDF yields to pdftotext.
+// measured side by side in one run, with the words each side's PDF yields to pdftotext. Then a
+// batch of documents at the margin (what one more document costs once everything has started):
+// the route with a process per document, the route through a kept office instance, and one
+// "soffice --convert-to pdf" call over the whole batch.
 //
-//   bench_office [--runs N] [DOCUMENT...]   (documents besides the three it makes)
+//   bench_office [--runs N] [--batch N] [DOCUMENT...]   (documents besides the three it makes)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +24,7 @@
 #include "export/export_context.h"
 #include "export/office_print.h"
 #include "export/office_suite.h"
+#include "export/warm_office.h"
 #include "platform/message_service.h"
 
 using namespace vpub;
@@ -156,16 +160,100 @@ double median(QList<double> v) {
     return v.isEmpty() ? -1 : v[v.size() / 2];
 }
 
+// One call of the office suite's own conversion over `files`; milliseconds, -1 when a PDF is
+// missing.
+double batchConvert(Bench& b, const QStringList& files) {
+    const QString out = b.root.filePath(QStringLiteral("batch"));
+    QDir(out).removeRecursively();
+    QElapsedTimer clock;
+    clock.start();
+    officeRun(b.profileUrl, QStringList{QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                        QStringLiteral("--outdir"), out} +
+                                files);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    for (const QString& f : files)
+        if (!isPdf(out + QLatin1Char('/') + QFileInfo(f).completeBaseName() +
+                   QStringLiteral(".pdf")))
+            return -1;
+    return ms;
+}
+
+// The route over `files` one after another; the milliseconds of each, or an empty list when one
+// failed.
+QList<double> routeEach(Bench& b, const QStringList& files, bool workbook,
+                        QList<double>* printing = nullptr) {
+    QList<double> each;
+    for (const QString& f : files) {
+        const double ms = b.route({QFileInfo(f).fileName(), f, workbook});
+        if (ms < 0) return {};
+        each << ms;
+        if (printing) *printing << b.printMs;
+    }
+    return each;
+}
+
+// Copies of `source` named "<stem>-N.<ext>" in a folder of their own.
+QStringList copies(Bench& b, const QString& source, int count) {
+    const QString folder = b.root.filePath(QStringLiteral("batch-") + QFileInfo(source).fileName());
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 1; i <= count; ++i) {
+        const QString copy = folder + QLatin1Char('/') + QFileInfo(source).completeBaseName() +
+                             QLatin1Char('-') + QString::number(i) + QLatin1Char('.') +
+                             QFileInfo(source).suffix();
+        QFile::copy(source, copy);
+        files << copy;
+    }
+    return files;
+}
+
+// The cost of one more document: the kept instance and a process per document by the median
+// of the documents after the first; the suite's batch by what the batch costs beyond a batch of
+// one, shared out.
+bool marginLine(Bench& b, int runs, const QString& name, const QStringList& files, bool workbook) {
+    const QList<double> cold = routeEach(b, files, workbook);
+    QList<double> warm, printing;
+    QString unavailable;
+    {
+        const WarmOfficeForContext keep(&b.context, 200);
+        warm = routeEach(b, files, workbook, &printing);
+        unavailable = b.context.warmOffice->unavailableReason();
+    }
+    // The batch's own times vary more than its margin: the median of several runs of each.
+    QList<double> ones, alls;
+    for (int i = 0; i < runs; ++i) {
+        ones << batchConvert(b, files.mid(0, 1));
+        alls << batchConvert(b, files);
+    }
+    const double one = median(ones), all = median(alls);
+    if (cold.isEmpty() || warm.isEmpty() || ones.contains(-1) || alls.contains(-1) ||
+        !unavailable.isEmpty()) {
+        std::printf("%-24s failed %s\n", qPrintable(name), qPrintable(unavailable));
+        return false;
+    }
+    const double coldMs = median(cold.mid(1)), warmMs = median(warm.mid(1));
+    const double batchMs = (all - one) / (files.size() - 1);
+    std::printf(
+        "%-24s %12.0f %12.0f %12.0f %10.2fx %10.2fx   (kept: printing %.0f ms of it; "
+        "first document %.0f ms)\n",
+        qPrintable(name), coldMs, warmMs, batchMs, warmMs / batchMs, coldMs / warmMs,
+        median(printing.mid(1)), warm.first());
+    return warmMs / batchMs <= 1.5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 5;
+    int batch = 12;
     QStringList extra;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--batch") && i + 1 < args.size())
+            batch = std::max(2, args[++i].toInt());
         else
             extra << QFileInfo(args[i]).absoluteFilePath();
     }
@@ -186,6 +274,12 @@ int main(int argc, char** argv) {
     const QString text2 = write(made + QStringLiteral("/letter.rtf"), rtf(2));
     const QString text10 = write(made + QStringLiteral("/report.rtf"), rtf(10));
     const QString table = write(made + QStringLiteral("/parts.csv"), csv(300));
+    const QString memo = write(made + QStringLiteral("/memo.rtf"), rtf(2));
+    const QString sheet = write(made + QStringLiteral("/sheet.csv"), csv(60));
+    officeRun(b.profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("doc"),
+                             QStringLiteral("--outdir"), made, memo});
+    officeRun(b.profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                             QStringLiteral("--outdir"), made, sheet});
     officeRun(b.profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("doc"),
                              QStringLiteral("--outdir"), made, text10});
     officeRun(b.profileUrl, {QStringLiteral("--convert-to"), QStringLiteral("xls"),
@@ -227,5 +321,19 @@ int main(int argc, char** argv) {
     const double overall = std::exp(logSum / counted);
     std::printf("geometric mean ratio %.2fx (goal: at most 1.50x) %s\n", overall,
                 overall <= 1.5 ? "met" : "NOT met");
+
+    std::printf("\n%d documents one after another, ms per document at the margin (to PDF)\n",
+                batch);
+    std::printf("%-24s %12s %12s %12s %11s %11s\n", "documents", "per process", "kept", "suite",
+                "kept/suite", "gain");
+    std::printf("%-24s %12s %12s %12s %11s %11s\n", "", "(today)", "instance", "batch",
+                "(goal<=1.5)", "(process/kept)");
+    bool met = marginLine(b, runs, QStringLiteral("memo.doc (2 pages)"),
+                          copies(b, made + QStringLiteral("/memo.doc"), batch), false);
+    met = marginLine(b, runs, QStringLiteral("sheet.xls (60 rows)"),
+                     copies(b, made + QStringLiteral("/sheet.xls"), batch), true) &&
+          met;
+    std::printf("kept instance within 1.5x of the suite's batch at the margin: %s\n",
+                met ? "met" : "NOT met");
     return 0;
 }

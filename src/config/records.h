@@ -36,6 +36,9 @@ struct PublisherSettings {
     bool NOMISC = false;
     // Conversions done at once, ahead of their requests' turns; 0: one per processor core.
     std::int32_t PARALLEL_CONVERSIONS = 0;
+    // Office documents a kept office instance prints before it is replaced by a new one; 0 or
+    // less: no such limit. A file without the key keeps the default.
+    std::int32_t OFFICE_RESTART_AFTER = 200;
 };
 
 // One row of "VpubMap.Ini".

@@ -28,7 +28,7 @@ struct SettingKey {
     }
 
 // The keys in file order.
-const std::array<SettingKey, 27> kSettingKeys = {
+const std::array<SettingKey, 28> kSettingKeys = {
     VPUB_SETTING(SOURCEDB_TYPE),
     VPUB_SETTING(SOURCEDB_PROVIDER_STRING),
     VPUB_SETTING(SOURCEDB_MAINDB_LOCATION),
@@ -56,6 +56,7 @@ const std::array<SettingKey, 27> kSettingKeys = {
     VPUB_SETTING(TYPEX),
     VPUB_SETTING(NOMISC),
     VPUB_SETTING(PARALLEL_CONVERSIONS),
+    VPUB_SETTING(OFFICE_RESTART_AFTER),
 };
 
 #undef VPUB_SETTING

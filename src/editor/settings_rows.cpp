@@ -92,6 +92,8 @@ const QList<SettingRow>& settingRows() {
             kTrueFalse),
         row("PARALLEL_CONVERSIONS", "Conversions at once (0)=One per Core",
             &P::PARALLEL_CONVERSIONS),
+        row("OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never",
+            &P::OFFICE_RESTART_AFTER),
     };
     return rows;
 }

@@ -11,6 +11,7 @@ namespace vpub {
 
 class ExportRoutes;
 class WarmConverter;
+class WarmOffice;
 
 // Where the outside programs of the export live and how long each may take. Tests name their
 // own programs here (a fake converter, a missing office suite).
@@ -23,6 +24,12 @@ struct ExportTools {
     // A publish run keeps its converter running and hands it one job after another; false
     // starts a converter for each conversion.
     bool keepConverterRunning = true;
+    // A publish run keeps one office instance running for its Office documents (false: each
+    // document starts the office suite), through this helper (empty: fnOfficeHelperProgram's
+    // default), and replaces the instance once its resident memory passes this many KiB.
+    bool keepOfficeRunning = true;
+    QString officeHelperProgram;
+    qint64 officeMemoryLimitKiB = 1024 * 1024;
 };
 
 // What the export needs from the rest of the program, handed down by the publish run.
@@ -48,6 +55,9 @@ struct ExportContext {
     // The converter kept running for the conversions of this context (null: each conversion
     // starts its own). Owned by whoever set it, for as long as it is set.
     WarmConverter* warmConverter = nullptr;
+    // The office instance kept running for the Office documents of this context (null: each
+    // document starts the office suite). Owned by whoever set it, for as long as it is set.
+    WarmOffice* warmOffice = nullptr;
 };
 
 // The converter program the tools name; by default "zuzavizar" beside the running program,

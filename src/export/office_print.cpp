@@ -4,6 +4,7 @@
 #include "export/document_check.h"
 #include "export/export_context.h"
 #include "export/office_suite.h"
+#include "export/warm_office.h"
 #include "platform/event_pump.h"
 #include "platform/message_service.h"
 #include "reporting/reporter.h"
@@ -22,12 +23,19 @@ void pump(ExportContext& context) {
     if (context.services.pump) context.services.pump->processEvents();
 }
 
-// Checks the document, then prints it; "" on success, else why not.
+// Checks the document, then prints it; "" on success, else why not. The first document that
+// finds no kept office instance says so.
 QString printChecked(ExportContext& context, const QString& input, const QString& postScript,
-                     const PublisherSettings& settings, OfficeKind kind) {
+                     const PublisherSettings& settings, OfficeKind kind, ProgressTarget* progress) {
     const QString refused = fnCheckOfficeDocument(input, kind);
     if (!refused.isEmpty()) return refused;
-    return fnOfficePrintToPostScript(context, input, postScript, settings.DISTILLER_NAME);
+    const QString failure =
+        fnOfficePrintToPostScript(context, input, postScript, settings.DISTILLER_NAME);
+    if (context.warmOffice) {
+        const QString notice = context.warmOffice->takeFallbackNotice();
+        if (!notice.isEmpty()) show(context, progress, notice);
+    }
+    return failure;
 }
 
 }  // namespace
@@ -44,7 +52,7 @@ ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& inpu
         show(context, progress, QLatin1String("Opening ") + input);
         pump(context);
         show(context, progress, QLatin1String("Printing to ") + postScript);
-        failure = printChecked(context, input, postScript, settings, OfficeKind::Word);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Word, progress);
     }
     if (!failure.isEmpty()) return {postScript, false, failure};
     show(context, progress, QStringLiteral("Closing Word"));
@@ -60,7 +68,8 @@ ExportResult fnPrintPresentationToPostScript(ExportContext& context, const QStri
         show(context, progress, QLatin1String("Opening ") + input);
         pump(context);
         show(context, progress, QLatin1String("Printing to ") + postScript);
-        failure = printChecked(context, input, postScript, settings, OfficeKind::Presentation);
+        failure =
+            printChecked(context, input, postScript, settings, OfficeKind::Presentation, progress);
     }
     return {postScript, failure.isEmpty(), failure};
 }
@@ -71,7 +80,7 @@ ExportResult fnPrintExcelToPostScript(ExportContext& context, const QString& inp
     QString failure;
     if (!fnOfficeVersion(context, failure).isEmpty()) {
         pump(context);
-        failure = printChecked(context, input, postScript, settings, OfficeKind::Excel);
+        failure = printChecked(context, input, postScript, settings, OfficeKind::Excel, nullptr);
     }
     if (failure.isEmpty()) return {postScript, true, {}};
     if (context.services.messages) context.services.messages->show(QString(), failure);

@@ -9,10 +9,12 @@
 #include <QUrl>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "export/export_context.h"
 #include "export/postscript_text.h"
 #include "export/text_lines.h"
+#include "export/warm_office.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -72,6 +74,27 @@ bool startsWith(const QString& path, const QByteArray& magic) {
     return file.open(QIODevice::ReadOnly) && file.read(magic.size()) == magic;
 }
 
+QString timedOutText(const ExportTools& tools, const QString& input) {
+    return QStringLiteral("The office suite did not finish printing %1 within %2 seconds")
+        .arg(input)
+        .arg(tools.officeTimeoutMs / 1000.0);
+}
+
+// What the suite left in `outFolder` after printing `input`: "" and the printed file, or why it
+// does not count. `error` is what the suite said went wrong, if anything.
+QString checkPrinted(const QString& input, const QString& outFolder, const QString& error,
+                     QString& printed) {
+    const QStringList files = QDir(outFolder).entryList(QDir::Files);
+    if (files.isEmpty())
+        return error.isEmpty() ? QLatin1String("The office suite wrote no output for ") + input
+                               : QLatin1String("The office suite could not open or print ") +
+                                     input + QLatin1String(": ") + error;
+    printed = outFolder + QLatin1Char('/') + files.first();
+    if (!startsWith(printed, "%!PS-Adobe"))
+        return QLatin1String("The office suite did not print PostScript for ") + input;
+    return {};
+}
+
 // One headless run printing `input` into `outFolder`; "" and the printed file, or why not.
 QString runPrint(ExportContext& context, const QString& profile, const QString& input,
                  const QString& outFolder, const QString& printer, QString& printed) {
@@ -97,22 +120,27 @@ QString runPrint(ExportContext& context, const QString& profile, const QString& 
     if (!out.started)
         return QLatin1String("Unable to start the office suite ") + tools.officeProgram +
                QLatin1String(": ") + out.errorText;
-    if (out.timedOut)
-        return QStringLiteral("The office suite did not finish printing %1 within %2 seconds")
-            .arg(input)
-            .arg(tools.officeTimeoutMs / 1000.0);
+    if (out.timedOut) return timedOutText(tools, input);
     if (out.stopped) return QLatin1String("Printing ") + input + QLatin1String(" was stopped");
-    const QStringList files = QDir(outFolder).entryList(QDir::Files);
-    if (files.isEmpty()) {
-        const QString error = reportedError(out);
-        return error.isEmpty() ? QLatin1String("The office suite wrote no output for ") + input
-                               : QLatin1String("The office suite could not open or print ") +
-                                     input + QLatin1String(": ") + error;
-    }
-    printed = outFolder + QLatin1Char('/') + files.first();
-    if (!startsWith(printed, "%!PS-Adobe"))
-        return QLatin1String("The office suite did not print PostScript for ") + input;
-    return {};
+    return checkPrinted(input, outFolder, reportedError(out), printed);
+}
+
+// The same print through the context's kept instance. std::nullopt when it has none that works:
+// the document is then printed by a process of its own.
+std::optional<QString> warmPrint(ExportContext& context, const QString& input,
+                                 const QString& outFolder, const QString& printer,
+                                 QString& printed) {
+    if (!context.warmOffice || !QDir().mkpath(outFolder)) return std::nullopt;
+    const QString source = QFileInfo(toNativePath(input)).absoluteFilePath();
+    // The suite names the printed file after the document, as a print from the command line.
+    const QString target =
+        outFolder + QLatin1Char('/') + QFileInfo(source).completeBaseName() + QLatin1String(".ps");
+    const auto out = context.warmOffice->print(
+        source, target, printer, context.tools.officeTimeoutMs, context.services.pump);
+    if (!out) return std::nullopt;
+    if (out->timedOut) return timedOutText(context.tools, input);
+    if (out->stopped) return QLatin1String("Printing ") + input + QLatin1String(" was stopped");
+    return checkPrinted(input, outFolder, out->failure, printed);
 }
 
 void removeOtherTemplates(const QString& work, const QString& keep) {
@@ -183,6 +211,16 @@ QString fnOfficeVersion(ExportContext& context, QString& why) {
     return match.captured(1);
 }
 
+QString fnMakeOfficeProfile(ExportContext& context, const QString& profile) {
+    QString why;
+    const QString version = fnOfficeVersion(context, why);
+    if (version.isEmpty()) return why;
+    const QString base = profileTemplate(context, QFileInfo(profile).absolutePath(), version);
+    if (!(base.isEmpty() ? writeSeed(profile, version) : copyFolder(base, profile)))
+        return QLatin1String("Unable to prepare the office profile in ") + profile;
+    return {};
+}
+
 QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
                                   const QString& postScript, const QString& printer) {
     QString why;
@@ -191,18 +229,21 @@ QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
     const QString target = toNativePath(postScript);
     const QString work = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(work)) return QLatin1String("Unable to create the folder ") + work;
-    const QString base = profileTemplate(context, work, version);
     QTemporaryDir job(work + QLatin1String("/.office-job-XXXXXX"));
     if (!job.isValid())
         return QLatin1String("Unable to make a folder in ") + work + QLatin1String(": ") +
                job.errorString();
-    const QString profile = job.filePath(QStringLiteral("profile"));
-    if (!(base.isEmpty() ? writeSeed(profile, version) : copyFolder(base, profile)))
-        return QLatin1String("Unable to prepare the office profile in ") + job.path();
+    const QString outFolder = job.filePath(QStringLiteral("out"));
     QString printed;
-    const QString failure =
-        runPrint(context, profile, input, job.filePath(QStringLiteral("out")), printer, printed);
-    if (!failure.isEmpty()) return failure;
+    std::optional<QString> failure = warmPrint(context, input, outFolder, printer, printed);
+    if (!failure) {
+        const QString base = profileTemplate(context, work, version);
+        const QString profile = job.filePath(QStringLiteral("profile"));
+        if (!(base.isEmpty() ? writeSeed(profile, version) : copyFolder(base, profile)))
+            return QLatin1String("Unable to prepare the office profile in ") + job.path();
+        failure = runPrint(context, profile, input, outFolder, printer, printed);
+    }
+    if (!failure->isEmpty()) return *failure;
     // The suite's fonts name their glyphs by number only: without their characters the PDF
     // made from this file would have no searchable text. A font that cannot be given them
     // stays as printed.

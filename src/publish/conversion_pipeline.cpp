@@ -9,6 +9,7 @@
 
 #include "export/path_text.h"
 #include "export/warm_converter.h"
+#include "export/warm_office.h"
 #include "platform/event_pump.h"
 #include "platform/files.h"
 #include "reporting/reporter.h"
@@ -16,8 +17,12 @@
 namespace vpub {
 
 ConversionPipeline::ConversionPipeline(int workers, const ExportContext& base,
-                                       const QString& workFolder, Convert convert)
-    : base_(base), workFolder_(workFolder), convert_(std::move(convert)) {
+                                       const QString& workFolder, int officeRestartAfter,
+                                       Convert convert)
+    : base_(base),
+      workFolder_(workFolder),
+      officeRestartAfter_(officeRestartAfter),
+      convert_(std::move(convert)) {
     for (int i = 0; i < std::max(1, workers); ++i) {
         QThread* thread = QThread::create([this] { work(); });
         thread->start();
@@ -142,6 +147,9 @@ void ConversionPipeline::work() {
     // The worker's own copy of the export context: its own kept converter, work folder and
     // office suite versions; lines and messages go to the job in hand.
     ExportContext context = base_;
+    context.warmConverter = nullptr;
+    context.warmOffice = nullptr;
+    const WarmOfficeForContext office(&context, officeRestartAfter_);
     std::unique_ptr<WarmConverter> warm;
     if (context.tools.keepConverterRunning) {
         warm = std::make_unique<WarmConverter>(fnConverterProgram(context.tools));

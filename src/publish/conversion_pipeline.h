@@ -47,8 +47,10 @@ public:
     using Convert = std::function<ExportResult(ExportContext& context, const ConversionJob& job,
                                                const QString& workFolder)>;
 
+    // Each worker keeps its own converter and office instance (replaced after
+    // `officeRestartAfter` documents) running for as long as it lives.
     ConversionPipeline(int workers, const ExportContext& base, const QString& workFolder,
-                       Convert convert);
+                       int officeRestartAfter, Convert convert);
     ~ConversionPipeline();
     ConversionPipeline(const ConversionPipeline&) = delete;
     ConversionPipeline& operator=(const ConversionPipeline&) = delete;
@@ -80,6 +82,7 @@ private:
 
     const ExportContext base_;
     const QString workFolder_;
+    const int officeRestartAfter_;
     const Convert convert_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

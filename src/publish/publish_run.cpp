@@ -12,6 +12,7 @@
 #include "export/dispatcher.h"
 #include "export/export_context.h"
 #include "export/warm_converter.h"
+#include "export/warm_office.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/system_env.h"
@@ -84,7 +85,7 @@ struct Pipelining {
 std::unique_ptr<ConversionPipeline> makePipeline(RunContext& c, ProgressTarget* target) {
     const QString work = c.localPath.trimmed() + QLatin1String("/TEMP");
     return std::make_unique<ConversionPipeline>(
-        c.conversionWorkers, *c.exportContext, work,
+        c.conversionWorkers, *c.exportContext, work, c.config->settings.OFFICE_RESTART_AFTER,
         [&c, target](ExportContext& context, const ConversionJob& job, const QString& folder) {
             return fnExportDocumentUnshown(context, job.source, folder, c.config->FileTypes,
                                            QString(), c.config->settings, job.boid, target);
@@ -164,6 +165,8 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
         fnRemoveLeftoverStoreFiles(settings, c.config->PathMaps);
         std::optional<WarmConverterForRun> warm;
         if (!pipelined) warm.emplace(c.exportContext);
+        std::optional<WarmOfficeForContext> warmOffice;
+        if (!pipelined) warmOffice.emplace(c.exportContext, settings.OFFICE_RESTART_AFTER);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;

@@ -68,7 +68,12 @@ TEST(ReadSettings, ValuesThatConvert) {
          [](auto& s) { return s.FILE_STORE_ZIP == QStringLiteral(u"Zürich") && s.TIME_OUT == 5; }},
         {"UTF-8 text", "[RASTER_BACKCOLOUR]=gr\xC3\xBCn\r\n",
          [](auto& s) { return s.RASTER_BACKCOLOUR == QStringLiteral(u"grün"); }},
-        {"empty file", "", [](auto& s) { return s.FILE_STORE_PATH == QLatin1String("before"); }},
+        {"empty file", "",
+         [](auto& s) {
+             return s.FILE_STORE_PATH == QLatin1String("before") && s.OFFICE_RESTART_AFTER == 200;
+         }},
+        {"office restart count", "[OFFICE_RESTART_AFTER]=50\r\n",
+         [](auto& s) { return s.OFFICE_RESTART_AFTER == 50; }},
     };
     for (const Case& c : cases) {
         const Loaded r = load(c.file);
@@ -154,7 +159,8 @@ TEST(SaveSettings, WritesEveryKeyInOrder) {
                    "[DISTILLER_FILE]=\r\n[RASTER_XSIZE]=0\r\n[RASTER_YSIZE]=0\r\n"
                    "[RASTER_BITSPP]=0\r\n[RASTER_BACKCOLOUR]=\r\n[RASTER_DPI]=2\r\n"
                    "[TIME_OUT]=0\r\n[BOID_OUTPUTFIELD]=\r\n[REDLINES]=False\r\n"
-                   "[TYPEX]=False\r\n[NOMISC]=True\r\n[PARALLEL_CONVERSIONS]=0\r\n"));
+                   "[TYPEX]=False\r\n[NOMISC]=True\r\n[PARALLEL_CONVERSIONS]=0\r\n"
+                   "[OFFICE_RESTART_AFTER]=200\r\n"));
 }
 
 TEST(SaveSettings, RoundTripKeepsEveryValue) {

@@ -25,7 +25,7 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
     s.TYPEX = true;
     s.PARALLEL_CONVERSIONS = 4;
     select(view::GENERALSETTINGS);
-    ASSERT_EQ(model().rows(), 28);
+    ASSERT_EQ(model().rows(), 29);
     const struct {
         int row;
         const char *key, *caption, *value;
@@ -40,6 +40,7 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
         {25, "TYPEX", "Export the Digital Mask Redline(Layer 199)", "True"},
         {26, "NOMISC", "Do not export documents with MISC in the title", "False"},
         {27, "PARALLEL_CONVERSIONS", "Conversions at once (0)=One per Core", "4"},
+        {28, "OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never", "200"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(model().textMatrix(c.row, 0), QString::fromLatin1(c.key));

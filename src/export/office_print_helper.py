@@ -1,0 +1,268 @@
+#!/usr/bin/python3
+"""Keeps one office-suite instance running and prints documents to PostScript through it.
+
+    vpub-office-print OFFICE_PROGRAM PROFILE_FOLDER
+
+Starts OFFICE_PROGRAM headless with the profile in PROFILE_FOLDER (which already holds the
+print settings), reaches it over its automation interface and answers on standard output:
+
+    ready <office pid> <socket path>      the instance is up and takes jobs
+    unavailable <reason>                  it cannot be used (the program then ends)
+
+Then each line on standard input is a job, a JSON object {"input", "output", "printer"}; the
+document is loaded hidden and read-only, printed into the file "output" (on "printer" when it is
+not empty), closed, and one line answers it: "ok" or "failed <reason>". Closing standard input
+ends the instance. When the instance ends by itself, so does this program, so that the caller
+starts a new one for the next job.
+"""
+
+import ctypes
+import json
+import os
+import secrets
+import signal
+import stat
+import subprocess
+import sys
+import threading
+import time
+
+PR_SET_PDEATHSIG = 1
+START_TIMEOUT_S = 90
+END_GRACE_S = 5
+
+
+def answer(line):
+    # UTF-8 whatever the locale says, as the caller writes and reads.
+    text = line.replace("\n", " ").replace("\r", " ") + "\n"
+    sys.stdout.buffer.write(text.encode("utf-8", "replace"))
+    sys.stdout.flush()
+
+
+def set_death_signal(sig):
+    # The kernel sends `sig` when the parent ends, however it ends.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, sig, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
+
+
+SOCKET = []  # the instance's socket, once it listens
+
+
+def end_group_and_exit(code):
+    # The caller started this program as the leader of a process group that the instance
+    # shares: ending the group ends the instance as well, and its socket goes with it.
+    for path in SOCKET:
+        try:
+            os.remove(path)
+        except OSError:
+            pass
+    if os.getpgid(0) == os.getpid():
+        os.killpg(0, signal.SIGKILL)
+    os._exit(code)
+
+
+def child_ends_with_us():
+    set_death_signal(signal.SIGKILL)
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except (OSError, IndexError, ValueError):
+            continue
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def office_pid(launcher):
+    """The process that does the work: the launcher runs the office program as its child."""
+    deadline = time.monotonic() + 5
+    while True:
+        for pid in descendants(launcher):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip().endswith(".bin"):
+                        return pid
+            except OSError:
+                continue
+        if time.monotonic() > deadline:
+            found = descendants(launcher)
+            return found[-1] if found else launcher
+        time.sleep(0.05)
+
+
+def socket_path(name):
+    for folder in ("/tmp", "/var/tmp"):
+        path = "%s/OSL_PIPE_%d_%s" % (folder, os.getuid(), name)
+        if os.path.exists(path):
+            return path
+    return ""
+
+
+def prop(name, value):
+    from com.sun.star.beans import PropertyValue
+
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+class Instance:
+    def __init__(self, program, profile):
+        import uno  # noqa: F401  (unavailable is reported by the caller of start)
+
+        self.uno = uno
+        self.program = program
+        self.profile = profile
+        self.proc = None
+        self.desktop = None
+        self.socket = ""
+        self.ending = False
+
+    def start(self):
+        uno = self.uno
+        # Only this user may reach the instance: its socket is made under this mask.
+        os.umask(0o077)
+        name = "vpub" + secrets.token_hex(16)
+        self.proc = subprocess.Popen(
+            [
+                self.program,
+                "-env:UserInstallation=" + uno.systemPathToFileUrl(os.path.abspath(self.profile)),
+                "--headless",
+                "--invisible",
+                "--nologo",
+                "--norestore",
+                "--nodefault",
+                "--accept=pipe,name=%s;urp;" % name,
+            ],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            preexec_fn=child_ends_with_us,
+        )
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local
+        )
+        deadline = time.monotonic() + START_TIMEOUT_S
+        url = "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % name
+        while True:
+            if self.proc.poll() is not None:
+                return "the office suite ended at its start (exit status %d)" % self.proc.returncode
+            try:
+                context = resolver.resolve(url)
+                break
+            except Exception:  # not listening yet
+                if time.monotonic() > deadline:
+                    return "the office suite did not answer within %d seconds" % START_TIMEOUT_S
+                time.sleep(0.05)
+        self.socket = socket_path(name)
+        if self.socket and stat.S_IMODE(os.stat(self.socket).st_mode) & 0o077:
+            return "the socket %s can be reached by other users" % self.socket
+        self.desktop = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", context
+        )
+        return ""
+
+    def print_document(self, job):
+        uno = self.uno
+        from com.sun.star.document.MacroExecMode import NEVER_EXECUTE
+
+        source = uno.systemPathToFileUrl(os.path.abspath(job["input"]))
+        target = uno.systemPathToFileUrl(os.path.abspath(job["output"]))
+        # As a print from the command line loads it: hidden, read-only, without questions;
+        # a document's macros never run.
+        doc = self.desktop.loadComponentFromURL(
+            source,
+            "_blank",
+            0,
+            (
+                prop("Hidden", True),
+                prop("ReadOnly", True),
+                prop("Silent", True),
+                prop("OpenNewView", True),
+                prop("MacroExecutionMode", NEVER_EXECUTE),
+            ),
+        )
+        if doc is None:
+            return "the document could not be loaded"
+        try:
+            if job.get("printer"):
+                doc.setPrinter((prop("Name", job["printer"]),))
+            doc.print((prop("FileName", target), prop("Wait", True)))
+        finally:
+            try:
+                doc.close(True)
+            except Exception:
+                doc.dispose()
+        return ""
+
+    def end(self):
+        if self.proc is None or self.proc.poll() is not None:
+            return
+        self.ending = True
+        try:
+            self.desktop.terminate()
+            self.proc.wait(END_GRACE_S)
+        except Exception:
+            self.proc.kill()
+
+
+def watch(instance):
+    # An instance that ends by itself (a crash) ends this program too: the caller sees it and
+    # starts a new one for the next document.
+    instance.proc.wait()
+    if not instance.ending:
+        os._exit(3)
+
+
+def main():
+    if len(sys.argv) != 3:
+        answer("unavailable usage: vpub-office-print OFFICE_PROGRAM PROFILE_FOLDER")
+        return 64
+    set_death_signal(signal.SIGTERM)
+    signal.signal(signal.SIGTERM, lambda *_: end_group_and_exit(143))
+    try:
+        instance = Instance(sys.argv[1], sys.argv[2])
+    except ImportError as e:
+        answer("unavailable the automation interface cannot be loaded: %s" % e)
+        return 2
+    try:
+        why = instance.start()
+    except Exception as e:
+        why = "the office suite cannot be started: %s" % e
+    if why:
+        answer("unavailable " + why)
+        if instance.proc is not None and instance.proc.poll() is None:
+            instance.proc.kill()
+        return 2
+    if instance.socket:
+        SOCKET.append(instance.socket)
+    threading.Thread(target=watch, args=(instance,), daemon=True).start()
+    answer("ready %d %s" % (office_pid(instance.proc.pid), instance.socket))
+    for line in sys.stdin.buffer:
+        try:
+            job = json.loads(line.decode("utf-8"))
+            why = instance.print_document(job)
+        except Exception as e:
+            why = (str(e) or type(e).__name__).strip()
+        answer("failed " + why if why else "ok")
+    instance.end()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -136,13 +136,18 @@ std::unique_ptr<PageSource> openRasterSource(const QString& path, InputFormat fo
 
 namespace {
 
-// The PDF reader lives in a module of its own beside the program, loaded on the first PDF
-// (or PostScript) input: a converter that only meets drawings never loads it.
+// The PDF reader lives in a module of its own, loaded on the first PDF (or PostScript) input:
+// a converter that only meets drawings never loads it. It sits beside the program in a build
+// folder and in ../libexec/vpublisher when installed.
 const PdfReader& pdfReader() {
     static const PdfReader reader = [] {
         PdfReader r;
-        QLibrary module(QDir(programFolder()).filePath(QStringLiteral("zuzavizar-pdf")));
-        if (!module.load()) {
+        const QDir folder(programFolder());
+        QLibrary module(folder.filePath(QStringLiteral("zuzavizar-pdf")));
+        if (!module.load())
+            module.setFileName(
+                folder.filePath(QStringLiteral("../libexec/vpublisher/zuzavizar-pdf")));
+        if (!module.isLoaded() && !module.load()) {
             r.problem = module.errorString();
             return r;
         }

@@ -13,6 +13,8 @@
 
 #include "app_fixture.h"
 #include "support/other_user.h"
+#include "support/sample_files.h"
+#include "support/temp_dir.h"
 
 namespace vpub::test {
 namespace {
@@ -75,9 +77,22 @@ TEST_F(Installed, EveryFileLandsUnderThePrefix) {
          {"bin/vpublisher", "bin/vpub-dataset", "bin/zuzavizar", "share/man/man1/vpublisher.1",
           "share/man/man1/vpub-dataset.1", "share/man/man1/zuzavizar.1",
           "lib/systemd/system/vpublisher.service", "lib/systemd/system/vpublisher.timer",
-          "share/doc/vpublisher/examples/vpublisher", "etc/default/vpublisher"})
+          "share/doc/vpublisher/examples/vpublisher", "etc/default/vpublisher",
+          "libexec/vpublisher/zuzavizar-pdf.so", "libexec/vpublisher/vpub-office-print"})
         EXPECT_TRUE(QFileInfo::exists(prefix_->file(QString::fromLatin1(file)))) << file;
     EXPECT_TRUE(QFileInfo(bin() + QStringLiteral("/vpublisher")).isExecutable());
+}
+
+// The installed converter finds its PDF reader where the install rules put it.
+TEST_F(Installed, TheConverterReadsPdf) {
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("two-pages.pdf"));
+    writePdf(pdf, 2, QSizeF(595, 842));
+    const QString out = dir.file(QStringLiteral("out.TIF"));
+    const Outcome run = runTool(QStringLiteral("zuzavizar"),
+                                {QStringLiteral("[FILEIN=%1][FILEOUT=%2][DPI=50]").arg(pdf, out)});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(QFileInfo(out).size() > 0);
 }
 
 TEST_F(Installed, ADrawingPublishesAndTheCheckPassesThenNamesTheUnwritableStore) {

@@ -83,8 +83,8 @@ RunValues readRunValues(const QString& argumentText, MessageService& messages) {
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: vpublisher [--verbose] [--metrics FILE] [--jobs N] [/SHOW] [[DATASET=name]] [[SHOW=TRUE]]\n"
-        "                  [[MATCH=1]]\n"
+        "Usage: vpublisher [--verbose] [--metrics FILE] [--jobs N] [/SHOW] [[DATASET=name]]\n"
+        "                  [[SHOW=TRUE]] [[MATCH=1]]\n"
         "       vpublisher --check | --help | --version\n");
 }
 

@@ -82,10 +82,12 @@ std::shared_ptr<ConversionJob> ConversionPipeline::take(const QString& identity)
         found = *it;
         dropped.assign(handedIn_.begin(), it);
         handedIn_.erase(handedIn_.begin(), it + 1);
-        // Dropped jobs that have not started never will.
+        // Dropped jobs that have not started never will: they count as done, with nothing made.
         std::erase_if(queued_, [&](const auto& job) {
             return std::find(dropped.begin(), dropped.end(), job) != dropped.end();
         });
+        for (const auto& job : dropped)
+            if (job->state == ConversionJob::State::Queued) job->state = ConversionJob::State::Done;
     }
     // Dropped jobs that ran (or still run) leave a temporary file at most: it goes once they
     // are done, here or when the pipeline ends.

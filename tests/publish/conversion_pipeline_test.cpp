@@ -1,0 +1,118 @@
+// The pool of conversions done ahead of their requests: a job the run does not take never holds
+// it up, and documents that may write the same store file are never converted at once.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "publish/conversion_pipeline.h"
+#include "support/temp_dir.h"
+
+namespace vpub {
+namespace {
+
+ExportContext plainContext() {
+    ExportContext context;
+    context.tools.keepConverterRunning = false;
+    context.tools.keepOfficeRunning = false;
+    return context;
+}
+
+// Waits for `step` a bounded time: a pipeline that hangs fails the test instead of stalling it.
+template <typename Step>
+void withinSeconds(int seconds, Step step) {
+    auto done = std::async(std::launch::async, step);
+    if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << "the pipeline did not answer within " << seconds << " s";
+        std::_Exit(1);
+    }
+    done.get();
+}
+
+TEST(ConversionPipeline, JobsTheRunDoesNotTakeNeverHoldItUp) {
+    test::TempDir work;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    QStringList converted;
+    // One worker, kept in its first job until the test lets it go, so that the second job is
+    // still waiting to start when the run asks for the third.
+    ConversionPipeline pipeline(1, plainContext(), work.path(), 0,
+                                [&](ExportContext&, const ConversionJob& job, const QString&) {
+                                    std::unique_lock lock(mutex);
+                                    if (job.identity == QLatin1String("A"))
+                                        released.wait(lock, [&] { return release; });
+                                    converted << job.identity;
+                                    return ExportResult{job.source, true, {}};
+                                });
+    pipeline.submit(QStringLiteral("A"), QStringLiteral("/d/a.tif"), QStringLiteral("1"));
+    pipeline.submit(QStringLiteral("B"), QStringLiteral("/d/b.tif"), QStringLiteral("2"));
+    pipeline.submit(QStringLiteral("C"), QStringLiteral("/d/c.tif"), QStringLiteral("3"));
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    });
+    withinSeconds(20, [&] {
+        const std::shared_ptr<ConversionJob> c = pipeline.take(QStringLiteral("C"));
+        ASSERT_NE(c, nullptr);
+        pipeline.waitFor(*c, nullptr);
+        EXPECT_TRUE(c->result.ok);
+        EXPECT_EQ(c->result.outputPath, QStringLiteral("/d/c.tif"));
+    });
+    letGo.join();
+    EXPECT_EQ(pipeline.waiting(), 0);
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(converted, QStringList({QStringLiteral("A"), QStringLiteral("C")}))
+        << "the dropped job that had not started is never converted";
+}
+
+TEST(ConversionPipeline, FilesOfTheSameStoreNameAreNeverConvertedAtOnce) {
+    test::TempDir work;
+    std::mutex mutex;
+    std::map<QString, int> running, most;
+    std::atomic<int> together{0}, mostTogether{0};
+    ConversionPipeline pipeline(3, plainContext(), work.path(), 0,
+                                [&](ExportContext&, const ConversionJob& job, const QString&) {
+                                    {
+                                        const std::lock_guard lock(mutex);
+                                        most[job.conflictKey] = std::max(
+                                            most[job.conflictKey], ++running[job.conflictKey]);
+                                        mostTogether = std::max(mostTogether.load(), ++together);
+                                    }
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                                    const std::lock_guard lock(mutex);
+                                    --running[job.conflictKey];
+                                    --together;
+                                    return ExportResult{job.source, true, {}};
+                                });
+    // Three files that become D1.PDF in the store (letter case aside), and two others.
+    const QStringList sources = {QStringLiteral("/x/D1.tif"), QStringLiteral("/y/d1.TIF"),
+                                 QStringLiteral("/z/other.tif"), QStringLiteral("/w/D1.eps"),
+                                 QStringLiteral("/v/more.tif")};
+    for (const QString& source : sources) pipeline.submit(source, source, QStringLiteral("B"));
+    withinSeconds(30, [&] {
+        for (const QString& source : sources) {
+            const std::shared_ptr<ConversionJob> job = pipeline.take(source);
+            ASSERT_NE(job, nullptr);
+            pipeline.waitFor(*job, nullptr);
+            EXPECT_TRUE(job->result.ok);
+        }
+    });
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(ConversionPipeline::conflictKeyFor(sources[0]),
+              ConversionPipeline::conflictKeyFor(sources[1]));
+    EXPECT_EQ(most[ConversionPipeline::conflictKeyFor(sources[0])], 1);
+    EXPECT_GE(mostTogether.load(), 2) << "other files were converted beside them";
+}
+
+}  // namespace
+}  // namespace vpub

@@ -39,7 +39,8 @@ void withinSeconds(int seconds, Step step) {
 TEST(ConversionPipeline, JobsTheRunDoesNotTakeNeverHoldItUp) {
     test::TempDir work;
     std::mutex mutex;
-    std::condition_variable released;
+    std::condition_variable changed;
+    bool started = false;  // the worker is in the first job
     bool release = false;
     QStringList converted;
     // One worker, kept in its first job until the test lets it go, so that the second job is
@@ -47,19 +48,26 @@ TEST(ConversionPipeline, JobsTheRunDoesNotTakeNeverHoldItUp) {
     ConversionPipeline pipeline(1, plainContext(), work.path(), 0,
                                 [&](ExportContext&, const ConversionJob& job, const QString&) {
                                     std::unique_lock lock(mutex);
-                                    if (job.identity == QLatin1String("A"))
-                                        released.wait(lock, [&] { return release; });
+                                    if (job.identity == QLatin1String("A")) {
+                                        started = true;
+                                        changed.notify_all();
+                                        changed.wait(lock, [&] { return release; });
+                                    }
                                     converted << job.identity;
                                     return ExportResult{job.source, true, {}};
                                 });
     pipeline.submit(QStringLiteral("A"), QStringLiteral("/d/a.tif"), QStringLiteral("1"));
     pipeline.submit(QStringLiteral("B"), QStringLiteral("/d/b.tif"), QStringLiteral("2"));
     pipeline.submit(QStringLiteral("C"), QStringLiteral("/d/c.tif"), QStringLiteral("3"));
+    withinSeconds(20, [&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started; });
+    });
     std::thread letGo([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const std::lock_guard lock(mutex);
         release = true;
-        released.notify_all();
+        changed.notify_all();
     });
     withinSeconds(20, [&] {
         const std::shared_ptr<ConversionJob> c = pipeline.take(QStringLiteral("C"));
@@ -88,7 +96,7 @@ TEST(ConversionPipeline, FilesOfTheSameStoreNameAreNeverConvertedAtOnce) {
                                             most[job.conflictKey], ++running[job.conflictKey]);
                                         mostTogether = std::max(mostTogether.load(), ++together);
                                     }
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
                                     const std::lock_guard lock(mutex);
                                     --running[job.conflictKey];
                                     --together;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "converter/conversion_error.h"
+#include "converter/mono_shrink.h"
 
 namespace vpub::converter {
 
@@ -82,7 +83,8 @@ void setMonoPixel(uchar* line, int x, bool white) {
 }
 
 // Scales a 1-bit image in bands through 8-bit grey, so that memory stays near the size of the
-// 1-bit images. When shrinking, a pixel turns black already at a quarter coverage: thin lines
+// 1-bit images; for pages that grow on a side (shrinking goes through shrinkMono). When
+// shrinking on the other side, a pixel turns black already at a quarter coverage: thin lines
 // of a drawing survive.
 QImage resampleMono(const QImage& source, QSize target, bool shrinking) {
     constexpr int kBand = 512;
@@ -126,8 +128,10 @@ QImage resample(const QImage& image, double scaleX, double scaleY, int dpi) {
                                   .arg(height, 0, 'f', 0)
                                   .arg(dpi));
     const QSize target(static_cast<int>(width), static_cast<int>(height));
-    if (image.format() == QImage::Format_Mono)
+    if (image.format() == QImage::Format_Mono) {
+        if (scaleX <= 1 && scaleY <= 1) return shrinkMono(image, target);
         return resampleMono(image, target, scaleX < 1 || scaleY < 1);
+    }
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

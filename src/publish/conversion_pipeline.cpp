@@ -56,13 +56,20 @@ QString ConversionPipeline::conflictKeyFor(const QString& source) {
     return fnStoreFileName(stem, QString()).toCaseFolded();
 }
 
-void ConversionPipeline::submit(const QString& identity, const QString& source,
-                                const QString& boid) {
+std::shared_ptr<ConversionJob> ConversionPipeline::makeJob(const QString& identity,
+                                                           const QString& source,
+                                                           const QString& boid) {
     auto job = std::make_shared<ConversionJob>();
     job->identity = identity;
     job->source = source;
     job->boid = boid;
     job->conflictKey = conflictKeyFor(source);
+    return job;
+}
+
+void ConversionPipeline::submit(const QString& identity, const QString& source,
+                                const QString& boid) {
+    auto job = makeJob(identity, source, boid);
     {
         const std::lock_guard lock(mutex_);
         handedIn_.push_back(job);
@@ -101,11 +108,7 @@ std::shared_ptr<ConversionJob> ConversionPipeline::take(const QString& identity)
 std::shared_ptr<ConversionJob> ConversionPipeline::convertNow(const QString& identity,
                                                               const QString& source,
                                                               const QString& boid) {
-    auto job = std::make_shared<ConversionJob>();
-    job->identity = identity;
-    job->source = source;
-    job->boid = boid;
-    job->conflictKey = conflictKeyFor(source);
+    auto job = makeJob(identity, source, boid);
     job->first = true;
     {
         const std::lock_guard lock(mutex_);

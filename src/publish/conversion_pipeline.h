@@ -75,6 +75,8 @@ public:
     // The key that tells which documents may write the same store file: store files are named
     // after the source file, without regard to letter case.
     static QString conflictKeyFor(const QString& source);
+    static std::shared_ptr<ConversionJob> makeJob(const QString& identity, const QString& source,
+                                                  const QString& boid);
 
 private:
     void work();

@@ -9,6 +9,7 @@
 // from sub-backlogs of one kind against a backlog of one document of that kind (the margin).
 //
 //   bench_pipeline [--runs N] [--documents N] [--office N] [--folder DIR] [--keep]
+//   bench_pipeline --memory 10000,100000,1000000 [--folder DIR]   peak memory instead
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,7 @@ struct Options {
     BacklogCounts counts;
     QString folder;
     bool keep = false;
+    QList<int> memory;  // --memory: backlog sizes for the memory runs instead of the timings
 };
 
 bool parse(const QStringList& args, Options& o) {
@@ -51,6 +53,11 @@ bool parse(const QStringList& args, Options& o) {
             o.folder = args[++i];
         else if (a == QLatin1String("--keep"))
             o.keep = true;
+        else if (a == QLatin1String("--memory") && hasValue)
+            for (const QString& size : args[++i].split(QLatin1Char(','))) {
+                if (size.toInt() < 1) return false;
+                o.memory << size.toInt();
+            }
         else
             return false;
     }
@@ -147,6 +154,44 @@ const char* verdict(bool met) {
     return met ? "met" : "NOT met";
 }
 
+// Backlogs of publish requests whose files are missing, run with a worker per core: each
+// request is read ahead, handed to a worker, fails there ("Input File Does not Exist") and is
+// reported at its turn, so all of the pipeline's bookkeeping runs for every request without
+// the cost of a conversion, and a million requests fit in minutes.
+int memoryRuns(const QList<int>& sizes, const QString& root, const QString& bin) {
+    std::printf(
+        "Peak memory, a worker per core (--jobs 0), publish requests whose files are "
+        "missing\n");
+    std::printf("  %10s %10s %12s %12s\n", "requests", "seconds", "us/request", "peak RSS MB");
+    int failures = 0;
+    for (const int n : sizes) {
+        QList<Document> documents;
+        documents.reserve(n);
+        for (int i = 1; i <= n; ++i) {
+            const QString number = QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'));
+            documents.append({Kind::Missing, number, root + QStringLiteral("/missing/") + number,
+                              QStringLiteral(".TIF")});
+        }
+        const PublisherRun run = runPublisher(root + QStringLiteral("/memory-site"), documents,
+                                              bin + QStringLiteral("/vpublisher"),
+                                              bin + QStringLiteral("/vpub-dataset"), 0);
+        // Every request fails and stays, marked; the exit status says so.
+        const bool ok =
+            run.error.isEmpty() && run.status == 1 && run.pending == n && run.published == 0;
+        const double mb = double(run.peakKiB) / 1024;
+        std::printf("  %10d %10.2f %12.1f %12.1f  %s\n", n, run.seconds, run.seconds / n * 1e6, mb,
+                    ok ? qPrintable(QStringLiteral("(goal: under 256 MB) ") +
+                                    QLatin1String(verdict(mb < 256)))
+                       : qPrintable(QStringLiteral("WRONG: exit %1, %2 pending %3")
+                                        .arg(run.status)
+                                        .arg(run.pending)
+                                        .arg(run.error)));
+        std::fflush(stdout);
+        failures += !ok;
+    }
+    return failures > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +201,7 @@ int main(int argc, char** argv) {
     if (!parse(app.arguments().mid(1), o)) {
         std::fprintf(stderr,
                      "usage: bench_pipeline [--runs N] [--documents N] [--office N] [--folder DIR] "
-                     "[--keep]\n");
+                     "[--keep] [--memory N,N...]\n");
         return 64;
     }
     const QString bin = QCoreApplication::applicationDirPath();
@@ -164,6 +209,7 @@ int main(int argc, char** argv) {
                        QStringLiteral("/bench-pipeline-XXXXXX"));
     temp.setAutoRemove(!o.keep);
     const QString root = temp.path();
+    if (!o.memory.isEmpty()) return memoryRuns(o.memory, root, bin);
     const QString version = officeVersion();
     if (version.isEmpty()) {
         std::fprintf(stderr, "the office suite cannot be run\n");

@@ -94,6 +94,7 @@ PublisherRun runPublisher(const QString& folder, const QList<Document>& document
     const Finished f = runTimed(vpublisher, {QStringLiteral("--jobs"), QString::number(jobs)}, env,
                                 folder + QStringLiteral("/run-output.txt"));
     run.seconds = f.seconds;
+    run.peakKiB = f.peakKiB;
     run.status = f.status;
     run.published =
         Sqlite(folder + QStringLiteral("/data/VPUBLISH.MDB")).count(QStringLiteral("PUBLISHED"));

@@ -9,6 +9,7 @@ namespace bench {
 
 struct PublisherRun {
     double seconds = 0;  // the vpublisher process from start to end
+    long peakKiB = 0;    // its peak resident memory
     int status = -1;     // its exit status
     int published = 0;   // rows in the publish table
     int storeFiles = 0;  // files in the file store

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QDir>
@@ -45,7 +46,9 @@ Finished runTimed(const QString& program, const QStringList& arguments,
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return f;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    f.peakKiB = usage.ru_maxrss;
     f.seconds = clock.nsecsElapsed() / 1e9;
     if (WIFEXITED(status)) f.status = WEXITSTATUS(status);
     return f;

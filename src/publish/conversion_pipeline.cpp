@@ -50,6 +50,13 @@ int ConversionPipeline::waiting() const {
     return static_cast<int>(handedIn_.size());
 }
 
+int ConversionPipeline::unfinished() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(handedIn_.begin(), handedIn_.end(), [](const auto& job) {
+        return job->state != ConversionJob::State::Done;
+    }));
+}
+
 QString ConversionPipeline::conflictKeyFor(const QString& source) {
     QString folder, fileName, stem, extension;
     subSplitPath(source, folder, fileName, stem, extension);

@@ -58,6 +58,8 @@ public:
     int workers() const { return static_cast<int>(threads_.size()); }
     // Jobs handed in and not yet taken.
     int waiting() const;
+    // Of those, the ones not yet converted.
+    int unfinished() const;
     // Hands in the conversion of a request that comes later in the run.
     void submit(const QString& identity, const QString& source, const QString& boid);
     // The first job handed in for `identity`; the jobs before it are dropped (their requests

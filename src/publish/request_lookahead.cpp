@@ -30,10 +30,15 @@ RequestLookahead::RequestLookahead(const RunContext& context, DocumentStore& doc
 }
 
 void RequestLookahead::fill() {
-    // Enough to keep every worker busy while the run waits for the oldest; rows that need no
-    // conversion (withdrawals, failures) are read past up to a bound, so one call stays short.
+    // Enough unconverted work to keep every worker busy while the run waits for the oldest job,
+    // which may be a slow one (an Office document among drawings); finished jobs wait for their
+    // turn with their files in the store folder, up to a bound. Rows that need no conversion
+    // (withdrawals, failures) are read past up to a bound too, so one call stays short.
     const int enough = 2 * pipeline_.workers();
-    for (int read = 0; !ended_ && read < 8 * enough && pipeline_.waiting() < enough; ++read) {
+    const int most = 8 * pipeline_.workers();
+    for (int read = 0; !ended_ && read < 4 * most && pipeline_.unfinished() < enough &&
+                       pipeline_.waiting() < most;
+         ++read) {
         if (stopRequested()) return;
         try {
             if (rows_.eof()) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "backlog.h"
@@ -174,7 +175,7 @@ int memoryRuns(const QList<int>& sizes, const QString& root, const QString& bin)
         }
         const PublisherRun run = runPublisher(root + QStringLiteral("/memory-site"), documents,
                                               bin + QStringLiteral("/vpublisher"),
-                                              bin + QStringLiteral("/vpub-dataset"), 0);
+                                              bin + QStringLiteral("/vpub-dataset"), 0, true);
         // Every request fails and stays, marked; the exit status says so.
         const bool ok =
             run.error.isEmpty() && run.status == 1 && run.pending == n && run.published == 0;
@@ -195,6 +196,7 @@ int memoryRuns(const QList<int>& sizes, const QString& root, const QString& bin)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--peak-of") == 0) return peakOf(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);  // the drawings are painted with Qt
     Options o;

@@ -84,17 +84,19 @@ bool makeSite(const QString& folder, const QList<Document>& documents, const QSt
 }  // namespace
 
 PublisherRun runPublisher(const QString& folder, const QList<Document>& documents,
-                          const QString& vpublisher, const QString& vpubDataset, int jobs) {
+                          const QString& vpublisher, const QString& vpubDataset, int jobs,
+                          bool measureMemory) {
     PublisherRun run;
     if (!makeSite(folder, documents, vpubDataset, run.error)) return run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RURUVUZ"), folder);
     env.insert(QStringLiteral("TMPDIR"), folder + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const Finished f = runTimed(vpublisher, {QStringLiteral("--jobs"), QString::number(jobs)}, env,
-                                folder + QStringLiteral("/run-output.txt"));
+    const QStringList args{QStringLiteral("--jobs"), QString::number(jobs)};
+    const QString output = folder + QStringLiteral("/run-output.txt");
+    const Finished f = measureMemory ? runMeasured(vpublisher, args, run.peakKiB, env, output)
+                                     : runTimed(vpublisher, args, env, output);
     run.seconds = f.seconds;
-    run.peakKiB = f.peakKiB;
     run.status = f.status;
     run.published =
         Sqlite(folder + QStringLiteral("/data/VPUBLISH.MDB")).count(QStringLiteral("PUBLISHED"));

@@ -9,7 +9,7 @@ namespace bench {
 
 struct PublisherRun {
     double seconds = 0;  // the vpublisher process from start to end
-    long peakKiB = 0;    // its peak resident memory
+    long peakKiB = -1;   // its peak resident memory, when asked for
     int status = -1;     // its exit status
     int published = 0;   // rows in the publish table
     int storeFiles = 0;  // files in the file store
@@ -21,7 +21,8 @@ struct PublisherRun {
 // drawing type that the selection rules take), runs `vpublisher --jobs N` on it in batch mode
 // and reads back what the run left. Only the run is timed.
 PublisherRun runPublisher(const QString& folder, const QList<Document>& documents,
-                          const QString& vpublisher, const QString& vpubDataset, int jobs);
+                          const QString& vpublisher, const QString& vpubDataset, int jobs,
+                          bool measureMemory = false);
 
 // Whether the run left what it should: every document with a file published and in the store,
 // the missing ones pending, exit status 1 when any failed (0 otherwise).

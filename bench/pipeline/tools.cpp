@@ -4,13 +4,16 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
@@ -46,12 +49,39 @@ Finished runTimed(const QString& program, const QStringList& arguments,
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return f;
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    f.peakKiB = usage.ru_maxrss;
+    waitpid(pid, &status, 0);
     f.seconds = clock.nsecsElapsed() / 1e9;
     if (WIFEXITED(status)) f.status = WEXITSTATUS(status);
     return f;
+}
+
+Finished runMeasured(const QString& program, const QStringList& arguments, long& peakKiB,
+                     const QProcessEnvironment& environment, const QString& outputFile) {
+    const QString result = outputFile + QStringLiteral(".peak");
+    QFile::remove(result);
+    const Finished f =
+        runTimed(QCoreApplication::applicationFilePath(),
+                 QStringList{QStringLiteral("--peak-of"), result, program} + arguments, environment,
+                 outputFile);
+    QFile file(result);
+    bool ok = file.open(QIODevice::ReadOnly);
+    peakKiB = ok ? file.readAll().trimmed().toLong(&ok) : -1;
+    if (!ok) peakKiB = -1;
+    return f;
+}
+
+int peakOf(int argc, char** argv) {
+    if (argc < 4) return 64;
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[3], nullptr, nullptr, argv + 3, environ) != 0) return 127;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (FILE* out = std::fopen(argv[2], "w")) {
+        std::fprintf(out, "%ld\n", usage.ru_maxrss);
+        std::fclose(out);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -27,49 +27,53 @@ constexpr int kGreetingMinMs = 10000;
 // is "token options-or-null postscript output vpub.distil /job get exec", every text a hex
 // string. The job's output is set after its save, so that the restore brings back the idle file
 // as the output with everything else, and switching to it completes the job's PDF. Every name
-// a job's own code might redefine is bound to the system's operator before any job runs. The
-// job's line ends with "ok" or "failed" ("broken" when the interpreter could not be brought
-// back), and "changed" when the job left definitions in global VM, which no restore undoes.
-const char* const kProcedures = R"ps(/vpub.distil 8 dict def
+// a job's own code might redefine is bound to the system's operator before any job runs, and
+// the job's state (its token above all) is out of the job's reach: its dictionary has no name,
+// and the procedures that hold it are execute-only. The job's line ends with "ok" or "failed"
+// ("broken" when the interpreter could not be brought back), and "changed" when the job left
+// definitions in global VM, which no restore undoes.
+const char* const kProcedures = R"ps(/vpub.state 8 dict def
+vpub.state /idle @IDLE@ put
+vpub.state /globals //globaldict length put
+/vpub.distil 2 dict def
 vpub.distil begin
-/idle @IDLE@ def
-/globals //globaldict length def
 /fail {
   //$error /newerror get {
     (\nError: ) print //$error /errorname get //==only exec ( in ) print
     //$error /command get //==only exec (\n) print //false
   } { //true } ifelse
-} bind def
+} bind executeonly def
 /job {
   //false setglobal
-  //vpub.distil /output 3 -1 roll put
-  //vpub.distil /postscript 3 -1 roll put
-  //vpub.distil /options 3 -1 roll put
-  //vpub.distil /token 3 -1 roll put
+  //vpub.state /output 3 -1 roll put
+  //vpub.state /postscript 3 -1 roll put
+  //vpub.state /options 3 -1 roll put
+  //vpub.state /token 3 -1 roll put
   {
-    //vpub.distil /save save put
+    //vpub.state /save save put
     //$error /newerror //false put
-    << /OutputFile //vpub.distil /output get >> setpagedevice
-    //vpub.distil /pages currentpagedevice /PageCount get put
+    << /OutputFile //vpub.state /output get >> setpagedevice
+    //vpub.state /pages currentpagedevice /PageCount get put
     {
-      //vpub.distil /options get dup //null eq { pop } { run } ifelse
-      //vpub.distil /postscript get run
-      currentpagedevice /PageCount get //vpub.distil /pages get eq { showpage } if
-    } stopped { //vpub.distil /fail get exec } { //true } ifelse
+      //vpub.state /options get dup //null eq { pop } { run } ifelse
+      //vpub.state /postscript get run
+      currentpagedevice /PageCount get //vpub.state /pages get eq { showpage } if
+    } stopped { //fail exec } { //true } ifelse
     count 1 roll count 1 sub { pop } repeat
     cleardictstack
-    //vpub.distil /save get restore
+    //vpub.state /save get restore
     //false setglobal
-    << /OutputFile //vpub.distil /idle get >> setpagedevice
+    << /OutputFile //vpub.state /idle get >> setpagedevice
     { ( ok) } { ( failed) } ifelse
   } stopped {
-    //vpub.distil /fail get exec pop ( broken)
+    //fail exec pop ( broken)
   } if
-  (\n) print //vpub.distil /token get print print
-  //globaldict length //vpub.distil /globals get ne { ( changed) print } if
+  (\n) print //vpub.state /token get print print
+  //globaldict length //vpub.state /globals get ne { ( changed) print } if
   (\n) print flush
-} bind def
+} bind executeonly def
 end
+userdict /vpub.state undef
 (\n) print @TOKEN@ print ( ready\n) print flush)ps";
 
 // A text as a PostScript hex string: no name, however it is written, can end the string or

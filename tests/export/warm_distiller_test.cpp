@@ -391,7 +391,7 @@ TEST(WarmDistiller, FallsBackToAProcessPerFileWhenTheProgramDoesNotAnswer) {
         {"refuses its input", standIn("refuses", "echo 'Unknown switch -'; exit 1"),
          "did not answer as Ghostscript does: Unknown switch -"},
         {"echoes its input", standIn("echoes", "exec cat"),
-         "did not answer as Ghostscript does: /vpub.distil 8 dict def"},
+         "did not answer as Ghostscript does: /vpub."},
         {"ends at once", standIn("ends", "exit 0"), "ended without answering as Ghostscript does"},
     };
     for (const auto& c : cases) {

@@ -2,8 +2,9 @@
 // then distil with Ghostscript) against the office suite's own PDF export, on the same documents,
 // measured side by side in one run, with the words each side's PDF yields to pdftotext. Then a
 // batch of documents at the margin (what one more document costs once everything has started):
-// the route with a process per document, the route through a kept office instance, and one
-// "soffice --convert-to pdf" call over the whole batch.
+// the route with a process per document, the route through a kept office instance and a kept
+// Ghostscript (as a publish run converts), and one "soffice --convert-to pdf" call over the whole
+// batch.
 //
 //   bench_office [--runs N] [--batch N] [DOCUMENT...]   (documents besides the three it makes)
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include "export/export_context.h"
 #include "export/office_print.h"
 #include "export/office_suite.h"
+#include "export/warm_distiller.h"
 #include "export/warm_office.h"
 #include "platform/message_service.h"
 
@@ -207,7 +209,7 @@ QStringList copies(Bench& b, const QString& source, int count) {
     return files;
 }
 
-// The cost of one more document: the kept instance and a process per document by the median
+// The cost of one more document: the kept instances and a process per document by the median
 // of the documents after the first; the suite's batch by what the batch costs beyond a batch of
 // one, shared out.
 bool marginLine(Bench& b, int runs, const QString& name, const QStringList& files, bool workbook) {
@@ -216,8 +218,10 @@ bool marginLine(Bench& b, int runs, const QString& name, const QStringList& file
     QString unavailable;
     {
         const WarmOfficeForContext keep(&b.context, 200);
+        const WarmDistillerForContext keepDistiller(&b.context);
         warm = routeEach(b, files, workbook, &printing);
         unavailable = b.context.warmOffice->unavailableReason();
+        if (unavailable.isEmpty()) unavailable = b.context.warmDistiller->unavailableReason();
     }
     // The batch's own times vary more than its margin: the median of several runs of each.
     QList<double> ones, alls;
@@ -326,14 +330,14 @@ int main(int argc, char** argv) {
                 batch);
     std::printf("%-24s %12s %12s %12s %11s %11s\n", "documents", "per process", "kept", "suite",
                 "kept/suite", "gain");
-    std::printf("%-24s %12s %12s %12s %11s %11s\n", "", "(today)", "instance", "batch",
+    std::printf("%-24s %12s %12s %12s %11s %11s\n", "", "(before)", "instances", "batch",
                 "(goal<=1.5)", "(process/kept)");
     bool met = marginLine(b, runs, QStringLiteral("memo.doc (2 pages)"),
                           copies(b, made + QStringLiteral("/memo.doc"), batch), false);
     met = marginLine(b, runs, QStringLiteral("sheet.xls (60 rows)"),
                      copies(b, made + QStringLiteral("/sheet.xls"), batch), true) &&
           met;
-    std::printf("kept instance within 1.5x of the suite's batch at the margin: %s\n",
+    std::printf("kept instances within 1.5x of the suite's batch at the margin: %s\n",
                 met ? "met" : "NOT met");
     return 0;
 }

@@ -13,12 +13,14 @@
 #include "export/export_context.h"
 #include "export/path_text.h"
 #include "export/text_lines.h"
+#include "export/warm_distiller.h"
 #include "platform/case_lookup.h"
 #include "platform/event_pump.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "reporting/reporter.h"
 
 namespace vpub {
 
@@ -32,12 +34,6 @@ QString locateProgram(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
-// pdfwrite reads "%d" and the like in the output name as a page-number pattern.
-QString literalOutputName(const QString& path) {
-    QString escaped = path;
-    return escaped.replace(QLatin1Char('%'), QLatin1String("%%"));
-}
-
 // A name beside the final PDF for the job to write; it only takes the final name once the job
 // succeeded, so a failed or stopped job never leaves a partial PDF under that name.
 QString partialName(const QString& pdf) {
@@ -49,6 +45,11 @@ QString partialName(const QString& pdf) {
 }
 
 }  // namespace
+
+QString fnLiteralOutputName(const QString& path) {
+    QString escaped = path;
+    return escaped.replace(QLatin1Char('%'), QLatin1String("%%"));
+}
 
 QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile) {
     const QString setting = distillerFile.trimmed();
@@ -97,11 +98,35 @@ QStringList clsPDF::arguments(const QString& postScript, const QString& partial,
                         QStringLiteral("-dBATCH"),
                         QStringLiteral("-dSAFER"),
                         QStringLiteral("-sDEVICE=pdfwrite"),
-                        QLatin1String("-sOutputFile=") + literalOutputName(partial)};
+                        QLatin1String("-sOutputFile=") + fnLiteralOutputName(partial)};
     // Absolute paths: a name that began with "-" or "@" would be read as an option.
     if (!jobOptions.isEmpty()) args << QFileInfo(toNativePath(jobOptions)).absoluteFilePath();
     args << QFileInfo(toNativePath(postScript)).absoluteFilePath();
     return args;
+}
+
+// The job through the context's kept distiller when it takes it, else by a process of its own.
+ProcessOutcome clsPDF::distil(const QString& postScript, const QString& pdf, const QString& partial,
+                              const QString& jobOptions) {
+    if (context_.warmDistiller) {
+        WarmDistiller::Job job;
+        job.program = program_;
+        job.postScript = QFileInfo(toNativePath(postScript)).absoluteFilePath();
+        if (!jobOptions.isEmpty())
+            job.jobOptions = QFileInfo(toNativePath(jobOptions)).absoluteFilePath();
+        job.output = partial;
+        const auto out = context_.warmDistiller->run(job, context_.tools.distillerTimeoutMs,
+                                                     context_.services.pump,
+                                                     [&] { OPdf_OnJobStart(postScript, pdf); });
+        if (out) return *out;
+    }
+    ProcessRequest request;
+    request.program = program_;
+    request.arguments = arguments(postScript, partial, jobOptions);
+    request.timeoutMs = context_.tools.distillerTimeoutMs;
+    request.ownProcessGroup = true;
+    request.onStarted = [&](qint64) { OPdf_OnJobStart(postScript, pdf); };
+    return runAndWait(request, context_.services.pump);
 }
 
 void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QString& jobOptions) {
@@ -109,13 +134,7 @@ void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QStr
     failure_.clear();
     log_.clear();
     const QString partial = partialName(toNativePath(pdf));
-    ProcessRequest request;
-    request.program = program_;
-    request.arguments = arguments(postScript, partial, jobOptions);
-    request.timeoutMs = context_.tools.distillerTimeoutMs;
-    request.ownProcessGroup = true;
-    request.onStarted = [&](qint64) { OPdf_OnJobStart(postScript, pdf); };
-    const ProcessOutcome out = runAndWait(request, context_.services.pump);
+    const ProcessOutcome out = distil(postScript, pdf, partial, jobOptions);
     for (const QString& line : fnTextLines(out.stdOut + out.stdErr))
         if (!line.trimmed().isEmpty()) OPdf_OnLogMessage(line.trimmed());
     if (out.timedOut) {  // the job never ended: no end event, Complete stays false
@@ -247,6 +266,12 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
     pdf.Complete = false;
     const QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
     if (cannotRun.isEmpty()) pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);
+    if (context.warmDistiller && context.services.reporter) {
+        const QString notice = context.warmDistiller->takeFallbackNotice();
+        if (!notice.isEmpty())
+            context.services.reporter->subDisplayProgress(notice, nullptr, QStringLiteral("LABEL"),
+                                                          false);
+    }
     result.reason = cannotRun.isEmpty() ? pdf.failure() : cannotRun;
     result.ok =
         result.reason.isEmpty() && fnFileAccessible(result.outputPath, context.services.pump);

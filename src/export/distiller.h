@@ -17,6 +17,10 @@ struct PublisherSettings;
 // defaults, when the setting is empty or "Default" (letter case ignored).
 QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile);
 
+// The name to give pdfwrite for the file at `path`: it reads "%d" and the like in its output name
+// as a page-number pattern.
+QString fnLiteralOutputName(const QString& path);
+
 // The distiller: turns PostScript into PDF with Ghostscript's pdfwrite device and reports the
 // job's start, end and failure as events. One object per document.
 class clsPDF {
@@ -51,6 +55,8 @@ public:
 private:
     QStringList arguments(const QString& postScript, const QString& partial,
                           const QString& jobOptions) const;
+    ProcessOutcome distil(const QString& postScript, const QString& pdf, const QString& partial,
+                          const QString& jobOptions);
     QString finishJob(const ProcessOutcome& out, const QString& partial, const QString& pdf) const;
     QString logFailure() const;
 

@@ -11,6 +11,7 @@ namespace vpub {
 
 class ExportRoutes;
 class WarmConverter;
+class WarmDistiller;
 class WarmOffice;
 
 // Where the outside programs of the export live and how long each may take. Tests name their
@@ -30,6 +31,11 @@ struct ExportTools {
     bool keepOfficeRunning = true;
     QString officeHelperProgram;
     qint64 officeMemoryLimitKiB = 1024 * 1024;
+    // A publish run keeps one Ghostscript running for the PostScript of its Office documents
+    // (false: each PostScript file starts one), and replaces it once its resident memory passes
+    // this many KiB.
+    bool keepDistillerRunning = true;
+    qint64 distillerMemoryLimitKiB = 1024 * 1024;
 };
 
 // What the export needs from the rest of the program, handed down by the publish run.
@@ -58,6 +64,9 @@ struct ExportContext {
     // The office instance kept running for the Office documents of this context (null: each
     // document starts the office suite). Owned by whoever set it, for as long as it is set.
     WarmOffice* warmOffice = nullptr;
+    // The distiller kept running for the PostScript files of this context (null: each file
+    // starts its own). Owned by whoever set it, for as long as it is set.
+    WarmDistiller* warmDistiller = nullptr;
 };
 
 // The converter program the tools name; by default "zuzavizar" beside the running program,

@@ -8,7 +8,8 @@
 
 namespace vpub {
 
-LineServer::LineServer(ProcessRequest request) : request_(std::move(request)) {}
+LineServer::LineServer(ProcessRequest request, ErrorOutput errors)
+    : request_(std::move(request)), errors_(errors) {}
 
 LineServer::~LineServer() {
     close(0);
@@ -17,7 +18,7 @@ LineServer::~LineServer() {
 bool LineServer::start() {
     proc_ = std::make_unique<QProcess>();
     prepareChild(*proc_, request_);
-    proc_->setStandardErrorFile(QProcess::nullDevice());
+    if (errors_ == ErrorOutput::Dropped) proc_->setStandardErrorFile(QProcess::nullDevice());
     proc_->start(QIODevice::ReadWrite);
     if (!proc_->waitForStarted(30000)) {
         errorText_ = proc_->errorString();
@@ -78,6 +79,14 @@ LineServer::Reply LineServer::readLine(int timeoutMs, EventPump* pump) {
         }
         proc_->waitForReadyRead(50);
     }
+}
+
+QByteArray LineServer::takeErrorOutput() {
+    if (!proc_ || errors_ == ErrorOutput::Dropped) return {};
+    // What the program wrote before its last line may still wait in the pipe: a look at the
+    // pipes without waiting brings it in.
+    if (proc_->state() == QProcess::Running) proc_->waitForReadyRead(0);
+    return proc_->readAllStandardError();
 }
 
 void LineServer::close(int graceMs) {

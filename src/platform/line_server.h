@@ -13,10 +13,11 @@ class EventPump;
 // A program that stays running and answers each line written to its standard input with one
 // line on its standard output. It runs as runAndWait runs a program (its own process group when
 // asked, never outliving the program, no database passwords); what it writes to its standard
-// error is dropped.
+// error is dropped, unless kept for takeErrorOutput.
 class LineServer {
 public:
-    explicit LineServer(ProcessRequest request);
+    enum class ErrorOutput { Dropped, Kept };
+    explicit LineServer(ProcessRequest request, ErrorOutput errors = ErrorOutput::Dropped);
     ~LineServer();
     LineServer(const LineServer&) = delete;
     LineServer& operator=(const LineServer&) = delete;
@@ -46,10 +47,14 @@ public:
     // Closes the program's input and gives it a moment to end by itself before it is killed.
     void close(int graceMs = 2000);
 
+    // What the program wrote to its standard error since the last call (ErrorOutput::Kept).
+    QByteArray takeErrorOutput();
+
 private:
     Reply ended();
 
     ProcessRequest request_;
+    ErrorOutput errors_;
     std::unique_ptr<QProcess> proc_;
     qint64 pid_ = 0;
     QString errorText_;

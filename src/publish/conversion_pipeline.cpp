@@ -9,6 +9,7 @@
 
 #include "export/path_text.h"
 #include "export/warm_converter.h"
+#include "export/warm_distiller.h"
 #include "export/warm_office.h"
 #include "platform/event_pump.h"
 #include "platform/files.h"
@@ -156,12 +157,14 @@ std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable() {
 }
 
 void ConversionPipeline::work() {
-    // The worker's own copy of the export context: its own kept converter, work folder and
-    // office suite versions; lines and messages go to the job in hand.
+    // The worker's own copy of the export context: its own kept converter, office instance,
+    // distiller, work folder and office suite versions; lines and messages go to the job in hand.
     ExportContext context = base_;
     context.warmConverter = nullptr;
     context.warmOffice = nullptr;
+    context.warmDistiller = nullptr;
     const WarmOfficeForContext office(&context, officeRestartAfter_);
+    const WarmDistillerForContext distiller(&context);
     std::unique_ptr<WarmConverter> warm;
     if (context.tools.keepConverterRunning) {
         warm = std::make_unique<WarmConverter>(fnConverterProgram(context.tools));

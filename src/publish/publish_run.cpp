@@ -12,6 +12,7 @@
 #include "export/dispatcher.h"
 #include "export/export_context.h"
 #include "export/warm_converter.h"
+#include "export/warm_distiller.h"
 #include "export/warm_office.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
@@ -167,6 +168,8 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
         if (!pipelined) warm.emplace(c.exportContext);
         std::optional<WarmOfficeForContext> warmOffice;
         if (!pipelined) warmOffice.emplace(c.exportContext, settings.OFFICE_RESTART_AFTER);
+        std::optional<WarmDistillerForContext> warmDistiller;
+        if (!pipelined) warmDistiller.emplace(c.exportContext);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;

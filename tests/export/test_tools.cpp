@@ -45,6 +45,10 @@ PdfInfo pdfInfo(const QString& path) {
                                             QRegularExpression::MultilineOption)
                              .match(out);
     if (version.hasMatch()) info.version = version.captured(1);
+    const auto size = QRegularExpression(QStringLiteral("^Page size:\\s+(.*)$"),
+                                         QRegularExpression::MultilineOption)
+                          .match(out);
+    if (size.hasMatch()) info.pageSize = size.captured(1).trimmed();
     info.text = programOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     return info;
 }

@@ -18,11 +18,12 @@ QString writeFakeConverter(const TempDir& dir, const QByteArray& body);
 // Whether a process whose id is written in the file still runs (a zombie does not count).
 bool processRunning(const QString& pidFile);
 
-// What pdfinfo reports about a PDF: its page count (-1 when it cannot read the file) and its
-// PDF version ("1.4").
+// What pdfinfo reports about a PDF: its page count (-1 when it cannot read the file), its
+// PDF version ("1.4") and the size of its first page ("595 x 842 pts (A4)").
 struct PdfInfo {
     int pages = -1;
     QString version;
+    QString pageSize;
     QString text;  // pdftotext's reading of the pages
 };
 PdfInfo pdfInfo(const QString& path);

@@ -126,16 +126,19 @@ std::shared_ptr<ConversionJob> ConversionPipeline::convertNow(const QString& ide
     return job;
 }
 
-void ConversionPipeline::waitFor(const ConversionJob& job, EventPump* pump) {
+void ConversionPipeline::waitFor(const ConversionJob& job, EventPump* pump,
+                                 const std::function<void()>& whileWaiting) {
     std::unique_lock lock(mutex_);
     while (job.state != ConversionJob::State::Done) {
-        if (!pump) {
+        if (!pump && !whileWaiting) {
             changed_.wait(lock);
             continue;
         }
+        // Woken when any job ends, which is when there is room for more work ahead.
         changed_.wait_for(lock, std::chrono::milliseconds(20));
         lock.unlock();
-        pump->processEvents();
+        if (pump) pump->processEvents();
+        if (whileWaiting) whileWaiting();
         lock.lock();
     }
 }

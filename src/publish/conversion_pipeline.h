@@ -68,8 +68,10 @@ public:
     // A job for a request that was not converted ahead; it runs before the others.
     std::shared_ptr<ConversionJob> convertNow(const QString& identity, const QString& source,
                                               const QString& boid);
-    // Waits for the job (letting window events run while the editor waits).
-    void waitFor(const ConversionJob& job, EventPump* pump);
+    // Waits for the job (letting window events run while the editor waits, and `whileWaiting`
+    // hand in more work while a slow job holds the run up).
+    void waitFor(const ConversionJob& job, EventPump* pump,
+                 const std::function<void()>& whileWaiting = {});
     // The job's store file was moved into place or is to go: its temporary file is removed if
     // it is still there.
     static void discard(const ConversionJob& job);

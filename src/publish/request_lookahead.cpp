@@ -35,7 +35,7 @@ void RequestLookahead::fill() {
     // turn with their files in the store folder, up to a bound. Rows that need no conversion
     // (withdrawals, failures) are read past up to a bound too, so one call stays short.
     const int enough = 2 * pipeline_.workers();
-    const int most = 8 * pipeline_.workers();
+    const int most = 32 * pipeline_.workers();
     for (int read = 0; !ended_ && read < 4 * most && pipeline_.unfinished() < enough &&
                        pipeline_.waiting() < most;
          ++read) {

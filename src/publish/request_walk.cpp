@@ -192,7 +192,10 @@ ExportResult RequestWalk::exportPipelined(Request& r, const QString& source) {
     const QString identity = fnConversionIdentity(r.dwgno, r.sheetno, r.boid, source);
     std::shared_ptr<ConversionJob> job = pipeline_->take(identity);
     if (!job) job = pipeline_->convertNow(identity, source, r.boid);
-    pipeline_->waitFor(*job, context_.services.pump);
+    // The other workers go on with the requests after this one while it converts.
+    pipeline_->waitFor(*job, context_.services.pump, [this] {
+        if (lookahead_) lookahead_->fill();
+    });
     const ConversionJob& j = *job;
     ExportContext& export_ = *context_.exportContext;
     Reporter& reporter = *context_.services.reporter;

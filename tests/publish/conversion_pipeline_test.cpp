@@ -122,5 +122,44 @@ TEST(ConversionPipeline, FilesOfTheSameStoreNameAreNeverConvertedAtOnce) {
     EXPECT_GE(mostTogether.load(), 2) << "other files were converted beside them";
 }
 
+// While the run waits for a slow job (an Office document starting its office instance), it
+// keeps handing in the jobs after it, so that the other workers do not run dry.
+TEST(ConversionPipeline, MoreWorkIsHandedInWhileTheRunWaitsForASlowJob) {
+    test::TempDir work;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int others = 0;  // jobs converted besides the slow one
+    bool slowSawOthers = false;
+    ConversionPipeline pipeline(2, plainContext(), work.path(), 0,
+                                [&](ExportContext&, const ConversionJob& job, const QString&) {
+                                    std::unique_lock lock(mutex);
+                                    if (job.identity == QLatin1String("slow")) {
+                                        // Done once five others went by, or after a while.
+                                        slowSawOthers =
+                                            changed.wait_for(lock, std::chrono::seconds(10),
+                                                             [&] { return others >= 5; });
+                                    } else {
+                                        ++others;
+                                        changed.notify_all();
+                                    }
+                                    return ExportResult{job.source, true, {}};
+                                });
+    pipeline.submit(QStringLiteral("slow"), QStringLiteral("/d/slow.doc"), QStringLiteral("0"));
+    int handedIn = 0;
+    withinSeconds(30, [&] {
+        const std::shared_ptr<ConversionJob> slow = pipeline.take(QStringLiteral("slow"));
+        ASSERT_NE(slow, nullptr);
+        pipeline.waitFor(*slow, nullptr, [&] {
+            if (handedIn == 5) return;
+            const QString name = QStringLiteral("next%1").arg(++handedIn);
+            pipeline.submit(name, QStringLiteral("/d/") + name + QStringLiteral(".tif"),
+                            QString::number(handedIn));
+        });
+    });
+    EXPECT_TRUE(slowSawOthers) << "the other worker converted " << others
+                               << " jobs while the run waited";
+    EXPECT_EQ(handedIn, 5);
+}
+
 }  // namespace
 }  // namespace vpub

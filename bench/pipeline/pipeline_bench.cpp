@@ -271,10 +271,10 @@ int main(int argc, char** argv) {
                                                   .arg(callLog.readAll().count('\n'))
                                             : QString();
                 std::printf(
-                    "  run %d  %-17s %-9s %8.2f s  exit %d  published %d  store files %d  "
-                    "pending %d  %s%s\n",
-                    round, qPrintable(name), way.label, run.seconds, run.status, run.published,
-                    run.storeFiles, run.pending,
+                    "  run %d  %-17s %-9s %8.2f s  CPU %6.2f s  exit %d  published %d  store "
+                    "files %d  pending %d  %s%s\n",
+                    round, qPrintable(name), way.label, run.seconds, run.cpuSeconds, run.status,
+                    run.published, run.storeFiles, run.pending,
                     ok ? "as expected" : qPrintable(QStringLiteral("WRONG: ") + why),
                     qPrintable(started));
                 std::fflush(stdout);

@@ -97,6 +97,7 @@ PublisherRun runPublisher(const QString& folder, const QList<Document>& document
     const Finished f = measureMemory ? runMeasured(vpublisher, args, run.peakKiB, env, output)
                                      : runTimed(vpublisher, args, env, output);
     run.seconds = f.seconds;
+    run.cpuSeconds = f.cpuSeconds;
     run.status = f.status;
     run.published =
         Sqlite(folder + QStringLiteral("/data/VPUBLISH.MDB")).count(QStringLiteral("PUBLISHED"));

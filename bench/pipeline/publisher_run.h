@@ -8,13 +8,14 @@
 namespace bench {
 
 struct PublisherRun {
-    double seconds = 0;  // the vpublisher process from start to end
-    long peakKiB = -1;   // its peak resident memory, when asked for
-    int status = -1;     // its exit status
-    int published = 0;   // rows in the publish table
-    int storeFiles = 0;  // files in the file store
-    int pending = 0;     // requests left in PublishRequest (failed ones stay, marked)
-    QString error;       // set when the data set could not be made or read
+    double seconds = 0;     // the vpublisher process from start to end
+    double cpuSeconds = 0;  // its processor time, with the converters and office suites it ran
+    long peakKiB = -1;      // its peak resident memory, when asked for
+    int status = -1;        // its exit status
+    int published = 0;      // rows in the publish table
+    int storeFiles = 0;     // files in the file store
+    int pending = 0;        // requests left in PublishRequest (failed ones stay, marked)
+    QString error;          // set when the data set could not be made or read
 };
 
 // Makes a fresh SQLite data set in `folder` with one publish request per document (all of one

@@ -49,7 +49,10 @@ Finished runTimed(const QString& program, const QStringList& arguments,
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return f;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    f.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     f.seconds = clock.nsecsElapsed() / 1e9;
     if (WIFEXITED(status)) f.status = WEXITSTATUS(status);
     return f;

@@ -8,7 +8,8 @@ namespace bench {
 
 struct Finished {
     double seconds = 0;
-    int status = -1;  // exit status; -1 when it did not start, crashed or timed out
+    int status = -1;        // exit status; -1 when it did not start, crashed or timed out
+    double cpuSeconds = 0;  // processor time of the program and the children it waited for
 };
 
 // Runs a program (no shell, found on PATH when it has no folder) to its end, its standard

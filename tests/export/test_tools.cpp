@@ -1,9 +1,11 @@
 #include "test_tools.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include "support/programs.h"
 
@@ -29,9 +31,17 @@ report="$here/PxCvrtErr$pid.txt"
 bool processRunning(const QString& pidFile) {
     const QString pid = QString::fromLatin1(TempDir::read(pidFile)).trimmed();
     if (pid.isEmpty()) return false;
-    const QByteArray stat = TempDir::read(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.size() > close + 2 && stat[close + 2] != 'Z';
+    const auto running = [&] {
+        const QByteArray stat = TempDir::read(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        return close > 0 && stat.size() > close + 2 && stat[close + 2] != 'Z';
+    };
+    QDeadlineTimer grace(2000);
+    while (running()) {
+        if (grace.hasExpired()) return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 PdfInfo pdfInfo(const QString& path) {

@@ -15,7 +15,8 @@ QString writeScript(const TempDir& dir, const QString& name, const QByteArray& b
 // then runs `body`.
 QString writeFakeConverter(const TempDir& dir, const QByteArray& body);
 
-// Whether a process whose id is written in the file still runs (a zombie does not count).
+// Whether a process whose id is written in the file still runs (a zombie does not count) two
+// seconds on: a process killed a moment ago may not have ended yet.
 bool processRunning(const QString& pidFile);
 
 // What pdfinfo reports about a PDF: its page count (-1 when it cannot read the file), its

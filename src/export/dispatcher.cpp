@@ -150,6 +150,13 @@ ExportResult exportByFileType(ExportContext& context, const Source& source,
 
 }  // namespace
 
+bool fnExportsThroughOffice(const QString& inputPath, const FileTypeList& fileTypes) {
+    QString folder, fileName, stem, extension;
+    subSplitPath(inputPath, folder, fileName, stem, extension);
+    const int row = fnFindFileType(extension, fileTypes);
+    return row > 0 && fileTypes[row - 1].ExportUtility.toUpper() == QLatin1String("DISTILLER");
+}
+
 void fnShowExportOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress) {
     Reporter* reporter = context.services.reporter;
     if (!reporter || !reporter->blnInteractive) return;

@@ -30,6 +30,9 @@ ExportResult fnExportDocumentUnshown(ExportContext& context, const QString& inpu
                                      const QString& jobPrefix, ProgressTarget* progress);
 void fnShowExportOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress);
 
+// Whether the row of `fileTypes` for the document's extension has the office suite print it.
+bool fnExportsThroughOffice(const QString& inputPath, const FileTypeList& fileTypes);
+
 // Removes from the store folder the temporary files that jobs of this machine left when they
 // were killed (the converter's and the distiller's); files of jobs that still run stay. A job
 // removes such files itself, so this matters to a run that converts nothing.

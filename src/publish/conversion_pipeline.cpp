@@ -24,8 +24,10 @@ ConversionPipeline::ConversionPipeline(int workers, const ExportContext& base,
       workFolder_(workFolder),
       officeRestartAfter_(officeRestartAfter),
       convert_(std::move(convert)) {
-    for (int i = 0; i < std::max(1, workers); ++i) {
-        QThread* thread = QThread::create([this] { work(); });
+    const int count = std::max(1, workers);
+    keepsOffice_.assign(static_cast<std::size_t>(count), 0);
+    for (int i = 0; i < count; ++i) {
+        QThread* thread = QThread::create([this, i] { work(i); });
         thread->start();
         threads_.push_back(thread);
     }
@@ -75,9 +77,24 @@ std::shared_ptr<ConversionJob> ConversionPipeline::makeJob(const QString& identi
     return job;
 }
 
+void ConversionPipeline::leaveOfficeWorkToRunningInstance(
+    std::function<bool(const QString& source)> usesOffice, std::chrono::milliseconds hold) {
+    const std::lock_guard lock(mutex_);
+    usesOffice_ = std::move(usesOffice);
+    officeHold_ = hold;
+}
+
+std::shared_ptr<ConversionJob> ConversionPipeline::makeJobHere(const QString& identity,
+                                                               const QString& source,
+                                                               const QString& boid) const {
+    auto job = makeJob(identity, source, boid);
+    job->office = usesOffice_ && usesOffice_(source);
+    return job;
+}
+
 void ConversionPipeline::submit(const QString& identity, const QString& source,
                                 const QString& boid) {
-    auto job = makeJob(identity, source, boid);
+    auto job = makeJobHere(identity, source, boid);
     {
         const std::lock_guard lock(mutex_);
         handedIn_.push_back(job);
@@ -116,7 +133,7 @@ std::shared_ptr<ConversionJob> ConversionPipeline::take(const QString& identity)
 std::shared_ptr<ConversionJob> ConversionPipeline::convertNow(const QString& identity,
                                                               const QString& source,
                                                               const QString& boid) {
-    auto job = makeJob(identity, source, boid);
+    auto job = makeJobHere(identity, source, boid);
     job->first = true;
     {
         const std::lock_guard lock(mutex_);
@@ -148,10 +165,27 @@ void ConversionPipeline::discard(const ConversionJob& job) {
         QFile::remove(job.stagingPath);
 }
 
-std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable() {
+std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(
+    int worker, std::optional<Clock::time_point>& wakeAt) {
+    const auto self = static_cast<std::size_t>(worker);
+    bool anotherKeepsOffice = false;
+    for (std::size_t i = 0; i < keepsOffice_.size(); ++i)
+        anotherKeepsOffice = anotherKeepsOffice || (i != self && keepsOffice_[i]);
+    const bool leaveOffice = !keepsOffice_[self] && anotherKeepsOffice;
+    const Clock::time_point now = Clock::now();
     const auto it = std::find_if(queued_.begin(), queued_.end(), [&](const auto& job) {
-        return std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) ==
-               runningKeys_.end();
+        if (std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) !=
+            runningKeys_.end())
+            return false;
+        // The job the run asks for now is never left waiting.
+        if (leaveOffice && job->office && !job->first) {
+            const Clock::time_point until = job->handedInAt + officeHold_;
+            if (now < until) {
+                wakeAt = wakeAt ? std::min(*wakeAt, until) : until;
+                return false;
+            }
+        }
+        return true;
     });
     if (it == queued_.end()) return nullptr;
     auto job = *it;
@@ -159,7 +193,7 @@ std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable() {
     return job;
 }
 
-void ConversionPipeline::work() {
+void ConversionPipeline::work(int worker) {
     // The worker's own copy of the export context: its own kept converter, office instance,
     // distiller, work folder and office suite versions; lines and messages go to the job in hand.
     ExportContext context = base_;
@@ -179,13 +213,28 @@ void ConversionPipeline::work() {
     // Workers share the run's work folder: what a conversion writes there is named after its
     // source file, and conversions of files of the same name never run at the same time.
     const QString& workFolder = workFolder_;
+    const auto self = static_cast<std::size_t>(worker);
+    // An instance that cannot be kept leaves every worker printing on its own.
+    const auto keepsOffice = [&context] {
+        return context.warmOffice && context.warmOffice->unavailableReason().isEmpty();
+    };
     for (;;) {
         std::shared_ptr<ConversionJob> job;
         long long number = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return ending_ || (job = nextRunnable()) != nullptr; });
-            if (!job) return;
+            for (;;) {
+                if (ending_) return;
+                std::optional<Clock::time_point> wakeAt;
+                if ((job = nextRunnable(worker, wakeAt))) break;
+                if (wakeAt)
+                    changed_.wait_until(lock, *wakeAt);
+                else
+                    changed_.wait(lock);
+            }
+            // The instance this worker is about to start counts at once, so that two workers
+            // do not both start one for the first Office documents of a run.
+            if (job->office) keepsOffice_[self] = keepsOffice();
             job->state = ConversionJob::State::Running;
             runningKeys_.push_back(job->conflictKey);
             number = ++staged_;
@@ -221,6 +270,7 @@ void ConversionPipeline::work() {
             const std::lock_guard lock(mutex_);
             j.result = std::move(result);
             j.state = ConversionJob::State::Done;
+            if (j.office) keepsOffice_[self] = keepsOffice();
             runningKeys_.erase(std::find(runningKeys_.begin(), runningKeys_.end(), j.conflictKey));
         }
         changed_.notify_all();

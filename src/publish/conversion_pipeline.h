@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "export/export_context.h"
@@ -25,6 +27,8 @@ struct ConversionJob {
     QString boid;
     QString conflictKey;  // jobs with the same key may write the same store file
     bool first = false;   // asked for now: runs before the jobs converted ahead
+    bool office = false;  // printed by the office suite
+    std::chrono::steady_clock::time_point handedInAt = std::chrono::steady_clock::now();
 
     // Set by the worker.
     ExportResult result;
@@ -56,6 +60,12 @@ public:
     ConversionPipeline& operator=(const ConversionPipeline&) = delete;
 
     int workers() const { return static_cast<int>(threads_.size()); }
+    // Starting an office instance costs seconds, more than a few documents take to print in
+    // one that runs. So while one worker keeps an instance, the others leave the documents that
+    // `usesOffice` names to it, unless one has waited `hold` (the office work is backing up).
+    // Call before handing in work.
+    void leaveOfficeWorkToRunningInstance(std::function<bool(const QString& source)> usesOffice,
+                                          std::chrono::milliseconds hold);
     // Jobs handed in and not yet taken.
     int waiting() const;
     // Of those, the ones not yet converted.
@@ -83,8 +93,13 @@ public:
                                                   const QString& boid);
 
 private:
-    void work();
-    std::shared_ptr<ConversionJob> nextRunnable();  // under the lock
+    using Clock = std::chrono::steady_clock;
+    void work(int worker);
+    // Under the lock. When a job is left for later, `wakeAt` says when to look again.
+    std::shared_ptr<ConversionJob> nextRunnable(int worker,
+                                                std::optional<Clock::time_point>& wakeAt);
+    std::shared_ptr<ConversionJob> makeJobHere(const QString& identity, const QString& source,
+                                               const QString& boid) const;
 
     const ExportContext base_;
     const QString workFolder_;
@@ -95,6 +110,9 @@ private:
     std::deque<std::shared_ptr<ConversionJob>> handedIn_;  // not yet taken, in request order
     std::vector<std::shared_ptr<ConversionJob>> queued_;   // not yet started
     std::vector<QString> runningKeys_;
+    std::function<bool(const QString&)> usesOffice_;
+    std::chrono::milliseconds officeHold_{0};
+    std::vector<char> keepsOffice_;  // per worker: it has an office instance to print in
     bool ending_ = false;
     long long staged_ = 0;
     std::vector<QThread*> threads_;

@@ -1,6 +1,7 @@
 #include "publish/publish_run.h"
 
 #include <QThread>
+#include <chrono>
 #include <optional>
 
 #include "config/list_files.h"
@@ -85,12 +86,19 @@ struct Pipelining {
 
 std::unique_ptr<ConversionPipeline> makePipeline(RunContext& c, ProgressTarget* target) {
     const QString work = c.localPath.trimmed() + QLatin1String("/TEMP");
-    return std::make_unique<ConversionPipeline>(
+    auto pipeline = std::make_unique<ConversionPipeline>(
         c.conversionWorkers, *c.exportContext, work, c.config->settings.OFFICE_RESTART_AFTER,
         [&c, target](ExportContext& context, const ConversionJob& job, const QString& folder) {
             return fnExportDocumentUnshown(context, job.source, folder, c.config->FileTypes,
                                            QString(), c.config->settings, job.boid, target);
         });
+    // Longer than an office instance takes to start on an ordinary machine, so that the first
+    // worker's instance is up before another worker gives up waiting for it.
+    constexpr std::chrono::milliseconds kOfficeHold{5000};
+    pipeline->leaveOfficeWorkToRunningInstance(
+        [&c](const QString& source) { return fnExportsThroughOffice(source, c.config->FileTypes); },
+        kOfficeHold);
+    return pipeline;
 }
 
 }  // namespace

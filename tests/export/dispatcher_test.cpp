@@ -164,6 +164,18 @@ TEST(ExportDispatch, DecisionTable) {
     }
 }
 
+// Which stored documents the office suite prints, as the run tells before converting them.
+TEST(ExportDispatch, WhichDocumentsGoThroughTheOffice) {
+    const DispatchFixture f;
+    const std::pair<const char*, bool> cases[] = {
+        {"/docs/plan.doc", true},          {"/docs/Plan.Rtf", true},   {"C:\\Docs\\BOOK.XLS", true},
+        {"/docs/lower.dwg", false},        {"/docs/notes.abc", false}, {"/docs/notes.txt", false},
+        {"/docs/folder.v2/README", false}, {"/docs/doc", false},
+    };
+    for (const auto& [path, office] : cases)
+        EXPECT_EQ(fnExportsThroughOffice(QString::fromUtf8(path), f.types), office) << path;
+}
+
 TEST(ExportDispatch, MissingInputAndTheOutcomeLines) {
     DispatchFixture batch;
     batch.exportFile(batch.dir.file(QStringLiteral("docs/missing.dwg")));

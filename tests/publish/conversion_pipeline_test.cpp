@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "export/warm_office.h"
 #include "publish/conversion_pipeline.h"
 #include "support/temp_dir.h"
 
@@ -159,6 +160,75 @@ TEST(ConversionPipeline, MoreWorkIsHandedInWhileTheRunWaitsForASlowJob) {
     EXPECT_TRUE(slowSawOthers) << "the other worker converted " << others
                                << " jobs while the run waited";
     EXPECT_EQ(handedIn, 5);
+}
+
+// While one worker keeps an office instance, the others leave Office documents to it (starting a
+// second instance costs more than a few documents take), but not once one has waited its hold,
+// nor when no instance is kept. Drawings go on beside them either way.
+TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceOnlyForTheirHold) {
+    struct Case {
+        const char* name;
+        bool keepOffice;
+        bool instanceUnavailable;  // the helper is missing: every worker prints on its own
+        int holdMs;
+        int mostOfficeTogether;
+    };
+    const Case cases[] = {
+        {"kept instance, long hold", true, false, 20000, 1},
+        {"kept instance, short hold", true, false, 100, 2},
+        {"no kept instance", false, false, 20000, 2},
+        {"instance cannot be kept", true, true, 20000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        ExportContext context = plainContext();
+        context.tools.keepOfficeRunning = c.keepOffice;
+        context.tools.officeHelperProgram = work.path() + QStringLiteral("/no-such-helper");
+        std::mutex mutex;
+        std::condition_variable changed;
+        int office = 0, mostOffice = 0, drawingsBeside = 0;
+        ConversionPipeline pipeline(
+            2, context, work.path(), 0,
+            [&](ExportContext& worker, const ConversionJob& job, const QString& folder) {
+                if (job.source.endsWith(QLatin1String(".tif"))) {
+                    const std::lock_guard lock(mutex);
+                    drawingsBeside += office > 0;
+                    return ExportResult{job.source, true, {}};
+                }
+                if (c.instanceUnavailable && worker.warmOffice) {
+                    EXPECT_FALSE(
+                        worker.warmOffice->print(job.source, folder + "/x.ps", {}, 1000, nullptr));
+                }
+                // Each Office document waits a while for another to be printed beside it.
+                std::unique_lock lock(mutex);
+                mostOffice = std::max(mostOffice, ++office);
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::milliseconds(1000), [&] { return office > 1; });
+                --office;
+                return ExportResult{job.source, true, {}};
+            });
+        pipeline.leaveOfficeWorkToRunningInstance(
+            [](const QString& source) { return source.endsWith(QLatin1String(".doc")); },
+            std::chrono::milliseconds(c.holdMs));
+        const QStringList sources = {QStringLiteral("/d/o1.doc"), QStringLiteral("/d/o2.doc"),
+                                     QStringLiteral("/d/t1.tif"), QStringLiteral("/d/o3.doc"),
+                                     QStringLiteral("/d/t2.tif")};
+        for (const QString& source : sources) pipeline.submit(source, source, QStringLiteral("B"));
+        withinSeconds(30, [&] {
+            for (const QString& source : sources) {
+                const std::shared_ptr<ConversionJob> job = pipeline.take(source);
+                ASSERT_NE(job, nullptr);
+                pipeline.waitFor(*job, nullptr);
+                EXPECT_TRUE(job->result.ok);
+            }
+        });
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(mostOffice, c.mostOfficeTogether);
+        if (c.mostOfficeTogether == 1) {
+            EXPECT_EQ(drawingsBeside, 2) << "the drawings were converted while Office waited";
+        }
+    }
 }
 
 }  // namespace

@@ -55,8 +55,12 @@ int ConversionPipeline::waiting() const {
 
 int ConversionPipeline::unfinished() const {
     const std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(handedIn_.begin(), handedIn_.end(), [](const auto& job) {
-        return job->state != ConversionJob::State::Done;
+    // Office documents left to a running instance do not hold back the work of the others.
+    const bool instanceRuns =
+        std::find(keepsOffice_.begin(), keepsOffice_.end(), 1) != keepsOffice_.end();
+    return static_cast<int>(std::count_if(handedIn_.begin(), handedIn_.end(), [&](const auto& job) {
+        return job->state == ConversionJob::State::Running ||
+               (job->state == ConversionJob::State::Queued && !(job->office && instanceRuns));
     }));
 }
 
@@ -173,20 +177,29 @@ std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(
         anotherKeepsOffice = anotherKeepsOffice || (i != self && keepsOffice_[i]);
     const bool leaveOffice = !keepsOffice_[self] && anotherKeepsOffice;
     const Clock::time_point now = Clock::now();
-    const auto it = std::find_if(queued_.begin(), queued_.end(), [&](const auto& job) {
-        if (std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) !=
-            runningKeys_.end())
-            return false;
-        // The job the run asks for now is never left waiting.
-        if (leaveOffice && job->office && !job->first) {
-            const Clock::time_point until = job->handedInAt + officeHold_;
-            if (now < until) {
-                wakeAt = wakeAt ? std::min(*wakeAt, until) : until;
-                return false;
+    const auto free = [&](const auto& job) {
+        return std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) ==
+               runningKeys_.end();
+    };
+    // The worker that keeps an instance prints the Office documents first, as the others
+    // leave them to it; a job the run asks for now still goes before them.
+    auto it = queued_.end();
+    if (keepsOffice_[self] && !queued_.empty() && !queued_.front()->first)
+        it = std::find_if(queued_.begin(), queued_.end(),
+                          [&](const auto& job) { return job->office && free(job); });
+    if (it == queued_.end())
+        it = std::find_if(queued_.begin(), queued_.end(), [&](const auto& job) {
+            if (!free(job)) return false;
+            // The job the run asks for now is never left waiting.
+            if (leaveOffice && job->office && !job->first) {
+                const Clock::time_point until = job->handedInAt + officeHold_;
+                if (now < until) {
+                    wakeAt = wakeAt ? std::min(*wakeAt, until) : until;
+                    return false;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        });
     if (it == queued_.end()) return nullptr;
     auto job = *it;
     queued_.erase(it);

@@ -231,5 +231,45 @@ TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceOnlyForTheirHol
     }
 }
 
+// Office documents left to a running instance do not keep the run from handing in more work
+// for the other workers.
+TEST(ConversionPipeline, OfficeDocumentsLeftToTheInstanceDoNotFillTheReadAhead) {
+    for (const bool keepOffice : {true, false}) {
+        SCOPED_TRACE(keepOffice ? "kept instance" : "no kept instance");
+        test::TempDir work;
+        ExportContext context = plainContext();
+        context.tools.keepOfficeRunning = keepOffice;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool started = false, release = false;
+        ConversionPipeline pipeline(1, context, work.path(), 0,
+                                    [&](ExportContext&, const ConversionJob& job, const QString&) {
+                                        std::unique_lock lock(mutex);
+                                        started = true;
+                                        changed.notify_all();
+                                        changed.wait_for(lock, std::chrono::seconds(10),
+                                                         [&] { return release; });
+                                        return ExportResult{job.source, true, {}};
+                                    });
+        pipeline.leaveOfficeWorkToRunningInstance(
+            [](const QString& source) { return source.endsWith(QLatin1String(".doc")); },
+            std::chrono::milliseconds(20000));
+        for (const char* name : {"/d/o1.doc", "/d/o2.doc", "/d/t1.tif", "/d/o3.doc"})
+            pipeline.submit(QString::fromUtf8(name), QString::fromUtf8(name), QStringLiteral("B"));
+        withinSeconds(30, [&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return started; });
+        });
+        // The first prints; of the rest only the drawing counts while an instance is kept.
+        EXPECT_EQ(pipeline.unfinished(), keepOffice ? 2 : 4);
+        EXPECT_EQ(pipeline.waiting(), 4);
+        {
+            const std::lock_guard lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+    }
+}
+
 }  // namespace
 }  // namespace vpub

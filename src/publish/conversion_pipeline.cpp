@@ -175,7 +175,7 @@ std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(
     bool anotherKeepsOffice = false;
     for (std::size_t i = 0; i < keepsOffice_.size(); ++i)
         anotherKeepsOffice = anotherKeepsOffice || (i != self && keepsOffice_[i]);
-    const bool leaveOffice = !keepsOffice_[self] && anotherKeepsOffice;
+    const bool leaveOffice = !officeUnavailable_ && !keepsOffice_[self] && anotherKeepsOffice;
     const Clock::time_point now = Clock::now();
     const auto free = [&](const auto& job) {
         return std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) ==
@@ -283,7 +283,13 @@ void ConversionPipeline::work(int worker) {
             const std::lock_guard lock(mutex_);
             j.result = std::move(result);
             j.state = ConversionJob::State::Done;
-            if (j.office) keepsOffice_[self] = keepsOffice();
+            if (j.office) {
+                keepsOffice_[self] = keepsOffice();
+                // What keeps one worker from keeping an instance (the interface or the helper
+                // is missing) keeps the others from it too: none waits for one any more.
+                officeUnavailable_ =
+                    officeUnavailable_ || (context.warmOffice && !keepsOffice_[self]);
+            }
             runningKeys_.erase(std::find(runningKeys_.begin(), runningKeys_.end(), j.conflictKey));
         }
         changed_.notify_all();

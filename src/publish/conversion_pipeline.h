@@ -112,7 +112,8 @@ private:
     std::vector<QString> runningKeys_;
     std::function<bool(const QString&)> usesOffice_;
     std::chrono::milliseconds officeHold_{0};
-    std::vector<char> keepsOffice_;  // per worker: it has an office instance to print in
+    std::vector<char> keepsOffice_;   // per worker: it has an office instance to print in
+    bool officeUnavailable_ = false;  // a worker found that no instance can be kept
     bool ending_ = false;
     long long staged_ = 0;
     std::vector<QThread*> threads_;

@@ -192,7 +192,10 @@ TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceOnlyForTheirHol
             2, context, work.path(), 0,
             [&](ExportContext& worker, const ConversionJob& job, const QString& folder) {
                 if (job.source.endsWith(QLatin1String(".tif"))) {
-                    const std::lock_guard lock(mutex);
+                    // A drawing taken just before the first Office document reaches its
+                    // printing waits for it a moment.
+                    std::unique_lock lock(mutex);
+                    changed.wait_for(lock, std::chrono::seconds(2), [&] { return office > 0; });
                     drawingsBeside += office > 0;
                     return ExportResult{job.source, true, {}};
                 }

@@ -81,18 +81,18 @@ std::shared_ptr<ConversionJob> ConversionPipeline::makeJob(const QString& identi
     return job;
 }
 
-void ConversionPipeline::leaveOfficeWorkToRunningInstance(
-    std::function<bool(const QString& source)> usesOffice, std::chrono::milliseconds hold) {
+void ConversionPipeline::shareOfficeInstances(OfficeSharing sharing) {
     const std::lock_guard lock(mutex_);
-    usesOffice_ = std::move(usesOffice);
-    officeHold_ = hold;
+    sharing_ = std::move(sharing);
+    startMs_ = double(sharing_.startGuess.count());
+    documentMs_ = double(sharing_.documentGuess.count());
 }
 
 std::shared_ptr<ConversionJob> ConversionPipeline::makeJobHere(const QString& identity,
                                                                const QString& source,
                                                                const QString& boid) const {
     auto job = makeJob(identity, source, boid);
-    job->office = usesOffice_ && usesOffice_(source);
+    job->office = sharing_.usesOffice && sharing_.usesOffice(source);
     return job;
 }
 
@@ -172,10 +172,7 @@ void ConversionPipeline::discard(const ConversionJob& job) {
 std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(
     int worker, std::optional<Clock::time_point>& wakeAt) {
     const auto self = static_cast<std::size_t>(worker);
-    bool anotherKeepsOffice = false;
-    for (std::size_t i = 0; i < keepsOffice_.size(); ++i)
-        anotherKeepsOffice = anotherKeepsOffice || (i != self && keepsOffice_[i]);
-    const bool leaveOffice = !officeUnavailable_ && !keepsOffice_[self] && anotherKeepsOffice;
+    const bool leaveOffice = leavesOfficeWork(self);
     const Clock::time_point now = Clock::now();
     const auto free = [&](const auto& job) {
         return std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) ==
@@ -192,7 +189,7 @@ std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(
             if (!free(job)) return false;
             // The job the run asks for now is never left waiting.
             if (leaveOffice && job->office && !job->first) {
-                const Clock::time_point until = job->handedInAt + officeHold_;
+                const Clock::time_point until = job->handedInAt + sharing_.hold;
                 if (now < until) {
                     wakeAt = wakeAt ? std::min(*wakeAt, until) : until;
                     return false;
@@ -204,6 +201,26 @@ std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(
     auto job = *it;
     queued_.erase(it);
     return job;
+}
+
+bool ConversionPipeline::leavesOfficeWork(std::size_t worker) const {
+    if (officeUnavailable_ || keepsOffice_[worker]) return false;
+    const auto keepers = std::count(keepsOffice_.begin(), keepsOffice_.end(), 1);
+    if (keepers == 0) return false;
+    const auto waiting =
+        std::count_if(queued_.begin(), queued_.end(), [](const auto& job) { return job->office; });
+    return double(waiting) * documentMs_ / double(keepers) <= startMs_;
+}
+
+void ConversionPipeline::timeOfficeJob(bool started, Clock::duration took) {
+    const double ms = std::chrono::duration<double, std::milli>(took).count();
+    if (started) {
+        startMs_ = ms;
+    } else {
+        // A running average that follows the documents of the run.
+        documentMs_ = documentTimed_ ? 0.8 * documentMs_ + 0.2 * ms : ms;
+        documentTimed_ = true;
+    }
 }
 
 void ConversionPipeline::work(int worker) {
@@ -269,6 +286,8 @@ void ConversionPipeline::work(int worker) {
                             QStringLiteral("stage%1-").arg(number) + final.fileName();
             return j.stagingPath;
         };
+        const int startsBefore = context.warmOffice ? context.warmOffice->starts() : 0;
+        const Clock::time_point began = Clock::now();
         ExportResult result;
         try {
             result = convert_(context, j, workFolder);
@@ -285,6 +304,9 @@ void ConversionPipeline::work(int worker) {
             j.state = ConversionJob::State::Done;
             if (j.office) {
                 keepsOffice_[self] = keepsOffice();
+                if (keepsOffice_[self])
+                    timeOfficeJob(context.warmOffice->starts() != startsBefore,
+                                  Clock::now() - began);
                 // What keeps one worker from keeping an instance (the interface or the helper
                 // is missing) keeps the others from it too: none waits for one any more.
                 officeUnavailable_ =

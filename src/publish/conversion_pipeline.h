@@ -62,10 +62,16 @@ public:
     int workers() const { return static_cast<int>(threads_.size()); }
     // Starting an office instance costs seconds, more than a few documents take to print in
     // one that runs. So while one worker keeps an instance, the others leave the documents that
-    // `usesOffice` names to it, unless one has waited `hold` (the office work is backing up).
-    // Call before handing in work.
-    void leaveOfficeWorkToRunningInstance(std::function<bool(const QString& source)> usesOffice,
-                                          std::chrono::milliseconds hold);
+    // `usesOffice` names to it, unless the documents waiting for the running instances would
+    // take them longer than starting another takes, or one has waited `hold`. Until a start
+    // and a document have been timed, the guesses stand for them. Set before handing in work.
+    struct OfficeSharing {
+        std::function<bool(const QString& source)> usesOffice;
+        std::chrono::milliseconds hold{5000};
+        std::chrono::milliseconds startGuess{3000};
+        std::chrono::milliseconds documentGuess{100};
+    };
+    void shareOfficeInstances(OfficeSharing sharing);
     // Jobs handed in and not yet taken.
     int waiting() const;
     // Of those, the ones not yet converted.
@@ -98,6 +104,8 @@ private:
     // Under the lock. When a job is left for later, `wakeAt` says when to look again.
     std::shared_ptr<ConversionJob> nextRunnable(int worker,
                                                 std::optional<Clock::time_point>& wakeAt);
+    bool leavesOfficeWork(std::size_t worker) const;         // under the lock
+    void timeOfficeJob(bool started, Clock::duration took);  // under the lock
     std::shared_ptr<ConversionJob> makeJobHere(const QString& identity, const QString& source,
                                                const QString& boid) const;
 
@@ -110,8 +118,10 @@ private:
     std::deque<std::shared_ptr<ConversionJob>> handedIn_;  // not yet taken, in request order
     std::vector<std::shared_ptr<ConversionJob>> queued_;   // not yet started
     std::vector<QString> runningKeys_;
-    std::function<bool(const QString&)> usesOffice_;
-    std::chrono::milliseconds officeHold_{0};
+    OfficeSharing sharing_;
+    double startMs_ = 0;     // an instance's start with its first document, as last timed
+    double documentMs_ = 0;  // a document printed in a running instance, on average
+    bool documentTimed_ = false;
     std::vector<char> keepsOffice_;   // per worker: it has an office instance to print in
     bool officeUnavailable_ = false;  // a worker found that no instance can be kept
     bool ending_ = false;

@@ -1,7 +1,6 @@
 #include "publish/publish_run.h"
 
 #include <QThread>
-#include <chrono>
 #include <optional>
 
 #include "config/list_files.h"
@@ -92,12 +91,11 @@ std::unique_ptr<ConversionPipeline> makePipeline(RunContext& c, ProgressTarget* 
             return fnExportDocumentUnshown(context, job.source, folder, c.config->FileTypes,
                                            QString(), c.config->settings, job.boid, target);
         });
-    // Longer than an office instance takes to start on an ordinary machine, so that the first
-    // worker's instance is up before another worker gives up waiting for it.
-    constexpr std::chrono::milliseconds kOfficeHold{5000};
-    pipeline->leaveOfficeWorkToRunningInstance(
-        [&c](const QString& source) { return fnExportsThroughOffice(source, c.config->FileTypes); },
-        kOfficeHold);
+    ConversionPipeline::OfficeSharing sharing;
+    sharing.usesOffice = [&c](const QString& source) {
+        return fnExportsThroughOffice(source, c.config->FileTypes);
+    };
+    pipeline->shareOfficeInstances(std::move(sharing));
     return pipeline;
 }
 

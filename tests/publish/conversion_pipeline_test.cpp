@@ -163,21 +163,24 @@ TEST(ConversionPipeline, MoreWorkIsHandedInWhileTheRunWaitsForASlowJob) {
 }
 
 // While one worker keeps an office instance, the others leave Office documents to it (starting a
-// second instance costs more than a few documents take), but not once one has waited its hold,
-// nor when no instance is kept. Drawings go on beside them either way.
-TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceOnlyForTheirHold) {
+// second instance costs more than a few documents take), but not once one has waited its hold or
+// the documents waiting would take longer than a start, nor when no instance is kept. Drawings go
+// on beside them either way.
+TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceWhileThatPays) {
     struct Case {
         const char* name;
         bool keepOffice;
         bool instanceUnavailable;  // the helper is missing: every worker prints on its own
         int holdMs;
+        int startGuessMs;
         int mostOfficeTogether;
     };
     const Case cases[] = {
-        {"kept instance, long hold", true, false, 20000, 1},
-        {"kept instance, short hold", true, false, 100, 2},
-        {"no kept instance", false, false, 20000, 2},
-        {"instance cannot be kept", true, true, 20000, 2},
+        {"kept instance", true, false, 20000, 20000, 1},
+        {"kept instance, short hold", true, false, 100, 20000, 2},
+        {"kept instance, quick start", true, false, 20000, 100, 2},
+        {"no kept instance", false, false, 20000, 20000, 2},
+        {"instance cannot be kept", true, true, 20000, 20000, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,9 +214,13 @@ TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceOnlyForTheirHol
                 --office;
                 return ExportResult{job.source, true, {}};
             });
-        pipeline.leaveOfficeWorkToRunningInstance(
-            [](const QString& source) { return source.endsWith(QLatin1String(".doc")); },
-            std::chrono::milliseconds(c.holdMs));
+        ConversionPipeline::OfficeSharing sharing;
+        sharing.usesOffice = [](const QString& source) {
+            return source.endsWith(QLatin1String(".doc"));
+        };
+        sharing.hold = std::chrono::milliseconds(c.holdMs);
+        sharing.startGuess = std::chrono::milliseconds(c.startGuessMs);
+        pipeline.shareOfficeInstances(sharing);
         const QStringList sources = {QStringLiteral("/d/o1.doc"), QStringLiteral("/d/o2.doc"),
                                      QStringLiteral("/d/t1.tif"), QStringLiteral("/d/o3.doc"),
                                      QStringLiteral("/d/t2.tif")};
@@ -254,9 +261,11 @@ TEST(ConversionPipeline, OfficeDocumentsLeftToTheInstanceDoNotFillTheReadAhead) 
                                                          [&] { return release; });
                                         return ExportResult{job.source, true, {}};
                                     });
-        pipeline.leaveOfficeWorkToRunningInstance(
-            [](const QString& source) { return source.endsWith(QLatin1String(".doc")); },
-            std::chrono::milliseconds(20000));
+        ConversionPipeline::OfficeSharing sharing;
+        sharing.usesOffice = [](const QString& source) {
+            return source.endsWith(QLatin1String(".doc"));
+        };
+        pipeline.shareOfficeInstances(sharing);
         for (const char* name : {"/d/o1.doc", "/d/o2.doc", "/d/t1.tif", "/d/o3.doc"})
             pipeline.submit(QString::fromUtf8(name), QString::fromUtf8(name), QStringLiteral("B"));
         withinSeconds(30, [&] {

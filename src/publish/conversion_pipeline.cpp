@@ -217,9 +217,15 @@ void ConversionPipeline::timeOfficeJob(bool started, Clock::duration took) {
     if (started) {
         startMs_ = ms;
     } else {
-        // A running average that follows the documents of the run.
-        documentMs_ = documentTimed_ ? 0.8 * documentMs_ + 0.2 * ms : ms;
-        documentTimed_ = true;
+        // The median of the last few: the first document of each kind in a new instance
+        // loads the suite's module for it and takes many times as long as the others.
+        documentTimes_.push_back(ms);
+        if (documentTimes_.size() > 9) documentTimes_.pop_front();
+        if (documentTimes_.size() >= 3) {
+            std::vector<double> sorted(documentTimes_.begin(), documentTimes_.end());
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            documentMs_ = sorted[sorted.size() / 2];
+        }
     }
 }
 

@@ -120,10 +120,10 @@ private:
     std::vector<QString> runningKeys_;
     OfficeSharing sharing_;
     double startMs_ = 0;     // an instance's start with its first document, as last timed
-    double documentMs_ = 0;  // a document printed in a running instance, on average
-    bool documentTimed_ = false;
-    std::vector<char> keepsOffice_;   // per worker: it has an office instance to print in
-    bool officeUnavailable_ = false;  // a worker found that no instance can be kept
+    double documentMs_ = 0;  // a document printed in a running instance, as guessed or timed
+    std::deque<double> documentTimes_;  // the last ones timed
+    std::vector<char> keepsOffice_;     // per worker: it has an office instance to print in
+    bool officeUnavailable_ = false;    // a worker found that no instance can be kept
     bool ending_ = false;
     long long staged_ = 0;
     std::vector<QThread*> threads_;

@@ -207,15 +207,15 @@ void compareStatements(const Options& o) {
 }
 
 void printComparison(const char* title, long long n, const Timing& layer, const Timing& ref,
-                     const QString& state) {
+                     const QString& state, double goal) {
     const double ratio = layer.seconds / ref.seconds;
     std::printf("%s, %lld UNPUB requests (best of the rounds)\n", title, n);
     std::printf("  %-16s %9s %12s %9s %12s\n", "", "seconds", "us/request", "CPU s", "CPU us/req");
     for (const auto& [name, t] : {std::pair{"program's run", layer}, std::pair{"reference", ref}})
         std::printf("  %-16s %9.3f %12.1f %9.3f %12.1f\n", name, t.seconds, t.seconds * 1e6 / n,
                     t.cpu, t.cpu * 1e6 / n);
-    std::printf("  ratio            %9.2f %12s %9.2f   (goal: time at most 1.50x) %s\n", ratio, "",
-                layer.cpu / ref.cpu, ratio <= 1.5 ? "met" : "NOT MET");
+    std::printf("  ratio            %9.2f %12s %9.2f   (goal: time at most %.2fx) %s\n", ratio, "",
+                layer.cpu / ref.cpu, goal, ratio <= goal ? "met" : "NOT MET");
     std::printf("  end state of each run: %s\n", qPrintable(state));
 }
 
@@ -237,7 +237,7 @@ void compareSqlite(const Options& o) {
             QDir(d.folder).removeRecursively();
         }
     }
-    printComparison("SQLite", o.requests, best[0], best[1], state);
+    printComparison("SQLite", o.requests, best[0], best[1], state, 1.2);
 }
 
 // Where the PostgreSQL ODBC driver wrote the communication log of a process (CommLog=1): the
@@ -349,7 +349,7 @@ void compareServer(const Options& o) {
     }
     dropServerSchema(server, schema);
     removeDriverLog(QCoreApplication::applicationPid());
-    printComparison("PostgreSQL (ODBC)", o.requests, best[0], best[1], state);
+    printComparison("PostgreSQL (ODBC)", o.requests, best[0], best[1], state, 1.3);
 }
 
 void measureMemory(const Options& o) {

@@ -54,10 +54,10 @@ int Connection::execute(const QString& sql, const QVariantList& params) {
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
-    QSqlQuery q = session_->run(session_->render(sql), session_->bind(params), true);
+    // Kept prepared: a run asks the same few questions once or twice a request.
+    detail::KeptQuery q = session_->runKept(session_->render(sql), session_->bind(params));
     QVariant v;
-    if (q.next() && !q.isNull(0)) v = session_->backend().fromStored(q.value(0), -1);
-    q.finish();
+    if (q->next() && !q->isNull(0)) v = session_->backend().fromStored(q->value(0), -1);
     return v;
 }
 

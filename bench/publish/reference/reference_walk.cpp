@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <stdexcept>
@@ -79,15 +80,19 @@ public:
         if (key == keys_.end()) throw std::runtime_error("no one-column key in " + tableName);
         return quote(key->second);
     }
-    // "SELECT locator AS vpub_locator, cols FROM table"
+    // "SELECT locator AS vpub_locator[, version AS vpub_version], cols FROM table": on the server
+    // each row comes with its version, which tells whether another publisher changed it.
     std::string pageHead(const std::string& tableName, const std::vector<std::string>& names) {
         std::string s = "SELECT " + locator(tableName) + " AS vpub_locator";
+        if (server_) s += ", CAST(xmin AS text) AS vpub_version";
         for (const std::string& c : names) s += ", " + quote(c);
         return s + " FROM " + quote(table(tableName));
     }
     std::string pageHead(const std::string& tableName) {
         return pageHead(tableName, columns(tableName));
     }
+    // Where a page row's columns begin, after the locator and the version.
+    int firstColumn() const { return server_ ? 2 : 1; }
     // Names in the order given, spelled as stored.
     std::vector<std::string> stored(const std::string& tableName,
                                     const std::vector<std::string>& names) {
@@ -197,7 +202,8 @@ struct ReferenceWalk::Impl {
         std::vector<Request> rows;
         main.run(sql, params, [&](const Row& r) {
             Request req{r.text(0), {}};
-            for (int i = 1; i < r.columnCount(); ++i) req.values.push_back(r.text(i));
+            for (int i = mainCat.firstColumn(); i < r.columnCount(); ++i)
+                req.values.push_back(r.text(i));
             rows.push_back(std::move(req));
             return true;
         });
@@ -238,7 +244,7 @@ struct ReferenceWalk::Impl {
             publish,
             pubCat.pageHead("logExport") + " WHERE " + pubCat.locator("logExport") + " = ?",
             {locator});
-        logId = std::stoll(row.at(1));
+        logId = std::stoll(row.at(static_cast<size_t>(pubCat.firstColumn())));
     }
 
     void finishRunLog() {
@@ -330,6 +336,41 @@ struct ReferenceWalk::Impl {
                  {std::string(), std::stoll(row[0])});
     }
 
+    // Several publishers may share a server data set: each request, and its document, is
+    // claimed with two session advisory locks before it is handled, and the request is read
+    // again once claimed.
+    long long requestSpace = 0;
+    bool lock(long long space, long long key) {
+        return firstRow(main,
+                        "SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS integer), CAST(? AS "
+                        "integer)) THEN 1 ELSE 0 END",
+                        {space, key})
+                   .at(0) == "1";
+    }
+    void unlock(long long space, long long key) {
+        firstRow(main,
+                 "SELECT CASE WHEN pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)) "
+                 "THEN 1 ELSE 0 END",
+                 {space, key});
+    }
+    static long long hashed(const std::string& text) {
+        std::uint32_t h = 2166136261u;
+        for (const char byte : text) {
+            h ^= static_cast<unsigned char>(byte);
+            h *= 16777619u;
+        }
+        return static_cast<std::int32_t>(h);
+    }
+    void readClaimSpace() {
+        const std::vector<std::string> row =
+            firstRow(main,
+                     "SELECT CAST(c.oid AS bigint) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                     "c.relnamespace WHERE n.nspname = current_schema() AND lower(c.relname) = "
+                     "lower(?)",
+                     {std::string("PublishRequest")});
+        requestSpace = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::stoll(row.at(0))));
+    }
+
     // One request: UNPUB, or a document that is not there.
     void handle(const Request& r, const std::vector<std::string>& cols) {
         auto value = [&](const char* name) {
@@ -338,6 +379,30 @@ struct ReferenceWalk::Impl {
             return std::string();
         };
         const std::string number = value("DWGNO"), sheet = value("SHEETNO");
+        if (!server) {
+            handleClaimed(r, value, number, sheet);
+            return;
+        }
+        const long long request = std::stoll(r.locator);
+        const long long document = hashed(trimmed(number) + "\x1f" + trimmed(sheet));
+        if (!lock(requestSpace, request)) return;
+        if (!lock(~requestSpace, document)) {
+            unlock(requestSpace, request);
+            return;
+        }
+        const std::vector<std::string> again =
+            firstRow(main,
+                     mainCat.pageHead("PublishRequest") + " WHERE " +
+                         mainCat.locator("PublishRequest") + " = ?",
+                     {request});
+        if (!again.empty()) handleClaimed(r, value, number, sheet);
+        unlock(~requestSpace, document);
+        unlock(requestSpace, request);
+    }
+
+    template <typename Field>
+    void handleClaimed(const Request& r, const Field& value, const std::string& number,
+                       const std::string& sheet) {
         lastDate = value("PUB_DATE");
         lastBy = value("PUB_BY");
         std::string sheetno;
@@ -365,6 +430,7 @@ struct ReferenceWalk::Impl {
         std::vector<Request> rows = page(head + order, {});
         counts.documents = std::stoll(
             firstRow(main, "SELECT COUNT(*) FROM " + q(mainCat.table("PublishRequest")), {}).at(0));
+        if (server) readClaimSpace();
         if (counts.documents != 0) createRunLog();
         const std::string next =
             head + " WHERE " + mainCat.locator("PublishRequest") + " > ?" + order;

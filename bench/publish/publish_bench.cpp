@@ -33,6 +33,7 @@
 #include "child_process.h"
 #include "database/connection_string.h"
 #include "layer_run.h"
+#include "platform/local_time.h"
 #include "sql_trace.h"
 #include "statements.h"
 
@@ -391,6 +392,8 @@ void measureMemory(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the publisher does at its start; the reference, started from here, runs with it too.
+    vpub::fnReadLocalTimeZoneOnce();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {

@@ -6,6 +6,7 @@
 
 #include "editor/dialog_messages.h"
 #include "editor/editor_entry.h"
+#include "platform/local_time.h"
 #include "platform/message_service.h"
 #include "platform/stop_signal.h"
 #include "startup/main_sequence.h"
@@ -75,6 +76,7 @@ int runBatch(int argc, char** argv, const vpub::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vpub::fnReadLocalTimeZoneOnce();
     QStringList args = argumentsAfterProgram(argc, argv);
     vpub::EditorOptions editorOptions = vpub::takeEditorOptions(args);
     const vpub::CommandLine cl = vpub::parseCommandLine(args);

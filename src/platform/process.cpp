@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "platform/event_pump.h"
+#include "platform/local_time.h"
 #include "platform/stop_signal.h"
 
 namespace vpub {
@@ -39,6 +40,7 @@ void prepareChild(QProcess& proc, const ProcessRequest& request) {
         request.environment ? *request.environment : QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PLEXORA_DB_PASSWORD"));
     environment.remove(QStringLiteral("PLEXORA_PUBLISH_DB_PASSWORD"));
+    fnRemoveOwnTimeZone(environment);
     proc.setProcessEnvironment(environment);
     const pid_t parent = ::getpid();
     const bool ownGroup = request.ownProcessGroup;

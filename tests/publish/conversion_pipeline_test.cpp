@@ -37,6 +37,19 @@ void withinSeconds(int seconds, Step step) {
     done.get();
 }
 
+// Hands in a job for each file, then takes them in order as a run does: each converts well.
+void convertAll(ConversionPipeline& pipeline, const QStringList& sources) {
+    for (const QString& source : sources) pipeline.submit(source, source, QStringLiteral("B"));
+    withinSeconds(30, [&] {
+        for (const QString& source : sources) {
+            const std::shared_ptr<ConversionJob> job = pipeline.take(source);
+            ASSERT_NE(job, nullptr);
+            pipeline.waitFor(*job, nullptr);
+            EXPECT_TRUE(job->result.ok);
+        }
+    });
+}
+
 TEST(ConversionPipeline, JobsTheRunDoesNotTakeNeverHoldItUp) {
     test::TempDir work;
     std::mutex mutex;
@@ -107,15 +120,7 @@ TEST(ConversionPipeline, FilesOfTheSameStoreNameAreNeverConvertedAtOnce) {
     const QStringList sources = {QStringLiteral("/x/D1.tif"), QStringLiteral("/y/d1.TIF"),
                                  QStringLiteral("/z/other.tif"), QStringLiteral("/w/D1.eps"),
                                  QStringLiteral("/v/more.tif")};
-    for (const QString& source : sources) pipeline.submit(source, source, QStringLiteral("B"));
-    withinSeconds(30, [&] {
-        for (const QString& source : sources) {
-            const std::shared_ptr<ConversionJob> job = pipeline.take(source);
-            ASSERT_NE(job, nullptr);
-            pipeline.waitFor(*job, nullptr);
-            EXPECT_TRUE(job->result.ok);
-        }
-    });
+    convertAll(pipeline, sources);
     const std::lock_guard lock(mutex);
     EXPECT_EQ(ConversionPipeline::conflictKeyFor(sources[0]),
               ConversionPipeline::conflictKeyFor(sources[1]));
@@ -224,15 +229,7 @@ TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceWhileThatPays) 
         const QStringList sources = {QStringLiteral("/d/o1.doc"), QStringLiteral("/d/o2.doc"),
                                      QStringLiteral("/d/t1.tif"), QStringLiteral("/d/o3.doc"),
                                      QStringLiteral("/d/t2.tif")};
-        for (const QString& source : sources) pipeline.submit(source, source, QStringLiteral("B"));
-        withinSeconds(30, [&] {
-            for (const QString& source : sources) {
-                const std::shared_ptr<ConversionJob> job = pipeline.take(source);
-                ASSERT_NE(job, nullptr);
-                pipeline.waitFor(*job, nullptr);
-                EXPECT_TRUE(job->result.ok);
-            }
-        });
+        convertAll(pipeline, sources);
         const std::lock_guard lock(mutex);
         EXPECT_EQ(mostOffice, c.mostOfficeTogether);
         if (c.mostOfficeTogether == 1) {

@@ -70,17 +70,6 @@ QString ConversionPipeline::conflictKeyFor(const QString& source) {
     return fnStoreFileName(stem, QString()).toCaseFolded();
 }
 
-std::shared_ptr<ConversionJob> ConversionPipeline::makeJob(const QString& identity,
-                                                           const QString& source,
-                                                           const QString& boid) {
-    auto job = std::make_shared<ConversionJob>();
-    job->identity = identity;
-    job->source = source;
-    job->boid = boid;
-    job->conflictKey = conflictKeyFor(source);
-    return job;
-}
-
 void ConversionPipeline::shareOfficeInstances(OfficeSharing sharing) {
     const std::lock_guard lock(mutex_);
     sharing_ = std::move(sharing);
@@ -88,17 +77,21 @@ void ConversionPipeline::shareOfficeInstances(OfficeSharing sharing) {
     documentMs_ = double(sharing_.documentGuess.count());
 }
 
-std::shared_ptr<ConversionJob> ConversionPipeline::makeJobHere(const QString& identity,
-                                                               const QString& source,
-                                                               const QString& boid) const {
-    auto job = makeJob(identity, source, boid);
+std::shared_ptr<ConversionJob> ConversionPipeline::makeJob(const QString& identity,
+                                                           const QString& source,
+                                                           const QString& boid) const {
+    auto job = std::make_shared<ConversionJob>();
+    job->identity = identity;
+    job->source = source;
+    job->boid = boid;
+    job->conflictKey = conflictKeyFor(source);
     job->office = sharing_.usesOffice && sharing_.usesOffice(source);
     return job;
 }
 
 void ConversionPipeline::submit(const QString& identity, const QString& source,
                                 const QString& boid) {
-    auto job = makeJobHere(identity, source, boid);
+    auto job = makeJob(identity, source, boid);
     {
         const std::lock_guard lock(mutex_);
         handedIn_.push_back(job);
@@ -137,7 +130,7 @@ std::shared_ptr<ConversionJob> ConversionPipeline::take(const QString& identity)
 std::shared_ptr<ConversionJob> ConversionPipeline::convertNow(const QString& identity,
                                                               const QString& source,
                                                               const QString& boid) {
-    auto job = makeJobHere(identity, source, boid);
+    auto job = makeJob(identity, source, boid);
     job->first = true;
     {
         const std::lock_guard lock(mutex_);

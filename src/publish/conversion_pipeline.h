@@ -95,8 +95,6 @@ public:
     // The key that tells which documents may write the same store file: store files are named
     // after the source file, without regard to letter case.
     static QString conflictKeyFor(const QString& source);
-    static std::shared_ptr<ConversionJob> makeJob(const QString& identity, const QString& source,
-                                                  const QString& boid);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -106,8 +104,8 @@ private:
                                                 std::optional<Clock::time_point>& wakeAt);
     bool leavesOfficeWork(std::size_t worker) const;         // under the lock
     void timeOfficeJob(bool started, Clock::duration took);  // under the lock
-    std::shared_ptr<ConversionJob> makeJobHere(const QString& identity, const QString& source,
-                                               const QString& boid) const;
+    std::shared_ptr<ConversionJob> makeJob(const QString& identity, const QString& source,
+                                           const QString& boid) const;
 
     const ExportContext base_;
     const QString workFolder_;

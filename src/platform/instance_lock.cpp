@@ -50,23 +50,24 @@ SingleInstanceLock::SingleInstanceLock(const QString& lockFolder, const QString&
     lock_->setStaleLockTime(0);
 }
 
-bool SingleInstanceLock::tryLock() {
-    if (lock_->isLocked() || lock_->tryLock(0)) return true;
-    if (lock_->error() != QLockFile::LockFailedError) {
-        holder_ = QStringLiteral("nobody: the lock cannot be made");
-        return false;
-    }
+std::optional<QString> fnTakeLockFile(QLockFile& lock) {
+    if (lock.isLocked() || lock.tryLock(0)) return std::nullopt;
+    if (lock.error() != QLockFile::LockFailedError) return QString();
     qint64 pid = 0;
     QString host, application;
-    if (!lock_->getLockInfo(&pid, &host, &application)) {
-        // Nothing says who made it (a half-written or damaged file): no owner to wait for.
-        // Qt removes it only when no other process has it open and locked.
-        lock_->removeStaleLockFile();
-        if (lock_->tryLock(0)) return true;
-        holder_ = QStringLiteral("an unknown process");
-        return false;
-    }
-    holder_ = QStringLiteral("process %1 on %2").arg(pid).arg(host);
+    if (lock.getLockInfo(&pid, &host, &application))
+        return QStringLiteral("process %1 on %2").arg(pid).arg(host);
+    // Nothing says who made it (a half-written or damaged file): no owner to wait for. Qt
+    // removes it only when no other process has it open and locked.
+    lock.removeStaleLockFile();
+    if (lock.tryLock(0)) return std::nullopt;
+    return QStringLiteral("an unknown process");
+}
+
+bool SingleInstanceLock::tryLock() {
+    const std::optional<QString> holder = fnTakeLockFile(*lock_);
+    if (!holder) return true;
+    holder_ = holder->isEmpty() ? QStringLiteral("nobody: the lock cannot be made") : *holder;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace vpub {
 
@@ -26,6 +27,12 @@ private:
     QString holder_;
     std::unique_ptr<QLockFile> lock_;
 };
+
+// Takes `lock` without waiting. Returns nothing when this process now holds it, else who holds
+// it ("process <pid> on <host>", "an unknown process", or "" when the lock file cannot be made).
+// A lock file that names no owner (a power cut or a kill between its making and its writing
+// leaves it empty) is taken over when no process holds it, so it never blocks for good.
+std::optional<QString> fnTakeLockFile(QLockFile& lock);
 
 // The folder for the workstation locks: the first of $RUNTIME_DIRECTORY (a systemd service),
 // $XDG_RUNTIME_DIR and `privateFolder` that is a folder only this user can write. A runtime

@@ -1,6 +1,9 @@
 // A SQLite data set is published by one publisher at a time: a second one is refused with the
 // holder named, touches no request, and does not pass for a success.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+#include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
 
@@ -40,4 +43,32 @@ TEST(DataSetRunLock, SecondPublisherOfASqliteDataSetIsRefused) {
     EXPECT_EQ(later.successes, 1);
     QLockFile after(f.main().spec().target + QStringLiteral(".publishing.lock"));
     EXPECT_TRUE(after.tryLock(0));
+}
+
+// A power cut or a kill between making the lock file and writing its owner into it leaves an
+// empty lock. Nobody holding it, it must not stop every later run; somebody holding it (open and
+// locked), it still keeps the second publisher out.
+TEST(DataSetRunLock, EmptyLockFileBlocksOnlyWhileItsMakerHoldsIt) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "left behind");
+        RunFixture f;
+        f.addDocument(DocumentSpec{QStringLiteral("AB-0001-01")});
+        f.addRequest(QStringLiteral("AB-0001-01"), QStringLiteral("1"));
+        const QByteArray path =
+            QFile::encodeName(f.main().spec().target + QStringLiteral(".publishing.lock"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        if (held) {
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        const RunCounts counts = f.run();
+        ::close(fd);
+        const QString lines = f.progress.lines.join(u'\n');
+        EXPECT_EQ(counts.walked, !held) << lines.toStdString();
+        EXPECT_EQ(counts.successes, held ? 0 : 1) << lines.toStdString();
+        if (held) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("Another publisher (an unknown process)")))
+                << lines.toStdString();
+        }
+    }
 }

@@ -64,6 +64,11 @@ public:
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+        // The data reaches the disk before the name does: an output that replaces an older one
+        // must never become an empty file after a power cut.
+        if (const QString why = fnSyncFileData(temp_); !why.isEmpty())
+            throw ConversionError(
+                QStringLiteral("Cannot write output file %1: %2").arg(final_, why));
         std::error_code error;
         std::filesystem::rename(fsPath(temp_), fsPath(final_), error);
         if (error)

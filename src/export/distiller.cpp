@@ -168,7 +168,10 @@ QString clsPDF::finishJob(const ProcessOutcome& out, const QString& partial,
     if (!out.ok()) return QLatin1String("PDF Export failed: ") + logFailure();
     if (QFileInfo(partial).size() == 0)
         return QStringLiteral("PDF Export failed: the distiller wrote no PDF");
-    if (std::rename(QFile::encodeName(partial).constData(),
+    // The data reaches the disk before the name: a PDF that replaces an older one must never
+    // become an empty file after a power cut.
+    if (!fnSyncFileData(partial).isEmpty() ||
+        std::rename(QFile::encodeName(partial).constData(),
                     QFile::encodeName(toNativePath(pdf)).constData()) != 0)
         return QLatin1String("PDF Export failed: unable to write ") + pdf;
     return {};

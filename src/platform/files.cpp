@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +166,27 @@ std::optional<bool> subFileCopy(const QString& source, const QString& destinatio
     }
     pump(p);
     return copied;
+}
+
+namespace {
+
+QString syncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    return result == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+QString fnSyncFileData(const QString& path) {
+    return syncPath(path, O_RDONLY);
+}
+
+QString fnSyncFolderOf(const QString& path) {
+    return syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace vpub

@@ -40,6 +40,13 @@ std::optional<bool> subFileCopy(const QString& source, const QString& destinatio
                                 bool createFolders, bool overwrite, MessageService& messages,
                                 EventPump* pump = nullptr);
 
+// Durability: a file's data, and the names in a folder, survive a power cut only once they were
+// flushed to the disk. Both return "" when done, else the system's description of the failure.
+QString fnSyncFileData(const QString& path);
+// Makes the names in the folder that holds `path` durable: a file made, renamed into it or removed
+// from it.
+QString fnSyncFolderOf(const QString& path);
+
 }  // namespace vpub
 
 namespace vpub {

@@ -132,6 +132,8 @@ private:
     ExportResult exportPipelined(Request& request, const QString& source);
     // Why the store file may not be written for this request ("" when it may).
     QString storeFileOwner(const Request& request, const QString& storePath);
+    // Flushes a published file's data and its name in the store to the disk ("" when done).
+    static QString storeFileDurable(const QString& path);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
     // Handles the current request unless another publisher has it or has handled it.
     void handleClaimed(RecordSet& requests);

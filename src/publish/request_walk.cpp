@@ -9,6 +9,7 @@
 #include "database/record_set.h"
 #include "export/dispatcher.h"
 #include "export/export_context.h"
+#include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/stop_signal.h"
 #include "platform/system_env.h"
@@ -152,6 +153,12 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
         if (!exported.reason.isEmpty()) reportError(exported.reason);
         return Outcome::ExportFailed;
     }
+    // The row may name the file only once the file's data and its name in the store survive a
+    // power cut: the database commit that follows is durable at once.
+    if (const QString why = storeFileDurable(exported.outputPath); !why.isEmpty()) {
+        reportError(why);
+        return Outcome::ExportFailed;
+    }
     ++counts_.exported;
     r.exportedPath = exported.outputPath;
     const qsizetype dot = r.exportedPath.lastIndexOf(QLatin1Char('.'));
@@ -169,6 +176,14 @@ QString RequestWalk::storeFileOwner(const Request& r, const QString& storePath) 
         return QLatin1String("the owner of store file ") + storePath +
                QLatin1String(" cannot be checked: ") + e.description();
     }
+}
+
+QString RequestWalk::storeFileDurable(const QString& path) {
+    QString why = fnSyncFileData(path);
+    if (why.isEmpty()) why = fnSyncFolderOf(path);
+    return why.isEmpty() ? QString()
+                         : QLatin1String("The exported file cannot be written to the disk: ") +
+                               path + QLatin1String(": ") + why;
 }
 
 ExportResult RequestWalk::exportGuarded(Request& r, const QString& source) {
@@ -216,6 +231,15 @@ ExportResult RequestWalk::exportPipelined(Request& r, const QString& source) {
     if (!j.stagingPath.isEmpty()) {
         result.outputPath.replace(j.stagingPath, j.storePath);
         result.reason.replace(j.stagingPath, j.storePath);
+        // The data goes to the disk before the name: a store file that is replaced must never
+        // turn into an empty one under a row that names it.
+        if (result.ok && !stopRequested()) {
+            if (const QString why = fnSyncFileData(j.stagingPath); !why.isEmpty()) {
+                result.ok = false;
+                result.reason = QLatin1String("The exported file cannot be written to the disk: ") +
+                                j.stagingPath + QLatin1String(": ") + why;
+            }
+        }
         // A run asked to stop leaves the request pending and the store as it was.
         if (result.ok && !stopRequested() &&
             std::rename(QFile::encodeName(j.stagingPath).constData(),

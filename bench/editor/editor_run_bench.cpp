@@ -1,4 +1,4 @@
-// bench_editor [REQUESTS]: the same backlog published as a batch run and as a run from the
+// bench_editor [REQUESTS]: equal backlogs published as a batch run and as a run from the
 // editor, alternately, three times each; prints the best time of each and their ratio.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,22 +97,25 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long long requests = argc > 1 ? std::atoll(argv[1]) : 2000;
     QTemporaryDir dir;
-    BenchDataSet dataSet;
+    // Each run gets a backlog of its own: UNPUB requests for published documents, each handled
+    // in full (its progress lines, its publish row deleted, the request taken off the list).
+    int made = 0;
+    const auto freshBacklog = [&]() {
+        BenchDataSet dataSet = makeDataSet(dir.filePath(QStringLiteral("site%1").arg(++made)));
+        fillBacklog(dataSet, requests, BacklogKind::Unpublish);
+        return dataSet.folder;
+    };
+    Timing batch, editor;
     try {
-        dataSet = makeDataSet(dir.filePath(QStringLiteral("site")));
-        // Requests for documents that are not there: each gives its progress line and stays,
-        // so every run works through the same backlog.
-        fillBacklog(dataSet, requests, BacklogKind::Missing);
+        for (int round = 0; round < 3; ++round) {
+            const Timing b = runOnce(freshBacklog(), false);
+            const Timing e = runOnce(freshBacklog(), true);
+            if (round == 0 || b.seconds < batch.seconds) batch = b;
+            if (round == 0 || e.seconds < editor.seconds) editor = e;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_editor: %s\n", e.what());
         return 2;
-    }
-    Timing batch, editor;
-    for (int round = 0; round < 3; ++round) {
-        const Timing b = runOnce(dataSet.folder, false);
-        const Timing e = runOnce(dataSet.folder, true);
-        if (round == 0 || b.seconds < batch.seconds) batch = b;
-        if (round == 0 || e.seconds < editor.seconds) editor = e;
     }
     std::printf("Publish run over %lld requests (best of 3 runs each, alternating)\n",
                 batch.documents);

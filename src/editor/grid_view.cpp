@@ -55,10 +55,8 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 
 void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (!view_->cellWarning(index).isEmpty()) {
-        option->palette.setColor(QPalette::Text, Qt::red);
-        option->palette.setColor(QPalette::HighlightedText, Qt::red);
-    }
+    // Red on the grid's background; a selected cell keeps its readable highlight colours.
+    if (!view_->cellWarning(index).isEmpty()) option->palette.setColor(QPalette::Text, Qt::red);
 }
 
 GridView::GridView(const QString& objectName, QWidget* parent)

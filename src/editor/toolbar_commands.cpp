@@ -44,43 +44,49 @@ bool ToolbarCommands::subSave() {
     const QString key = currentViewKey_();
     PublisherConfig& c = state_.config;
     const GridModel& grid = view_.grid();
-    // A list whose rows cannot all be written is refused as a whole, before the in-memory list
-    // takes them: a run started from the editor reads the same rules as the file holds. The
-    // in-memory list takes rows that can be written even when the file cannot be (a full disk).
+    // A list whose rows cannot all be written is refused as a whole, and the in-memory list takes
+    // the rows only once its file holds them: a run started from the editor reads the same rules
+    // as the file.
+    const auto save = [this](auto& inMemory, const auto& rows, bool written, const char* savedText,
+                             const char* failedText) {
+        if (!report(written, savedText, failedText)) return false;
+        inMemory = rows;
+        return true;
+    };
     if (key == view::GENERALSETTINGS) {
         return report(subSaveSettings(c.settings, state_.strSettingsFile),
                       "Publisher Settings saved", "Failed to save Publisher Settings");
     }
     if (key == view::MAPPING) {
         if (refused("Failed to save Publisher Mappings")) return false;
-        c.FieldMaps = fieldMapsFromGrid(grid);
-        return report(subSaveFieldMaps(c.FieldMaps, state_.strMapFile), "Publisher Mappings saved",
-                      "Failed to save Publisher Mappings");
+        const FieldMapList rows = fieldMapsFromGrid(grid);
+        return save(c.FieldMaps, rows, subSaveFieldMaps(rows, state_.strMapFile),
+                    "Publisher Mappings saved", "Failed to save Publisher Mappings");
     }
     if (key == view::FILETYPES) {
         if (refused("Failed to save Publisher FileTypes")) return false;
-        c.FileTypes = fileTypesFromGrid(grid);
-        return report(subSaveFileTypes(c.FileTypes, state_.strExtFile),
-                      "Publisher File Types saved", "Failed to save Publisher FileTypes");
+        const FileTypeList rows = fileTypesFromGrid(grid);
+        return save(c.FileTypes, rows, subSaveFileTypes(rows, state_.strExtFile),
+                    "Publisher File Types saved", "Failed to save Publisher FileTypes");
     }
     if (key == view::PATHS) {
         if (refused("Failed to save Windows Paths")) return false;
-        c.PathMaps = pathMapsFromGrid(grid);
-        return report(subSavePathMaps(c.PathMaps, state_.strPathsFile), "Windows Paths saved",
-                      "Failed to save Windows Paths");
+        const PathMapList rows = pathMapsFromGrid(grid);
+        return save(c.PathMaps, rows, subSavePathMaps(rows, state_.strPathsFile),
+                    "Windows Paths saved", "Failed to save Windows Paths");
     }
     if (key == view::SELECTION) {
         if (refused("Failed to save Publisher Selection")) return false;
-        c.Selections = selectionsFromGrid(grid);
-        return report(subSaveSelections(c.Selections, state_.strSelectFile),
-                      "Publisher Selection saved", "Failed to save Publisher Selection");
+        const SelectionList rows = selectionsFromGrid(grid);
+        return save(c.Selections, rows, subSaveSelections(rows, state_.strSelectFile),
+                    "Publisher Selection saved", "Failed to save Publisher Selection");
     }
     if (key == view::SELECTIONPLUS) {
         if (refused("Failed to save Additional Publisher Selection")) return false;
-        c.AdditionalSelections = selectionsFromGrid(grid);
-        return report(subSaveSelections(c.AdditionalSelections, state_.strSelectPlusFile),
-                      "Additional Publisher Selection saved",
-                      "Failed to save Additional Publisher Selection");
+        const SelectionList rows = selectionsFromGrid(grid);
+        return save(c.AdditionalSelections, rows, subSaveSelections(rows, state_.strSelectPlusFile),
+                    "Additional Publisher Selection saved",
+                    "Failed to save Additional Publisher Selection");
     }
     return true;
 }

@@ -17,8 +17,9 @@ public:
     ToolbarCommands(AppState& state, GridView& view, ProgressTarget& helpPanel,
                     RecordViewers* viewers, std::function<QString()> currentViewKey);
 
-    // Copies a list view's grid into its in-memory list, writes the view's file and reports the
-    // outcome on the help panel (in red when the file was not written). A list with a row that
+    // Writes a list view's grid to the view's file, then into its in-memory list, and reports
+    // the outcome on the help panel (in red when the file was not written; the list then stays
+    // as the file has it). A list with a row that
     // cannot be written is refused whole with a message naming the row. False when nothing or
     // not everything was saved.
     bool subSave();

@@ -70,7 +70,7 @@ TEST_F(CommandsTest, SaveSettingsWritesTheLiveValues) {
     EXPECT_EQ(help(), QStringLiteral("Publisher Settings saved"));
 }
 
-TEST_F(CommandsTest, FailedSavesAreRedAndTheListAlreadyHoldsTheGridRows) {
+TEST_F(CommandsTest, FailedSavesAreRedAndTheListStaysAsItsFileHasIt) {
     select(view::GENERALSETTINGS);
     press("SAVE");  // no settings file yet: nothing is created
     EXPECT_EQ(help(), QStringLiteral("Failed to save Publisher Settings"));
@@ -101,11 +101,11 @@ TEST_F(CommandsTest, FailedSavesAreRedAndTheListAlreadyHoldsTheGridRows) {
         EXPECT_TRUE(helpIsRed());
         messages->answers = {MsgAnswer::No};  // leaving asks about the rows not saved
     }
-    EXPECT_EQ(state.config.FieldMaps.size(), 1);
-    EXPECT_EQ(state.config.FileTypes.size(), 1);
-    EXPECT_EQ(state.config.Selections, SelectionList{QStringLiteral("[A]='1'")});
-    EXPECT_EQ(state.config.AdditionalSelections, SelectionList{QStringLiteral("[A]='1'")});
-    EXPECT_EQ(state.config.PathMaps.size(), 1);
+    EXPECT_TRUE(state.config.FieldMaps.isEmpty());
+    EXPECT_TRUE(state.config.FileTypes.isEmpty());
+    EXPECT_TRUE(state.config.Selections.isEmpty());
+    EXPECT_TRUE(state.config.AdditionalSelections.isEmpty());
+    EXPECT_TRUE(state.config.PathMaps.isEmpty());
 }
 
 TEST_F(CommandsTest, AddedDefaultRowsAreSavedByTheWritersRules) {

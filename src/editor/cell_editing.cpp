@@ -2,6 +2,7 @@
 
 #include "editor/database_views.h"
 #include "editor/editor_dialogs.h"
+#include "editor/list_checks.h"
 #include "editor/settings_rows.h"
 #include "editor/view_keys.h"
 #include "platform/message_service.h"
@@ -38,7 +39,11 @@ EditorChoice CellEditing::editBegins(int row, int column) {
     }
     if (key == view::MAPPING) return mappingEditor(column);
     if (key == view::FILETYPES) return fileTypeEditor(row, column);
-    if (!isListView(key)) notSet(key);
+    if (!isListView(key)) {
+        // Said at once, and no edit begins: nothing typed here could be kept.
+        notEditable(key);
+        return {true, {}};
+    }
     return {};
 }
 
@@ -103,13 +108,36 @@ EditorChoice CellEditing::fileTypeEditor(int row, int column) const {
     return {};
 }
 
+EditorChoice CellEditing::pasteBegins(int row, int column) {
+    const QString key = currentViewKey_();
+    if (row < 1 || (key != view::GENERALSETTINGS && !isListView(key))) return {true, {}};
+    if (key == view::GENERALSETTINGS) {
+        if (column < kValueColumn) return {true, {}};
+        // A pasted path goes in as typed text; the file dialog and folder browser are for
+        // choosing one.
+        const SettingRow* setting = findSettingRow(view_.grid().textMatrix(row, 0));
+        if (setting && (setting->editor == SettingEditor::Folder ||
+                        setting->editor == SettingEditor::DatabaseFile)) {
+            if (settingsGuard_ && settingsGuard_()) return {true, {}};
+            return {};
+        }
+    }
+    return editBegins(row, column);
+}
+
 bool CellEditing::editFinished(int row, int column) {
     if (row <= 0) return true;
     const QString key = currentViewKey_();
     if (key == view::GENERALSETTINGS) {
         if (column >= kValueColumn) return commitSetting(row);
-    } else if (!isListView(key)) {
-        notSet(key);
+    } else if (isListView(key)) {
+        // Said at once; the text stays to be mended (Save refuses the list until it is).
+        const QString text = view_.grid().textMatrix(row, column);
+        if (const auto problem = listCellProblem(key, column, text))
+            messages_.show(QString(),
+                           QStringLiteral("Row %1: \"%2\" %3.")
+                               .arg(QString::number(row), text.simplified(), *problem),
+                           MsgIcon::Exclamation, MsgButtons::Ok);
     }
     return true;
 }
@@ -118,10 +146,14 @@ bool CellEditing::commitSetting(int row) {
     GridModel& grid = view_.grid();
     const SettingRow* setting = findSettingRow(grid.textMatrix(row, 0));
     if (!setting || setting->editor == SettingEditor::ReadOnly) return true;
-    // The cell keeps the typed text ("12abc" stores 12). A value the setting cannot hold is
-    // refused with a message, and the cell shows the value that stays in force.
+    // A value the setting cannot hold is refused with a message. Either way the cell shows the
+    // value in force, so that what is on screen is what Save writes.
     const auto refusal = storeSettingText(settings_, *setting, grid.textMatrix(row, kValueColumn));
-    if (!refusal) return true;
+    if (!refusal) {
+        if (!std::holds_alternative<QString PublisherSettings::*>(setting->field))
+            grid.setTextMatrix(row, kValueColumn, settingText(settings_, *setting));
+        return true;
+    }
     messages_.show(QString(), *refusal, MsgIcon::Exclamation, MsgButtons::Ok);
     grid.setTextMatrix(row, kValueColumn, settingText(settings_, *setting));
     return false;
@@ -142,8 +174,20 @@ QString CellEditing::subLoadFields(QString list) {
     return list;
 }
 
-void CellEditing::notSet(const QString& viewKey) {
-    messages_.show(QString(), viewKey + QLatin1String(" not set"), MsgIcon::None, MsgButtons::Ok);
+void CellEditing::notEditable(const QString& viewKey) {
+    QString text;
+    if (viewKey == view::PUBLIST)
+        text = QStringLiteral(
+            "The Publish List cannot be edited here: it shows the requests waiting in the "
+            "database. Remove takes the current request off the list.");
+    else if (viewKey == view::ERRORS)
+        text = QStringLiteral(
+            "The Error Events cannot be edited: they are the log of earlier publish runs.");
+    else
+        text = QStringLiteral(
+            "Nothing can be edited in this view: choose a list or the General "
+            "Settings in the tree on the left.");
+    messages_.show(QString(), text, MsgIcon::Information, MsgButtons::Ok);
 }
 
 }  // namespace vpub

@@ -28,6 +28,7 @@ public:
 
     EditorChoice editBegins(int row, int column) override;
     bool editFinished(int row, int column) override;
+    EditorChoice pasteBegins(int row, int column) override;
 
 private:
     EditorChoice settingEditor(int row);
@@ -38,7 +39,7 @@ private:
     QString subListTables(const DatabaseLocation& database);
     QString subListTableFields(const DatabaseLocation& database, const QString& table);
     QString subLoadFields(QString list);
-    void notSet(const QString& viewKey);
+    void notEditable(const QString& viewKey);
 
     GridView& view_;
     PublisherSettings& settings_;

@@ -5,8 +5,8 @@
 
 namespace vpub {
 
-void DataSetRunner::subRunPublish(bool retry, ProgressTarget* target) {
-    runPublish(state_, retry, target);
+bool DataSetRunner::subRunPublish(bool retry, ProgressTarget* target) {
+    return runPublish(state_, retry, target).walked;
 }
 
 DataSetServices::DataSetServices(AppState& state)

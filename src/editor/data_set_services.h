@@ -12,7 +12,7 @@ struct AppState;
 class DataSetRunner final : public PublishRunner {
 public:
     explicit DataSetRunner(AppState& state) : state_(state) {}
-    void subRunPublish(bool retry, ProgressTarget* target) override;
+    bool subRunPublish(bool retry, ProgressTarget* target) override;
 
 private:
     AppState& state_;

@@ -60,11 +60,12 @@ public:
 };
 
 // A publish run over the pending requests (retry: over the failed ones) with the in-memory
-// configuration, reporting to the given target.
+// configuration, reporting to the given target. False when the run could not work through the
+// requests (no publish database, no request table): it has published nothing.
 class PublishRunner {
 public:
     virtual ~PublishRunner() = default;
-    virtual void subRunPublish(bool retry, ProgressTarget* target) = 0;
+    virtual bool subRunPublish(bool retry, ProgressTarget* target) = 0;
 };
 
 struct DatabaseServices {

@@ -2,7 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace vpub {
 
@@ -57,10 +58,17 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& title, const QString&
         std::make_unique<QMessageBox>(boxIcon(icon), title.isEmpty() ? applicationTitle() : title,
                                       displayText(text), boxButtons(buttons), parent);
     box->setTextFormat(Qt::PlainText);
+    // A path or a message can be copied from the box.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A window manager puts the title beside its own buttons: a box as narrow as a short text
-    // would show the title cut down to a few letters.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(box->windowTitle()) + 120);
+    // would show the title cut down to a few letters. The room is kept by a spacer below the
+    // text, not by the label's own width: the box wraps a long text and sizes itself to it
+    // (within the screen) from the label's natural width.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int room = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 160;
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box;
 }
 

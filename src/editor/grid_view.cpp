@@ -1,8 +1,14 @@
 #include "editor/grid_view.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QToolTip>
 
 #include "platform/system_env.h"
 
@@ -32,8 +38,10 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo || combo->isEditable()) return QStyledItemDelegate::setEditorData(editor, index);
-    // A value that the fixed list does not hold shows no choice rather than the first one.
-    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+    // The stored value is found ignoring letter case ("True" is the list's "TRUE"); a value
+    // that the fixed list does not hold shows no choice rather than the first one.
+    combo->setCurrentIndex(
+        combo->findText(index.data(Qt::EditRole).toString().trimmed(), Qt::MatchFixedString));
 }
 
 void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -45,6 +53,12 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     view_->noteCommitted(index);
 }
 
+void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Red on the grid's background; a selected cell keeps its readable highlight colours.
+    if (!view_->cellWarning(index).isEmpty()) option->palette.setColor(QPalette::Text, Qt::red);
+}
+
 GridView::GridView(const QString& objectName, QWidget* parent)
     : QTableView(parent), model_(new GridModel(this)) {
     setObjectName(objectName);
@@ -54,13 +68,16 @@ GridView::GridView(const QString& objectName, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(275 / kTwipsPerPixel + 4);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsClickable(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
     // Tab leaves the grid for the next part of the window; arrow keys move between cells.
     setTabKeyNavigation(false);
     horizontalHeader()->viewport()->installEventFilter(this);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!clicking_) emit currentRowChanged();
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { noteColumnWidth(column, width); });
 }
@@ -79,8 +96,63 @@ bool GridView::eventFilter(QObject* watched, QEvent* event) {
 
 void GridView::noteColumnWidth(int column, int width) {
     // The last column takes whatever is left: its width is never the user's choice.
-    if (userResizing_ && !viewKey_.isEmpty() && column < model_->cols() - 1)
-        userWidths_[viewKey_][column] = width;
+    if (sharing_ || !userResizing_ || column >= model_->cols() - 1) return;
+    fittedWidths_[column] = width;
+    if (!viewKey_.isEmpty()) userWidths_[viewKey_][column] = width;
+}
+
+void GridView::shareWidth() {
+    const int last = model_->cols() - 1;
+    // A last column without a caption only fills the row: the others keep their widths and the
+    // grid scrolls.
+    if (last < 1 || fittedWidths_.isEmpty() || model_->textMatrix(0, last).isEmpty()) return;
+    // Widths the user chose are kept as they are.
+    const QHash<int, int> chosen = userWidths_.value(viewKey_);
+    int wanted = 0, fixed = 0;
+    for (int column = 0; column < last; ++column)
+        (chosen.contains(column) ? fixed : wanted) += fittedWidths_.value(column);
+    // The last column (the setting values, the local folders) keeps what its texts need, up to
+    // two fifths of the width, when the others would take more.
+    const int lastNeeds = qMax(sizeHintForColumn(last), horizontalHeader()->sectionSizeHint(last));
+    const int room = viewport()->width() - qMin(viewport()->width() * 2 / 5, lastNeeds) - fixed;
+    const bool squeeze = wanted > room && room > 0;
+    const int kNarrowest = 40;
+    const QScopedValueRollback<bool> guard(sharing_, true);
+    for (int column = 0; column < last; ++column) {
+        if (chosen.contains(column)) continue;
+        const int fitted = fittedWidths_.value(column);
+        setColumnWidth(column,
+                       squeeze ? qMax(qMin(fitted, kNarrowest),
+                                      static_cast<int>(static_cast<qint64>(fitted) * room / wanted))
+                               : fitted);
+    }
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    shareWidth();
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // A cell too narrow for its text shows the whole text when the pointer rests on it.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+        const bool cut =
+            !text.isEmpty() && sizeHintForIndex(index).width() > visualRect(index).width();
+        if (!cut) text.clear();
+        if (const QString warning = cellWarning(index); !warning.isEmpty())
+            text = text.isEmpty() ? warning : text + QLatin1Char('\n') + warning;
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void GridView::fitColumns(const QString& viewKey) {
@@ -96,6 +168,9 @@ void GridView::fitColumns(const QString& viewKey) {
     const QHash<int, int> chosen = userWidths_.value(viewKey);
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
         if (it.key() < last) setColumnWidth(it.key(), it.value());
+    fittedWidths_.clear();
+    for (int column = 0; column < last; ++column) fittedWidths_[column] = columnWidth(column);
+    shareWidth();
 }
 
 int GridView::currentGridRow() const {
@@ -150,7 +225,94 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     if (cell.isValid()) lastCommitAccepted_ = handler_->editFinished(cell.row() + 1, cell.column());
 }
 
+void GridView::keyPressEvent(QKeyEvent* event) {
+    if (state() != EditingState) {
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            emit removeRequested();
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(selectedText());
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            if (pasteText(QGuiApplication::clipboard()->text()) == 0) QApplication::beep();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::setCellWarning(CellWarning warning) {
+    warning_ = std::move(warning);
+    viewport()->update();
+}
+
+QString GridView::cellWarning(const QModelIndex& index) const {
+    if (!warning_ || !index.isValid()) return {};
+    return warning_(index.row() + 1, index.column(), index.data(Qt::DisplayRole).toString());
+}
+
+QString GridView::selectedText() const {
+    QModelIndexList cells = selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && currentIndex().isValid()) cells << currentIndex();
+    if (cells.isEmpty()) return {};
+    int top = cells[0].row(), bottom = top, left = cells[0].column(), right = left;
+    for (const QModelIndex& cell : cells) {
+        top = qMin(top, cell.row());
+        bottom = qMax(bottom, cell.row());
+        left = qMin(left, cell.column());
+        right = qMax(right, cell.column());
+    }
+    QStringList lines;
+    for (int row = top; row <= bottom; ++row) {
+        QStringList texts;
+        for (int column = left; column <= right; ++column)
+            texts << model_->index(row, column).data(Qt::DisplayRole).toString();
+        lines << texts.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+int GridView::pasteText(const QString& text) {
+    const QModelIndex start = currentIndex();
+    if (!start.isValid() || text.isEmpty()) return 0;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
+    int pasted = 0;
+    for (int r = 0; r < lines.size(); ++r) {
+        QString line = lines[r];
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        for (int c = 0; c < cells.size(); ++c) {
+            const QModelIndex index = model_->index(start.row() + r, start.column() + c);
+            if (!index.isValid()) continue;
+            if (handler_) {
+                const EditorChoice choice = handler_->pasteBegins(index.row() + 1, index.column());
+                if (choice.cancel) continue;
+                const ValueList list = parseValueList(choice.list);
+                if (!list.acceptsTyping &&
+                    !list.values.contains(cells[c].trimmed(), Qt::CaseInsensitive))
+                    continue;
+            }
+            model_->setData(index, cells[c], Qt::EditRole);
+            ++pasted;
+            if (handler_) handler_->editFinished(index.row() + 1, index.column());
+        }
+    }
+    return pasted;
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    clicking_ = true;
+    QTableView::mousePressEvent(event);
+}
+
 void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    clicking_ = false;
     QTableView::mouseReleaseEvent(event);
     emit gridClicked();
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <optional>
 
 #include "editor/grid_model.h"
@@ -31,7 +32,14 @@ public:
     virtual EditorChoice editBegins(int row, int column) = 0;
     // False when the view refused the value (it has said why and put the cell back).
     virtual bool editFinished(int row, int column) = 0;
+    // Before a pasted text goes into a cell: as editBegins, but asks nothing of the user (no
+    // dialog, no message); a cancel skips the cell.
+    virtual EditorChoice pasteBegins(int row, int column) { return editBegins(row, column); }
 };
+
+// What is wrong with a cell's text as it stands ("" when nothing): the cell shows in red with
+// this as its tooltip.
+using CellWarning = std::function<QString(int row, int column, const QString& text)>;
 
 class GridView;
 
@@ -47,6 +55,9 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     GridView* view_;
 };
@@ -60,6 +71,13 @@ public:
     GridModel& grid() { return *model_; }
     const GridModel& grid() const { return *model_; }
     void setEditHandler(GridEditHandler* handler) { handler_ = handler; }
+    void setCellWarning(CellWarning warning);
+    QString cellWarning(const QModelIndex& index) const;
+    // The selected cells as tab-separated lines, as a spreadsheet copies them.
+    QString selectedText() const;
+    // Pastes tab-separated lines with their top-left at the current cell; cells the view does
+    // not let be edited, or whose fixed list lacks the value, are skipped. The cells pasted.
+    int pasteText(const QString& text);
 
     // The grid row of the current cell; 0 when no data row is current.
     int currentGridRow() const;
@@ -84,15 +102,27 @@ public:
 signals:
     // The user clicked in the grid (a key press alone does not count).
     void gridClicked();
+    // The current cell moved to another row by the keyboard or by the program (a click is
+    // reported by gridClicked).
+    void currentRowChanged();
+    // Delete was pressed while no cell was being edited.
+    void removeRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void noteColumnWidth(int column, int width);
+    // Gives the columns but the last their fitted widths while the last keeps a fair share of
+    // the grid's width; narrower, they give up width in proportion to what they hold.
+    void shareWidth();
 
     GridModel* model_;
     GridEditHandler* handler_ = nullptr;
@@ -104,6 +134,12 @@ private:
     QString viewKey_;
     QHash<int, int> pinned_;
     QHash<QString, QHash<int, int>> userWidths_;
+    // The widths the columns but the last were fitted to (or the user gave them).
+    QHash<int, int> fittedWidths_;
+    CellWarning warning_;
+    bool sharing_ = false;
+    // A click reports itself when the button is let go (gridClicked), not as a row change.
+    bool clicking_ = false;
     bool userResizing_ = false;
 };
 

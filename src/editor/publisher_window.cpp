@@ -19,6 +19,7 @@
 #include "editor/display_area.h"
 #include "editor/editor_dialogs.h"
 #include "editor/grid_view.h"
+#include "editor/list_checks.h"
 #include "editor/main_toolbar.h"
 #include "editor/navigation_tree.h"
 #include "editor/pictures.h"
@@ -27,6 +28,7 @@
 #include "editor/toolbar_commands.h"
 #include "editor/verbose_window.h"
 #include "editor/view_keys.h"
+#include "platform/message_service.h"
 #include "startup/main_sequence.h"
 
 namespace vpub {
@@ -40,6 +42,31 @@ int px(int twips) {
 // Views whose grid the node selection builds afresh (the others keep or clear the grid).
 bool isBuiltView(const QString& key) {
     return key != view::PUBLISHER && key != view::REPORTS && key != view::ABOUT;
+}
+
+// The views whose edits stay on screen (or, for the settings, in memory) until Save, with the
+// name the question about unsaved edits gives them.
+QString editableViewName(const QString& key) {
+    if (key == view::GENERALSETTINGS) return QStringLiteral("Publisher Settings");
+    if (key == view::MAPPING) return QStringLiteral("Publisher Mappings");
+    if (key == view::FILETYPES) return QStringLiteral("Publisher File Types");
+    if (key == view::PATHS) return QStringLiteral("Windows Paths");
+    if (key == view::SELECTION) return QStringLiteral("Publisher Selection");
+    if (key == view::SELECTIONPLUS) return QStringLiteral("Additional Publisher Selection");
+    return {};
+}
+
+// Cells of a list view that cannot be saved as they stand, and local folders this machine
+// lacks, show in red with the reason as their tooltip.
+CellWarning cellWarningFor(const QString& key) {
+    if (editableViewName(key).isEmpty() || key == view::GENERALSETTINGS) return {};
+    return [key](int, int column, const QString& text) -> QString {
+        if (const auto problem = listCellProblem(key, column, text))
+            return QLatin1String("This value ") + *problem + QLatin1Char('.');
+        if (key == view::PATHS && column == 1 && folderIsMissing(text))
+            return QStringLiteral("This folder does not exist on this machine.");
+        return {};
+    };
 }
 
 }  // namespace
@@ -85,6 +112,8 @@ frmPublisher::frmPublisher(AppState& state, DatabaseServices databases, EditorDi
     connect(treeMain_, &NavigationTree::nodeSelected, this, &frmPublisher::subNodeSelected);
     connect(tlbrMain_, &MainToolbar::buttonClicked, this, &frmPublisher::subToolbarClicked);
     connect(grid(), &GridView::gridClicked, this, &frmPublisher::subGridClicked);
+    connect(grid(), &GridView::currentRowChanged, this, &frmPublisher::subCurrentRowChanged);
+    connect(grid(), &GridView::removeRequested, this, &frmPublisher::subRemoveRequested);
     connect(tabDetails_, &DetailTabs::logTypeClicked, this, &frmPublisher::subGridClicked);
     connect(chkDelete_, &QCheckBox::clicked, this,
             [this](bool checked) { state_.blnDeleteAfterPublish = checked; });
@@ -145,6 +174,12 @@ QWidget* frmPublisher::buildCentre() {
     right->addWidget(display_);
     right->addWidget(tabDetails_);
     right->setSizes({px(6255), px(3345)});
+    // The main grid is what the window is for: it keeps the larger share when the window is
+    // made lower, and the detail tabs give up their height first.
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 1);
+    right->setCollapsible(0, false);
+    tabDetails_->setMinimumHeight(px(750));
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(treeMain_);
     split->addWidget(right);
@@ -179,12 +214,15 @@ QWidget* frmPublisher::buildStatusLine() {
 }
 
 void frmPublisher::subNodeSelected(const QString& key) {
-    if (!commitGridEdit()) {
-        // The refused text stays to be mended: the tree goes back to the view on show.
+    bool saved = false;
+    if (!commitGridEdit() || !settleUnsavedEdits(&saved)) {
+        // The refused text or the unsaved edits stay: the tree goes back to the view on show.
         const QSignalBlocker still(treeMain_);
         treeMain_->selectNode(currentViewKey());
         return;
     }
+    // A message about the view that is left does not stay under the next one.
+    if (!saved) lblHelpPanel_->setText(QString(), 0);
     tlbrMain_->subSetToolbar(key, 0);
     display_->subSetGrid(key);
     GridView& view = *grid();
@@ -204,7 +242,44 @@ void frmPublisher::subNodeSelected(const QString& key) {
     else if (key == view::PUBLIST || key == view::PUBLISHLOG || key == view::ERRORS)
         showDatabaseView(key);
     if (isBuiltView(key)) view.fitColumns(key);
+    view.setCellWarning(cellWarningFor(key));
     lblDisplayType_->setText(key);
+    noteSaved();
+}
+
+QList<QStringList> frmPublisher::gridRows() const {
+    QList<QStringList> rows;
+    const GridModel& model = grid()->grid();
+    for (int row = 1; row < model.rows(); ++row) rows << model.rowTexts(row);
+    return rows;
+}
+
+bool frmPublisher::editsUnsaved() const {
+    return !editableViewName(currentViewKey()).isEmpty() && gridRows() != savedRows_;
+}
+
+void frmPublisher::noteSaved() {
+    savedRows_ = gridRows();
+    savedSettings_ = state_.config.settings;
+}
+
+bool frmPublisher::settleUnsavedEdits(bool* saved) {
+    if (!editsUnsaved()) return true;
+    const QString key = currentViewKey();
+    const MsgAnswer answer = state_.messages->show(
+        QString(), QLatin1String("Save changes to ") + editableViewName(key) + QLatin1Char('?'),
+        MsgIcon::Question, MsgButtons::YesNoCancel);
+    if (answer == MsgAnswer::Yes) {
+        if (runs_->refusedDuringRun(QStringLiteral("saving")) || !commands_->subSave())
+            return false;
+        if (saved) *saved = true;
+        noteSaved();
+        return true;
+    }
+    if (answer != MsgAnswer::No) return false;
+    // Settings take a typed value at once: discarding puts back those last saved or shown.
+    if (key == view::GENERALSETTINGS) state_.config.settings = savedSettings_;
+    return true;
 }
 
 bool frmPublisher::commitGridEdit() {
@@ -235,8 +310,9 @@ void frmPublisher::showUnavailable(const QString& what) {
 void frmPublisher::subToolbarClicked(const QString& key) {
     // They change the configuration the run reads, or the request and log tables it writes.
     if (key == QLatin1String("SAVE")) {
-        if (!runs_->refusedDuringRun(QStringLiteral("saving")) && commitGridEdit())
-            commands_->subSave();
+        if (!runs_->refusedDuringRun(QStringLiteral("saving")) && commitGridEdit() &&
+            commands_->subSave())
+            noteSaved();
     } else if (key == QLatin1String("ADD")) {
         if (!runs_->refusedDuringRun(QStringLiteral("adding a row")) && commitGridEdit())
             commands_->subAdd();
@@ -251,6 +327,15 @@ void frmPublisher::subToolbarClicked(const QString& key) {
 void frmPublisher::subGridClicked() {
     tlbrMain_->subSetToolbar(currentViewKey(), grid()->currentGridRow());
     if (currentViewKey() == view::PUBLISHLOG) subRefreshLogDetail();
+}
+
+void frmPublisher::subCurrentRowChanged() {
+    tlbrMain_->subSetToolbar(currentViewKey(), grid()->currentGridRow());
+    if (currentViewKey() == view::PUBLISHLOG) subRefreshLogDetail();
+}
+
+void frmPublisher::subRemoveRequested() {
+    if (tlbrMain_->state().remove) subToolbarClicked(QStringLiteral("REMOVE"));
 }
 
 void frmPublisher::subRefreshLogDetail() {
@@ -314,7 +399,11 @@ void frmPublisher::closeEvent(QCloseEvent* event) {
         showClosingNotice();
         return;
     }
-    // Nothing is asked and nothing saved on the way out: unsaved grid edits are dropped.
+    // Unsaved edits are saved, dropped or keep the window open, as the user answers.
+    if (!commitGridEdit() || !settleUnsavedEdits()) {
+        event->ignore();
+        return;
+    }
     verbose_->discard();
     subCloseDown(state_);
     event->accept();

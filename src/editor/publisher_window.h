@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "config/records.h"
 #include "editor/database_views.h"
 
 class QAction;
@@ -73,6 +74,18 @@ private:
     void showClosingNotice();
     void showUnavailable(const QString& what);
     void subRefreshLogDetail();
+    // The current row moved (by mouse or keyboard): the buttons and the detail pane follow it.
+    void subCurrentRowChanged();
+    // The Delete key in the main grid: Remove, when Remove is available.
+    void subRemoveRequested();
+    // The data rows of the grid as they stand; an editable view whose rows differ from those
+    // it was built with or last saved has unsaved edits.
+    QList<QStringList> gridRows() const;
+    bool editsUnsaved() const;
+    void noteSaved();
+    // Asks whether to save the unsaved edits of the view on show. True when the view may be
+    // left (saved, discarded or nothing to ask); `saved` tells whether it was saved.
+    bool settleUnsavedEdits(bool* saved = nullptr);
     // While a run is in progress: the run commands, Save, Add, Remove and the check box are off.
     void subRunLock(bool running);
 
@@ -94,6 +107,8 @@ private:
     QAction* mnuPublish_ = nullptr;
     QAction* mnuRetry_ = nullptr;
     bool closeAfterRun_ = false;
+    QList<QStringList> savedRows_;
+    PublisherSettings savedSettings_;
     QPointer<QMessageBox> closingNotice_;
 };
 

@@ -29,7 +29,12 @@ void RunCommands::subRun(bool retry) {
     running_ = true;
     emit runningChanged(true);
     try {
-        runner_->subRunPublish(retry, &helpPanel_);
+        // A run that never reached the requests is a failure, whatever its counts say.
+        if (!runner_->subRunPublish(retry, &helpPanel_))
+            state_.reporter.subDisplayProgress(
+                QStringLiteral("Publish Failed: no request was published, as the run could not "
+                               "read them (the reason is in the lines before)"),
+                &helpPanel_, QStringLiteral("LABEL CONTROL"), true);
     } catch (const std::exception& e) {
         // Nothing may leave an event handler: the window would go down with the run.
         state_.messages->show(QString(), QString::fromUtf8(e.what()), MsgIcon::Critical,

@@ -1,5 +1,6 @@
 #include "editor/settings_rows.h"
 
+#include <cmath>
 #include <limits>
 
 #include "config/number_text.h"
@@ -26,10 +27,13 @@ const char* const kTrueFalse = "TRUE|FALSE";
 
 template <typename T>
 std::optional<QString> storeInteger(T& field, const SettingRow& row, const QString& text) {
-    const double number = leadingNumber(text).value;
-    if (const auto value = roundedToInteger<T>(number)) {
-        field = *value;
-        return std::nullopt;
+    // Only a whole number is taken: "two minutes", "12abc" or "2.5" would otherwise store 0,
+    // 12 or 2 while the cell still shows what was typed.
+    if (const auto number = wholeNumber(text); number && std::floor(*number) == *number) {
+        if (const auto value = roundedToInteger<T>(*number)) {
+            field = *value;
+            return std::nullopt;
+        }
     }
     return QStringLiteral(
                "\"%1\" is not a number that %2 can hold: it takes whole numbers from "
@@ -78,7 +82,7 @@ const QList<SettingRow>& settingRows() {
         row("RASTER_XSIZE", "Raster Output Width", &P::RASTER_XSIZE),
         row("RASTER_YSIZE", "Raster Output Height", &P::RASTER_YSIZE),
         row("RASTER_BITSPP", "Raster Output Bits Per Pixel", &P::RASTER_BITSPP, E::ValueList,
-            "4|8|16|24|32"),
+            "1|4|8|16|24|32"),
         row("RASTER_BACKCOLOUR", "Raster Output BackColour", &P::RASTER_BACKCOLOUR, E::ValueList,
             "WHITE|GREY|BLACK|RED|GREEN|BLUE|CYAN|MAGENTA|YELLOW"),
         row("RASTER_DPI", "Raster Output DPI", &P::RASTER_DPI, E::ValueList, "75|96|150|200|300"),

@@ -42,9 +42,9 @@ const SettingRow* findSettingRow(const QString& key);
 // The value as the view shows it: numbers in decimal, Booleans as True and False.
 QString settingText(const PublisherSettings& settings, const SettingRow& row);
 
-// Stores typed text into the setting. Numbers take the leading number of the text (0 when there
-// is none), rounded to the nearest whole number; Booleans take TRUE or FALSE in any letter case.
-// A value that its field cannot hold changes nothing and gives the message to show.
+// Stores typed text into the setting. Numbers take a whole number (blanks around it allowed);
+// Booleans take TRUE or FALSE in any letter case. A value that its field cannot hold (text, a
+// fraction, a number out of range) changes nothing and gives the message to show.
 std::optional<QString> storeSettingText(PublisherSettings& settings, const SettingRow& row,
                                         const QString& text);
 

@@ -6,6 +6,7 @@
 #include "editor/config_views.h"
 #include "editor/database_views.h"
 #include "editor/grid_view.h"
+#include "editor/list_checks.h"
 #include "editor/view_keys.h"
 #include "startup/app_state.h"
 
@@ -23,42 +24,71 @@ ToolbarCommands::ToolbarCommands(AppState& state, GridView& view, ProgressTarget
       viewers_(viewers),
       currentViewKey_(std::move(currentViewKey)) {}
 
-void ToolbarCommands::report(bool written, const char* savedText, const char* failedText) {
+bool ToolbarCommands::report(bool written, const char* savedText, const char* failedText) {
     state_.reporter.subDisplayProgress(QLatin1String(written ? savedText : failedText), &helpPanel_,
                                        QStringLiteral("LABEL CONTROL"), !written);
+    return written;
 }
 
-void ToolbarCommands::subSave() {
+bool ToolbarCommands::refused(const char* failedText) {
+    const auto problem = listGridProblem(currentViewKey_(), view_.grid());
+    if (!problem) return false;
+    report(false, "", failedText);
+    state_.messages->show(
+        QString(), QLatin1String(failedText) + QLatin1String(": nothing was saved.\r\n") + *problem,
+        MsgIcon::Exclamation, MsgButtons::Ok);
+    return true;
+}
+
+bool ToolbarCommands::subSave() {
     const QString key = currentViewKey_();
     PublisherConfig& c = state_.config;
     const GridModel& grid = view_.grid();
-    // The in-memory list takes the grid's rows before the file is written, so the running
-    // program uses them even when the file cannot be written.
+    // A list whose rows cannot all be written is refused as a whole, and the in-memory list takes
+    // the rows only once its file holds them: a run started from the editor reads the same rules
+    // as the file.
+    const auto save = [this](auto& inMemory, const auto& rows, bool written, const char* savedText,
+                             const char* failedText) {
+        if (!report(written, savedText, failedText)) return false;
+        inMemory = rows;
+        return true;
+    };
     if (key == view::GENERALSETTINGS) {
-        report(subSaveSettings(c.settings, state_.strSettingsFile), "Publisher Settings saved",
-               "Failed to save Publisher Settings");
-    } else if (key == view::MAPPING) {
-        c.FieldMaps = fieldMapsFromGrid(grid);
-        report(subSaveFieldMaps(c.FieldMaps, state_.strMapFile), "Publisher Mappings saved",
-               "Failed to save Publisher Mappings");
-    } else if (key == view::FILETYPES) {
-        c.FileTypes = fileTypesFromGrid(grid);
-        report(subSaveFileTypes(c.FileTypes, state_.strExtFile), "Publisher File Types saved",
-               "Failed to save Publisher FileTypes");
-    } else if (key == view::PATHS) {
-        c.PathMaps = pathMapsFromGrid(grid);
-        report(subSavePathMaps(c.PathMaps, state_.strPathsFile), "Windows Paths saved",
-               "Failed to save Windows Paths");
-    } else if (key == view::SELECTION) {
-        c.Selections = selectionsFromGrid(grid);
-        report(subSaveSelections(c.Selections, state_.strSelectFile), "Publisher Selection saved",
-               "Failed to save Publisher Selection");
-    } else if (key == view::SELECTIONPLUS) {
-        c.AdditionalSelections = selectionsFromGrid(grid);
-        report(subSaveSelections(c.AdditionalSelections, state_.strSelectPlusFile),
-               "Additional Publisher Selection saved",
-               "Failed to save Additional Publisher Selection");
+        return report(subSaveSettings(c.settings, state_.strSettingsFile),
+                      "Publisher Settings saved", "Failed to save Publisher Settings");
     }
+    if (key == view::MAPPING) {
+        if (refused("Failed to save Publisher Mappings")) return false;
+        const FieldMapList rows = fieldMapsFromGrid(grid);
+        return save(c.FieldMaps, rows, subSaveFieldMaps(rows, state_.strMapFile),
+                    "Publisher Mappings saved", "Failed to save Publisher Mappings");
+    }
+    if (key == view::FILETYPES) {
+        if (refused("Failed to save Publisher FileTypes")) return false;
+        const FileTypeList rows = fileTypesFromGrid(grid);
+        return save(c.FileTypes, rows, subSaveFileTypes(rows, state_.strExtFile),
+                    "Publisher File Types saved", "Failed to save Publisher FileTypes");
+    }
+    if (key == view::PATHS) {
+        if (refused("Failed to save Windows Paths")) return false;
+        const PathMapList rows = pathMapsFromGrid(grid);
+        return save(c.PathMaps, rows, subSavePathMaps(rows, state_.strPathsFile),
+                    "Windows Paths saved", "Failed to save Windows Paths");
+    }
+    if (key == view::SELECTION) {
+        if (refused("Failed to save Publisher Selection")) return false;
+        const SelectionList rows = selectionsFromGrid(grid);
+        return save(c.Selections, rows, subSaveSelections(rows, state_.strSelectFile),
+                    "Publisher Selection saved", "Failed to save Publisher Selection");
+    }
+    if (key == view::SELECTIONPLUS) {
+        if (refused("Failed to save Additional Publisher Selection")) return false;
+        const SelectionList rows = selectionsFromGrid(grid);
+        return save(c.AdditionalSelections, rows, subSaveSelections(rows, state_.strSelectPlusFile),
+                    "Additional Publisher Selection saved",
+                    "Failed to save Additional Publisher Selection");
+    }
+    return true;
 }
 
 void ToolbarCommands::subAdd() {
@@ -73,6 +103,15 @@ void ToolbarCommands::subAdd() {
         grid.addRow({QString()});
     else if (key == view::PATHS)
         grid.addRow({QStringLiteral("UNKNOWN"), QStringLiteral("UNKNOWN")});
+    else
+        return;
+    // The new row becomes current with its first cell open, ready to be typed in.
+    view_.editCell(grid.rows() - 1, 0);
+}
+
+bool ToolbarCommands::confirmed(const QString& question) {
+    return state_.messages->show(QString(), question, MsgIcon::Question, MsgButtons::YesNo) ==
+           MsgAnswer::Yes;
 }
 
 void ToolbarCommands::subRemove() {
@@ -81,11 +120,19 @@ void ToolbarCommands::subRemove() {
     const QString key = currentViewKey_();
     GridModel& grid = view_.grid();
     if (key == view::PUBLISHLOG) {
-        // A run whose log rows could not all be deleted keeps its row (the user has been told).
-        if (!viewers_ || !viewers_->subDeleteRunLog(leadingRunId(grid.textMatrix(row, 0)),
-                                                    state_.config.settings))
+        const int runId = leadingRunId(grid.textMatrix(row, 0));
+        if (!confirmed(QStringLiteral("Remove run %1 and every line of its log from the publish "
+                                      "database? This cannot be undone.")
+                           .arg(runId)))
             return;
+        // A run whose log rows could not all be deleted keeps its row (the user has been told).
+        if (!viewers_ || !viewers_->subDeleteRunLog(runId, state_.config.settings)) return;
     } else if (key == view::PUBLIST) {
+        if (!confirmed(QStringLiteral("Remove the publish request for drawing %1, sheet %2 "
+                                      "(source %3) from the request list? This cannot be undone.")
+                           .arg(grid.textMatrix(row, 0), grid.textMatrix(row, 1),
+                                grid.textMatrix(row, 2))))
+            return;
         if (!viewers_ ||
             !viewers_->subDropPublishRequest(grid.textMatrix(row, 0), grid.textMatrix(row, 1),
                                              grid.textMatrix(row, 2)))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vpub {
@@ -16,16 +17,23 @@ public:
     ToolbarCommands(AppState& state, GridView& view, ProgressTarget& helpPanel,
                     RecordViewers* viewers, std::function<QString()> currentViewKey);
 
-    // Copies a list view's grid into its in-memory list, writes the view's file and reports the
-    // outcome on the help panel (in red when the file was not written).
-    void subSave();
-    // Appends the view's default row; the current row stays where it is.
+    // Writes a list view's grid to the view's file, then into its in-memory list, and reports
+    // the outcome on the help panel (in red when the file was not written; the list then stays
+    // as the file has it). A list with a row that
+    // cannot be written is refused whole with a message naming the row. False when nothing or
+    // not everything was saved.
+    bool subSave();
+    // Appends the view's default row, makes it current and opens its first cell.
     void subAdd();
-    // Removes the current data row; in the request list and the run log also its database rows.
+    // Removes the current data row; in the request list and the run log also its database rows,
+    // once the user has said yes to a question naming them.
     void subRemove();
 
 private:
-    void report(bool written, const char* savedText, const char* failedText);
+    bool report(bool written, const char* savedText, const char* failedText);
+    // True (the user has been told) when a row of the list view cannot be saved.
+    bool refused(const char* failedText);
+    bool confirmed(const QString& question);
 
     AppState& state_;
     GridView& view_;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/message_service.h"
@@ -90,8 +91,14 @@ void frmVerbose::insertTopRow(const QString& timeStamp, const QString& message, 
         if (isError) item->setForeground(QColor(Qt::red));
         grdVerbose_->setItem(0, column, item);
     }
-    grdVerbose_->resizeColumnToContents(0);
-    grdVerbose_->resizeColumnToContents(1);
+    // Only the new line is measured: fitting the columns to every line they hold would cost
+    // more with each line of a long run.
+    for (int column = 0; column < 2; ++column) {
+        const int needed =
+            grdVerbose_->sizeHintForIndex(grdVerbose_->model()->index(0, column)).width() +
+            2 * grdVerbose_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+        if (needed > grdVerbose_->columnWidth(column)) grdVerbose_->setColumnWidth(column, needed);
+    }
 }
 
 QString frmVerbose::rangeText(int top, int left, int bottom, int right) const {

@@ -63,7 +63,7 @@ void printLine(const QString& line) {
 
 // The private temporary folder, the workstation's lock and this process's own temporary
 // folder, before anything else happens; kExitSuccess when all three are there.
-int takeWorkstation(AppState& s) {
+int takeWorkstation(AppState& s, bool editor) {
     const PrivateFolder folder = fnPrivateTempFolder(s.system->variable(QStringLiteral("TMPDIR")));
     if (!folder.ok()) {
         s.messages->show(QStringLiteral("Plexora Publisher"), folder.problem, MsgIcon::Critical);
@@ -78,6 +78,14 @@ int takeWorkstation(AppState& s) {
                   QLatin1String(" is in use by another publisher (") + s.instanceLock->holder() +
                   QLatin1String(", lock ") + s.instanceLock->fileName() +
                   QLatin1String("): try again later"));
+        // The editor is started from a desktop, where standard error is seen by nobody.
+        if (editor)
+            s.messages->show(QString(),
+                             QLatin1String("The editor cannot open: the workstation ") +
+                                 workstation + QLatin1String(" is in use by another publisher (") +
+                                 s.instanceLock->holder() +
+                                 QLatin1String(").\r\nTry again when it has ended."),
+                             MsgIcon::Exclamation, MsgButtons::Ok);
         return kExitLocked;
     }
     s.tempFolder = std::make_unique<ProcessTempFolder>(folder.path, true);
@@ -118,7 +126,11 @@ int checkInstallation(AppState& s, const CommandLine& commandLine, const RunValu
 
 int mainSequence(AppState& state, const CommandLine& commandLine, const ShowEditorFn& showEditor,
                  RunCounts& counts) {
-    if (const int status = takeWorkstation(state); status != kExitSuccess) return status;
+    // Read again below, where a malformed value is reported.
+    SilentMessageService silent;
+    const bool editor = static_cast<bool>(showEditor) && !commandLine.check &&
+                        readRunValues(commandLine.argumentText, silent).editor;
+    if (const int status = takeWorkstation(state, editor); status != kExitSuccess) return status;
 
     const RunValues values = readRunValues(commandLine.argumentText, *state.messages);
     state.blnMatchAny = values.blnMatchAny;

@@ -49,7 +49,15 @@ protected:
     QAction* action(const char* name);
     void clickCell(int row, int column);
     void chooseLogType(const QString& type);
-    void remove() { window().toolbar()->button(QStringLiteral("REMOVE"))->trigger(); }
+    // Remove, saying yes when it asks before deleting database rows; the question is left out
+    // of the messages shown, which then hold only what the deletion said.
+    void remove() {
+        const qsizetype before = messages->shown.size();
+        messages->answers.prepend(MsgAnswer::Yes);
+        window().toolbar()->button(QStringLiteral("REMOVE"))->trigger();
+        if (messages->shown.size() > before && messages->shown[before].buttons == MsgButtons::YesNo)
+            messages->shown.removeAt(before);
+    }
     // The data rows of a grid, cells joined by "|".
     static QStringList gridRows(const GridModel& grid);
     int settingRow(const QString& key);

@@ -125,7 +125,7 @@ TEST_F(EditorOnDataSet, RemoveInPublishEventsDeletesTheRunFromTheFourTables) {
 
     select(view::PUBLISHLOG);
     clickCell(eventRow(gone), 0);
-    const QStringList detail = gridRows(logGrid().grid());
+    ASSERT_EQ(gridRows(logGrid().grid()), QStringList{"A-1|1|.TIF|.PDF|True|False"});
     remove();
     EXPECT_EQ(eventRow(gone), -1);
     EXPECT_GT(eventRow(kept), 0);
@@ -133,7 +133,8 @@ TEST_F(EditorOnDataSet, RemoveInPublishEventsDeletesTheRunFromTheFourTables) {
         EXPECT_EQ(rowsOfRun(table, gone), 0) << table;
         EXPECT_EQ(rowsOfRun(table, kept), 1) << table;
     }
-    EXPECT_EQ(gridRows(logGrid().grid()), detail) << "the detail keeps its rows until refreshed";
+    EXPECT_EQ(gridRows(logGrid().grid()), QStringList{"B-1|1|.TIF|.PDF|True|False"})
+        << "the detail follows the run that became current";
     EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(" / ").toStdString();
 }
 

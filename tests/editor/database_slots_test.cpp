@@ -55,10 +55,11 @@ public:
     QList<ProgressTarget*> targets;
     bool verboseAtStart = false;
     std::function<bool()> verboseShown;
-    void subRunPublish(bool retry, ProgressTarget* target) override {
+    bool subRunPublish(bool retry, ProgressTarget* target) override {
         retries << retry;
         targets << target;
         verboseAtStart = verboseShown();
+        return true;
     }
 };
 
@@ -73,7 +74,8 @@ TEST_F(EditorTest, RemoveInThePublishListDropsTheRequestFirst) {
     clickCell(2, 3);
     EXPECT_TRUE(buttons().remove);
 
-    viewers.dropAnswer = false;  // already gone: the row stays, nothing is said
+    messages->answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    viewers.dropAnswer = false;  // already gone: the row stays, nothing more is said
     window().toolbar()->button(QStringLiteral("REMOVE"))->trigger();
     EXPECT_EQ(model().rows(), 3);
     viewers.dropAnswer = true;
@@ -81,7 +83,60 @@ TEST_F(EditorTest, RemoveInThePublishListDropsTheRequestFirst) {
     EXPECT_EQ(model().rows(), 2);
     EXPECT_EQ(viewers.calls.mid(1), (QStringList{QStringLiteral("drop D'2 2 KORDB"),
                                                  QStringLiteral("drop D'2 2 KORDB")}));
-    EXPECT_TRUE(messages->shown.isEmpty());
+    EXPECT_EQ(messages->shown.size(), 2) << "the two questions only";
+}
+
+TEST_F(EditorTest, RemoveAsksBeforeDeletingDatabaseRowsAndNamesThem) {
+    FakeViewers viewers;
+    window({nullptr, &viewers, nullptr}).show();
+    const struct {
+        const QString& key;
+        const char* names;
+        const char* call;
+    } cases[] = {
+        {view::PUBLIST, "drawing D'2, sheet 2 (source KORDB)", "drop D'2 2 KORDB"},
+        {view::PUBLISHLOG, "run 42", "delete 42"},
+    };
+    for (const auto& c : cases) {
+        select(c.key);
+        clickCell(2, 0);
+        viewers.calls.clear();
+        messages->shown.clear();
+        messages->answers = {MsgAnswer::No};
+        window().toolbar()->button(QStringLiteral("REMOVE"))->trigger();
+        ASSERT_EQ(messages->shown.size(), 1) << qPrintable(c.key);
+        EXPECT_TRUE(messages->shown[0].text.contains(QLatin1String(c.names)))
+            << qPrintable(messages->shown[0].text);
+        EXPECT_EQ(messages->shown[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(model().rows(), 3) << "No keeps the row and the database alike";
+        EXPECT_FALSE(viewers.calls.contains(QLatin1String(c.call)));
+
+        messages->answers = {MsgAnswer::Yes};
+        window().toolbar()->button(QStringLiteral("REMOVE"))->trigger();
+        EXPECT_EQ(model().rows(), 2);
+        EXPECT_TRUE(viewers.calls.contains(QLatin1String(c.call)))
+            << qPrintable(viewers.calls.join(','));
+    }
+}
+
+TEST_F(EditorTest, KeyboardMovesInPublishEventsShowThatRunsDetail) {
+    FakeViewers viewers;
+    window({nullptr, &viewers, nullptr}).show();
+    select(view::PUBLISHLOG);
+    grid().setFocus();
+    grid().setCurrentCell(1, 0);
+    EXPECT_EQ(viewers.calls.last(), QStringLiteral("detail 41 grdLog"));
+    EXPECT_TRUE(buttons().remove);
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    EXPECT_EQ(viewers.calls.last(), QStringLiteral("detail 42 grdLog"));
+    QTest::keyClick(&grid(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(viewers.calls.last(), QStringLiteral("detail 41 grdLog"));
+    // Delete asks, as the Remove button does.
+    messages->answers = {MsgAnswer::Yes};
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    EXPECT_TRUE(viewers.calls.contains(QStringLiteral("delete 41")))
+        << qPrintable(viewers.calls.join(','));
+    EXPECT_EQ(model().rows(), 2);
 }
 
 TEST_F(EditorTest, PublishEventsRefreshTheDetailAndRemoveDeletesTheRun) {
@@ -92,10 +147,13 @@ TEST_F(EditorTest, PublishEventsRefreshTheDetailAndRemoveDeletesTheRun) {
     QComboBox* logType = window().details()->logType();
     logType->setCurrentIndex(1);
     emit logType->activated(1);  // the user picks "Error"
+    messages->answers = {MsgAnswer::Yes};
     window().toolbar()->button(QStringLiteral("REMOVE"))->trigger();
     EXPECT_EQ(viewers.calls,
               (QStringList{QStringLiteral("events"), QStringLiteral("detail 42 grdLog"),
-                           QStringLiteral("errors 42 grdLog"), QStringLiteral("delete 42")}));
+                           QStringLiteral("errors 42 grdLog"), QStringLiteral("delete 42"),
+                           QStringLiteral("errors 41 grdLog")}))
+        << "the detail follows the run that became current";
     EXPECT_EQ(model().rows(), 2);
 
     select(view::ERRORS);

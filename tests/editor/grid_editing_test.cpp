@@ -64,16 +64,15 @@ TEST_F(EditorTest, TypedSettingsReachTheSettingsAtOnce) {
     window().show();
     select(view::GENERALSETTINGS);
     PublisherSettings& s = state.config.settings;
-    typeInto(settingRow(QStringLiteral("PUBLISH_HOUR")), 2, QStringLiteral("12abc"));
+    typeInto(settingRow(QStringLiteral("PUBLISH_HOUR")), 2, QStringLiteral(" 12 "));
     EXPECT_EQ(s.PUBLISH_HOUR, 12);
+    // The cell shows the number as it is stored.
     EXPECT_EQ(model().textMatrix(settingRow(QStringLiteral("PUBLISH_HOUR")), 2),
-              QStringLiteral("12abc"));
-    typeInto(settingRow(QStringLiteral("PUBLISH_HOUR")), 2, QStringLiteral("abc"));
-    EXPECT_EQ(s.PUBLISH_HOUR, 0);
-    typeInto(settingRow(QStringLiteral("TIME_OUT")), 2, QStringLiteral("2.5"));
-    EXPECT_EQ(s.TIME_OUT, 2);
-    typeInto(settingRow(QStringLiteral("RASTER_XSIZE")), 2, QStringLiteral(" 3.5 px"));
-    EXPECT_EQ(s.RASTER_XSIZE, 4);
+              QStringLiteral("12"));
+    typeInto(settingRow(QStringLiteral("TIME_OUT")), 2, QStringLiteral("+30"));
+    EXPECT_EQ(s.TIME_OUT, 30);
+    typeInto(settingRow(QStringLiteral("RASTER_XSIZE")), 2, QStringLiteral("1.5e3"));
+    EXPECT_EQ(s.RASTER_XSIZE, 1500);
     typeInto(settingRow(QStringLiteral("DISTILLER_FILE")), 2, QStringLiteral("Print.joboptions"));
     EXPECT_EQ(s.DISTILLER_FILE, QStringLiteral("Print.joboptions"));
     typeInto(settingRow(QStringLiteral("SOURCEDB_TABLE")), 2, QStringLiteral("NEWMAIN"));
@@ -103,6 +102,42 @@ TEST_F(EditorTest, NumbersTooLargeForTheirSettingAreRefusedWithAMessage) {
     EXPECT_EQ(messages->shown[0].icon, MsgIcon::Exclamation);
 }
 
+TEST_F(EditorTest, TextThatIsNotAWholeNumberIsRefusedAndTheOldValueKept) {
+    window().show();
+    PublisherSettings& s = state.config.settings;
+    s.TIME_OUT = 120;
+    s.PUBLISH_HOUR = 5;
+    select(view::GENERALSETTINGS);
+    const struct {
+        const char* key;
+        const char* typed;
+        const char* caption;
+        const char* kept;
+    } cases[] = {
+        {"TIME_OUT", "two minutes", "Process Time Out (0)=Dont", "120"},
+        {"TIME_OUT", "", "Process Time Out (0)=Dont", "120"},
+        {"PUBLISH_HOUR", "12abc", "Hour to Start Publish Process", "5"},
+        {"PUBLISH_HOUR", "2.5", "Hour to Start Publish Process", "5"},
+    };
+    for (const auto& c : cases) {
+        messages->shown.clear();
+        const int row = settingRow(QString::fromLatin1(c.key));
+        typeInto(row, 2, QString::fromLatin1(c.typed));
+        EXPECT_EQ(model().textMatrix(row, 2), QString::fromLatin1(c.kept)) << c.typed;
+        ASSERT_EQ(messages->shown.size(), 1) << c.typed;
+        EXPECT_TRUE(messages->shown[0].text.contains(QString::fromLatin1(c.caption))) << c.typed;
+        EXPECT_TRUE(messages->shown[0].text.contains(QStringLiteral("whole numbers")));
+        EXPECT_TRUE(messages->shown[0].text.endsWith(
+            QStringLiteral("The setting stays ") + QString::fromLatin1(c.kept) + QLatin1Char('.')));
+    }
+    EXPECT_EQ(s.TIME_OUT, 120);
+    EXPECT_EQ(s.PUBLISH_HOUR, 5);
+    // Save writes the value in force and says so.
+    dir.write(QStringLiteral("INIFILES/Vpublisher.Ini"), {});
+    window().toolbar()->button(QStringLiteral("SAVE"))->trigger();
+    EXPECT_TRUE(fileText(state.strSettingsFile).contains(QStringLiteral("[TIME_OUT]=120")));
+}
+
 TEST_F(EditorTest, ValueListsOfferTheirValues) {
     window().show();
     select(view::GENERALSETTINGS);
@@ -110,7 +145,7 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
         const char* key;
         const char* values;
     } cases[] = {
-        {"RASTER_BITSPP", "4|8|16|24|32"},
+        {"RASTER_BITSPP", "1|4|8|16|24|32"},
         {"RASTER_BACKCOLOUR", "WHITE|GREY|BLACK|RED|GREEN|BLUE|CYAN|MAGENTA|YELLOW"},
         {"RASTER_DPI", "75|96|150|200|300"},
         {"REDLINES", "TRUE|FALSE"},
@@ -133,6 +168,31 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
     combo->setCurrentText(QStringLiteral("200"));
     commit(combo);
     EXPECT_EQ(state.config.settings.RASTER_DPI, 200);
+}
+
+TEST_F(EditorTest, FixedListsOpenOnTheStoredValue) {
+    window().show();
+    PublisherSettings& s = state.config.settings;
+    s.TYPEX = true;
+    s.NOMISC = false;
+    s.RASTER_BITSPP = 1;  // monochrome, as a new data set holds
+    s.RASTER_BACKCOLOUR = QStringLiteral("white");
+    select(view::GENERALSETTINGS);
+    const struct {
+        const char* key;
+        const char* shown;
+    } cases[] = {{"TYPEX", "TRUE"},
+                 {"NOMISC", "FALSE"},
+                 {"RASTER_BITSPP", "1"},
+                 {"RASTER_BACKCOLOUR", "WHITE"}};
+    for (const auto& c : cases) {
+        auto* combo = openEditor<QComboBox>(settingRow(QString::fromLatin1(c.key)), 2);
+        ASSERT_NE(combo, nullptr) << c.key;
+        EXPECT_EQ(combo->currentText(), QLatin1String(c.shown)) << c.key;
+        commit(combo);
+    }
+    EXPECT_TRUE(s.TYPEX);
+    EXPECT_EQ(s.RASTER_BITSPP, 1);
 }
 
 TEST_F(EditorTest, AValueOutsideAFixedListIsKeptWhenNothingIsChosen) {
@@ -231,8 +291,10 @@ TEST_F(EditorTest, MappingCellsOfferFieldsThenTheComputedNames) {
     select(view::MAPPING);
     EXPECT_EQ(model().rows(), 1);  // no entries: the header row alone
     window().toolbar()->button(QStringLiteral("ADD"))->trigger();
-    auto* combo = openEditor<QComboBox>(1, 0);
+    // Add opens the new row's first cell.
+    auto* combo = grid().viewport()->findChild<QComboBox*>();
     ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(grid().currentIndex(), model().index(0, 0));
     EXPECT_EQ(items(combo),
               (QStringList{QStringLiteral("SHORTDWGNO"), QStringLiteral("REVREASON")}));
     EXPECT_TRUE(combo->isEditable());
@@ -285,15 +347,26 @@ TEST_F(EditorTest, ExportExtFollowsTheRowsUtility) {
     EXPECT_NE(openEditor<QLineEdit>(1, 2), nullptr);
 }
 
-TEST_F(EditorTest, EditsInAViewWithoutCellsSayNotSetAtStartAndEnd) {
+TEST_F(EditorTest, ViewsThatCannotBeEditedSaySoInWordsAndOpenNoEditor) {
     window().show();
-    select(view::GENERALSETTINGS);
-    select(view::REPORTS);
-    typeInto(settingRow(QStringLiteral("DISTILLER_NAME")), 2, QStringLiteral("PS"));
-    ASSERT_EQ(messages->shown.size(), 2);
-    EXPECT_EQ(messages->shown[0].text, QStringLiteral("REPORTS not set"));
-    EXPECT_EQ(messages->shown[1].text, QStringLiteral("REPORTS not set"));
-    EXPECT_EQ(messages->shown[0].buttons, MsgButtons::Ok);
+    const struct {
+        const QString& key;
+        const char* says;
+    } cases[] = {
+        {view::REPORTS, "Nothing can be edited in this view"},
+        {view::PUBLIST, "The Publish List cannot be edited here"},
+    };
+    for (const auto& c : cases) {
+        select(view::GENERALSETTINGS);
+        select(c.key);
+        messages->shown.clear();
+        if (model().rows() < 2) model().addRow({QStringLiteral("D1"), QStringLiteral("1")});
+        EXPECT_FALSE(grid().editCell(1, 0)) << qPrintable(c.key);
+        ASSERT_EQ(messages->shown.size(), 1) << qPrintable(c.key);
+        EXPECT_TRUE(messages->shown[0].text.startsWith(QLatin1String(c.says)))
+            << qPrintable(messages->shown[0].text);
+        EXPECT_EQ(messages->shown[0].buttons, MsgButtons::Ok);
+    }
     EXPECT_EQ(state.config.settings.DISTILLER_NAME, QString());  // not a settings view any more
 }
 

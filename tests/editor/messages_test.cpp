@@ -1,6 +1,8 @@
 // The editor's message boxes and its status panel.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,40 @@ TEST(DialogMessages, AShortTextLeavesRoomForTheTitle) {
     // A title bar also holds the window's icon and its buttons.
     const int title = box->fontMetrics().horizontalAdvance(box->windowTitle());
     EXPECT_GE(box->width(), title + 150) << "box " << box->width() << ", title " << title;
+}
+
+TEST(DialogMessages, LongTextsWrapAndShowWholeWithinTheScreen) {
+    const QString path = QStringLiteral("/home/admin/plexora/site/workstation/local/") +
+                         QStringLiteral("V-PUB12-30-00.TXT");
+    const QString texts[] = {
+        QStringLiteral("\"99999\" is not a number that Hour to Start Publish Process can hold: it "
+                       "takes whole numbers from -32768 to 32767. The setting stays 5."),
+        QStringLiteral("Clipboard Loaded with Complete Grid Text"),
+        QStringLiteral("File saved as ") + path,
+        QStringLiteral("A publish run is in progress: the window closes when it ends."),
+        QStringLiteral("Failed to save Publisher Selection: nothing was saved.\r\nRow 3: \"hello "
+                       "world\" cannot be read as a rule: a rule names a field in square "
+                       "brackets and a value in single quotes, as in [DOCTYPE]='DWG'. ") +
+            path + QLatin1Char(' ') + path + QLatin1Char(' ') + path,
+    };
+    for (const QString& text : texts) {
+        const auto box = makeMessageBox({}, text, MsgIcon::Information, MsgButtons::Ok);
+        box->show();
+        QCoreApplication::processEvents();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        // Every line the label needs fits inside it.
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_LE(needed, label->height()) << text.toStdString();
+        if (!label->wordWrap()) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << text.toStdString();
+        }
+        EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        const int title = box->fontMetrics().horizontalAdvance(box->windowTitle());
+        EXPECT_GE(box->width(), title + 150) << "room for the title stays";
+    }
 }
 
 TEST(DialogMessages, AnswerFollowsThePressedButton) {

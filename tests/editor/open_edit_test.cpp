@@ -67,10 +67,12 @@ TEST_F(OpenEditTest, AddAndAViewSwitchTakeTheValueBeingTyped) {
     EXPECT_EQ(model().textMatrix(1, 2), QStringLiteral("typed"));
     EXPECT_EQ(model().textMatrix(2, 0), QStringLiteral("UNKNOWN"));
 
-    // A General Settings value is live: leaving the view keeps it.
+    // The edits are asked about on leaving; the typed value is among those saved.
+    messages->answers = {MsgAnswer::No};
     select(view::GENERALSETTINGS);
     ASSERT_NE(typeWithoutEnter(settingRow(QStringLiteral("PUBLISH_HOUR")), 2, QStringLiteral("7")),
               nullptr);
+    messages->answers = {MsgAnswer::Yes};
     select(view::FILETYPES);
     EXPECT_EQ(state.config.settings.PUBLISH_HOUR, 7);
     EXPECT_EQ(window().currentViewKey(), view::FILETYPES);

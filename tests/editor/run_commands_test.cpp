@@ -159,6 +159,8 @@ TEST_F(RunFromEditor, AMappingRowLeftAsUnknownIsSkipped) {
     addRequest(QStringLiteral("AB-1"), QStringLiteral("1"));
     select(view::MAPPING);
     window().toolbar()->button(QStringLiteral("ADD"))->trigger();
+    if (auto* opened = grid().viewport()->findChild<QComboBox*>())  // the new row's first cell
+        QTest::keyClick(opened, Qt::Key_Escape);
     model().setTextMatrix(model().rows() - 1, 0, QStringLiteral("TITLE"));  // the PX field only
     window().toolbar()->button(QStringLiteral("SAVE"))->trigger();
     ASSERT_FALSE(TempDir::read(state.strMapFile).contains("UNKNOWN"));
@@ -170,6 +172,18 @@ TEST_F(RunFromEditor, AMappingRowLeftAsUnknownIsSkipped) {
     EXPECT_EQ(lines.filter(QStringLiteral("UNKNOWN")),
               QStringList{QStringLiteral("Field map not filled in, skipped: TITLE -> UNKNOWN")});
     EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(RunFromEditor, ARunWithoutItsPublishDatabaseEndsAsAFailure) {
+    addDocument(QStringLiteral("AB-1"));
+    addRequest(QStringLiteral("AB-1"), QStringLiteral("1"));
+    state.config.settings.PUBLISHDB_MAINDB_LOCATION = dir.file(QStringLiteral("gone/PUB.MDB"));
+    action("mnuPublish")->trigger();
+    EXPECT_TRUE(window().helpPanel()->text().startsWith(QStringLiteral("Publish Failed")))
+        << window().helpPanel()->text().toStdString();
+    EXPECT_EQ(window().helpPanel()->textColour(), QColor(255, 0, 0));
+    EXPECT_TRUE(verboseLines().first().startsWith(QStringLiteral("Publish Failed")));
+    EXPECT_EQ(requests(), QStringList{"AB-1|0"}) << "the request waits for the next run";
 }
 
 TEST_F(RunFromEditor, ARunTakesTheSettingBeingChosen) {

@@ -13,6 +13,11 @@ protected:
     CommandsTest() { state.reporter.blnInteractive = true; }
     void press(const char* key) { window().toolbar()->button(QString::fromLatin1(key))->trigger(); }
     QString help() { return window().helpPanel()->text(); }
+    // Add, then Enter in the cell it opens.
+    void addRow() {
+        press("ADD");
+        grid().commitOpenEdit();
+    }
     bool helpIsRed() { return window().helpPanel()->textColour() == QColor(255, 0, 0); }
 };
 
@@ -65,7 +70,7 @@ TEST_F(CommandsTest, SaveSettingsWritesTheLiveValues) {
     EXPECT_EQ(help(), QStringLiteral("Publisher Settings saved"));
 }
 
-TEST_F(CommandsTest, FailedSavesAreRedAndTheListAlreadyHoldsTheGridRows) {
+TEST_F(CommandsTest, FailedSavesAreRedAndTheListStaysAsItsFileHasIt) {
     select(view::GENERALSETTINGS);
     press("SAVE");  // no settings file yet: nothing is created
     EXPECT_EQ(help(), QStringLiteral("Failed to save Publisher Settings"));
@@ -88,16 +93,19 @@ TEST_F(CommandsTest, FailedSavesAreRedAndTheListAlreadyHoldsTheGridRows) {
     for (const auto& c : cases) {
         *c.file = blocker + QStringLiteral("/list.Ini");
         select(c.view);
-        press("ADD");
+        addRow();
+        if (c.view == view::SELECTION || c.view == view::SELECTIONPLUS)
+            model().setTextMatrix(1, 0, QStringLiteral("[A]='1'"));
         press("SAVE");
         EXPECT_EQ(help(), QString::fromLatin1(c.message));
         EXPECT_TRUE(helpIsRed());
+        messages->answers = {MsgAnswer::No};  // leaving asks about the rows not saved
     }
-    EXPECT_EQ(state.config.FieldMaps.size(), 1);
-    EXPECT_EQ(state.config.FileTypes.size(), 1);
-    EXPECT_EQ(state.config.Selections, SelectionList{QString()});
-    EXPECT_EQ(state.config.AdditionalSelections, SelectionList{QString()});
-    EXPECT_EQ(state.config.PathMaps.size(), 1);
+    EXPECT_TRUE(state.config.FieldMaps.isEmpty());
+    EXPECT_TRUE(state.config.FileTypes.isEmpty());
+    EXPECT_TRUE(state.config.Selections.isEmpty());
+    EXPECT_TRUE(state.config.AdditionalSelections.isEmpty());
+    EXPECT_TRUE(state.config.PathMaps.isEmpty());
 }
 
 TEST_F(CommandsTest, AddedDefaultRowsAreSavedByTheWritersRules) {
@@ -106,14 +114,20 @@ TEST_F(CommandsTest, AddedDefaultRowsAreSavedByTheWritersRules) {
     press("SAVE");
     EXPECT_EQ(fileText(state.strExtFile), QStringLiteral(".XXX,ZUZAVIZAR,.PDF,NONE\r\n"));
 
+    // An empty rule would fail every request of a run: the list is not saved with it.
     select(view::SELECTION);
-    press("ADD");
+    addRow();
     press("SAVE");
-    EXPECT_EQ(fileText(state.strSelectFile), QStringLiteral("\r\n"));
+    EXPECT_FALSE(QFile::exists(state.strSelectFile));
+    EXPECT_TRUE(state.config.Selections.isEmpty());
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_TRUE(messages->shown[0].text.endsWith(
+        QStringLiteral("Row 1: \"\" is empty: type a rule or remove the row.")));
 
     // An untouched mapping row stays in memory but not in the file.
+    messages->answers = {MsgAnswer::No};
     select(view::MAPPING);
-    press("ADD");
+    addRow();
     press("SAVE");
     ASSERT_EQ(state.config.FieldMaps.size(), 1);
     EXPECT_EQ(state.config.FieldMaps[0].SourceField, QStringLiteral("UNKNOWN"));
@@ -123,8 +137,8 @@ TEST_F(CommandsTest, AddedDefaultRowsAreSavedByTheWritersRules) {
     // A path row is filled in by typing; an untouched one is not written.
     window().show();
     select(view::PATHS);
-    press("ADD");
-    press("ADD");
+    addRow();
+    addRow();
     typeInto(1, 0, QStringLiteral("\\\\SERVER\\DRAWINGS\\"));
     typeInto(1, 1, QStringLiteral("/mnt/drawings/"));
     press("SAVE");
@@ -134,13 +148,15 @@ TEST_F(CommandsTest, AddedDefaultRowsAreSavedByTheWritersRules) {
     EXPECT_EQ(state.config.PathMaps[1].WindowsPrefix, QStringLiteral("UNKNOWN"));
 }
 
-TEST_F(CommandsTest, AddKeepsTheCurrentRow) {
+TEST_F(CommandsTest, AddMakesTheNewRowCurrent) {
     state.config.Selections = {QStringLiteral("A"), QStringLiteral("B")};
     select(view::SELECTION);
     grid().setCurrentCell(1, 0);
     press("ADD");
     EXPECT_EQ(model().rows(), 4);
-    EXPECT_EQ(grid().currentGridRow(), 1);
+    EXPECT_EQ(grid().currentGridRow(), 3);
+    EXPECT_TRUE(buttons().remove);
+    messages->answers = {MsgAnswer::No};
     select(view::GENERALSETTINGS);
     press("ADD");  // Add is off here; even when called it adds nothing
     window().toolbar()->buttonClicked(QStringLiteral("ADD"));
@@ -158,6 +174,7 @@ TEST_F(CommandsTest, RemoveTakesTheCurrentRowOutOfTheGridOnly) {
     EXPECT_EQ(model().rows(), 2);
     EXPECT_EQ(model().textMatrix(1, 0), QStringLiteral("C"));
     // Leaving without Save: memory and file as before; coming back shows both rows.
+    messages->answers = {MsgAnswer::No};
     select(view::FILETYPES);
     EXPECT_EQ(state.config.FieldMaps.size(), 2);
     EXPECT_EQ(fileText(mapFile), QStringLiteral("A,B,\r\nC,D,\r\n"));

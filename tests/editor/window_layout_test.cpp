@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "editor/detail_tabs.h"
+#include "editor/display_area.h"
 #include "editor/view_keys.h"
 #include "editor_fixture.h"
 
@@ -134,6 +137,7 @@ TEST_F(WindowLayoutTest, ToolbarMnemonicsShowAndPressTheirButtons) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return model().rows() == 2; }, 2000));
     EXPECT_EQ(model().textMatrix(1, 0), QStringLiteral("UNKNOWN"));
 
+    messages->answers = {MsgAnswer::No};  // the rows added and removed are not kept
     QTest::keyClick(window().tree(), Qt::Key_X, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 2000));
 }
@@ -172,4 +176,92 @@ TEST_F(WindowLayoutTest, WindowWorksAt800PixelsWide) {
     EXPECT_LE(window().minimumSizeHint().width(), 800);
     EXPECT_EQ(window().helpPanel()->text(), longLine) << "the panel keeps the whole line";
     EXPECT_LE(window().helpPanel()->geometry().right(), window().width());
+}
+
+TEST_F(WindowLayoutTest, KeyboardMovesEnableRemoveAndDeleteRemovesTheRow) {
+    state.config.Selections = {QStringLiteral("[A]='1'"), QStringLiteral("[B]='2'")};
+    state.config.AdditionalSelections = state.config.Selections;
+    state.config.PathMaps = {{QStringLiteral("F:\\"), QStringLiteral("/srv")},
+                             {QStringLiteral("G:\\"), QStringLiteral("/srv")}};
+    state.config.FieldMaps << state.config.FieldMaps.first();
+    state.config.FileTypes << state.config.FileTypes.first();
+    showActive();
+    const struct {
+        const QString& key;
+        Qt::Key key1;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {view::MAPPING, Qt::Key_Down, {}},
+        {view::FILETYPES, Qt::Key_End, Qt::ControlModifier},
+        {view::PATHS, Qt::Key_PageDown, {}},
+        {view::SELECTION, Qt::Key_Down, {}},
+        {view::SELECTIONPLUS, Qt::Key_Home, {}},
+    };
+    for (const auto& c : cases) {
+        select(c.key);
+        ASSERT_EQ(model().rows(), 3) << qPrintable(c.key);
+        grid().setFocus();
+        QTest::keyClick(&grid(), c.key1, c.modifiers);
+        EXPECT_GT(grid().currentGridRow(), 0) << qPrintable(c.key);
+        EXPECT_TRUE(buttons().remove) << qPrintable(c.key);
+        QTest::keyClick(&grid(), Qt::Key_Delete);
+        EXPECT_EQ(model().rows(), 2) << qPrintable(c.key);
+        messages->answers = {MsgAnswer::No};  // leaving asks about the removed row
+    }
+}
+
+TEST_F(WindowLayoutTest, AddOpensTheFirstCellOfTheNewRow) {
+    showActive();
+    select(view::FILETYPES);
+    window().toolbar()->button(QStringLiteral("ADD"))->trigger();
+    EXPECT_EQ(grid().currentGridRow(), 2);
+    EXPECT_EQ(grid().currentIndex().column(), 0);
+    auto* editor = grid().viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "the new row's first cell is open";
+    editor->setText(QStringLiteral(".TIF"));
+    commit(editor);
+    EXPECT_EQ(model().textMatrix(2, 0), QStringLiteral(".TIF"));
+}
+
+TEST_F(WindowLayoutTest, ValuesShareANarrowWindowAndCutValuesShowTheirText) {
+    state.config.settings.FILE_STORE_PATH =
+        QStringLiteral("/srv/plexora/site/demo-output/site-published-drawings");
+    window().show();
+    select(view::GENERALSETTINGS);
+    window().resize(800, 520);
+    QCoreApplication::processEvents();
+    const int width = grid().viewport()->width();
+    EXPECT_GE(grid().columnWidth(2), width / 3)
+        << "value column " << grid().columnWidth(2) << " of " << width;
+
+    // A value cut by its column shows whole as its tooltip.
+    const QModelIndex cell = model().index(settingRow(QStringLiteral("FILE_STORE_PATH")) - 1, 2);
+    grid().scrollTo(cell);
+    ASSERT_LT(grid().visualRect(cell).width(), grid().sizeHintForIndex(cell).width());
+    QHelpEvent help(QEvent::ToolTip, grid().visualRect(cell).center(),
+                    grid().viewport()->mapToGlobal(grid().visualRect(cell).center()));
+    QCoreApplication::sendEvent(grid().viewport(), &help);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), state.config.settings.FILE_STORE_PATH);
+    QToolTip::hideText();
+}
+
+TEST_F(WindowLayoutTest, TheMainGridGetsTheLargerShareOfTheHeight) {
+    window().show();
+    select(view::MAPPING);
+    for (const QSize size : {QSize(800, 520), window().minimumSizeHint()}) {
+        window().resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_GT(window().display()->height(), window().details()->height())
+            << size.width() << "x" << size.height();
+    }
+}
+
+TEST_F(WindowLayoutTest, TheStatusPanelDoesNotCarryAMessageIntoTheNextView) {
+    window().show();
+    select(view::MAPPING);
+    window().toolbar()->button(QStringLiteral("SAVE"))->trigger();
+    EXPECT_EQ(window().helpPanel()->text(), QStringLiteral("Publisher Mappings saved"));
+    select(view::SELECTION);
+    EXPECT_EQ(window().helpPanel()->text(), QString());
 }

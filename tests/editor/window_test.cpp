@@ -163,14 +163,17 @@ TEST_F(EditorTest, ReportsAndAboutKeepThePreviousRows) {
     EXPECT_EQ(displayType(window()), QStringLiteral("ABOUT"));
 }
 
-TEST_F(EditorTest, RemoveComesOnOnlyAfterAClickOnADataRow) {
+TEST_F(EditorTest, RemoveComesOnWhenADataRowBecomesCurrent) {
     state.config.FieldMaps = {{QStringLiteral("A"), QStringLiteral("B"), {}},
                               {QStringLiteral("C"), QStringLiteral("D"), {}}};
     window().show();
     select(view::MAPPING);
     EXPECT_FALSE(buttons().remove);
-    grid().setCurrentCell(2, 0);  // moving without a click changes nothing
+    grid().setCurrentCell(2, 0);  // moved there without a click
+    EXPECT_TRUE(buttons().remove);
+    select(view::FILETYPES);
     EXPECT_FALSE(buttons().remove);
+    select(view::MAPPING);
     clickCell(1, 1);
     EXPECT_TRUE(buttons().remove);
     select(view::FILETYPES);
@@ -194,7 +197,7 @@ TEST_F(EditorTest, ActivationTurnsOnProgressOutput) {
     EXPECT_TRUE(state.reporter.blnVerbose);
 }
 
-TEST_F(EditorTest, ExitClosesWithoutAskingAndSavesNothing) {
+TEST_F(EditorTest, ExitAsksAboutUnsavedEditsAndDiscardSavesNothing) {
     const QString mapFile = dir.write(QStringLiteral("INIFILES/VpubMap.Ini"), "A,B,\r\n");
     state.config.FieldMaps = {{QStringLiteral("A"), QStringLiteral("B"), {}}};
     window().show();
@@ -204,11 +207,13 @@ TEST_F(EditorTest, ExitClosesWithoutAskingAndSavesNothing) {
     state.reporter.subDisplayProgress(QStringLiteral("line"), nullptr, QStringLiteral("LABEL"),
                                       false);
     window().verbose().showWindow();
+    messages->answers = {MsgAnswer::No};
     window().toolbar()->button(QStringLiteral("EXIT"))->trigger();
     EXPECT_FALSE(window().isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window().verbose().existing(), nullptr);  // no window keeps the program alive
-    EXPECT_TRUE(messages->shown.isEmpty());
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text, QStringLiteral("Save changes to Publisher Mappings?"));
     EXPECT_EQ(fileText(mapFile), QStringLiteral("A,B,\r\n"));
 }
 

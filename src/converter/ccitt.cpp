@@ -205,6 +205,8 @@ public:
     }
     void skip(int count) { position_ += std::uint64_t(count); }
     bool overrun() const { return position_ > bits_; }
+    // Fewer bits left than the longest code: what follows them is padding, not data.
+    bool nearEnd() const { return position_ + kPeekBits > bits_; }
 
 private:
     const std::uint8_t* data_;
@@ -241,7 +243,9 @@ public:
             const int b1 = reference_[b];
             const int b2 = reference_[b + 1];
             const Entry mode = tables().modes[size_t(in_.peek())];
-            if (mode.length == 0) return QStringLiteral("a code that is not a coding mode");
+            if (mode.length == 0)
+                return in_.nearEnd() ? QStringLiteral("the data ends")
+                                     : QStringLiteral("a code that is not a coding mode");
             in_.skip(mode.length);
             if (mode.value == kPass) {
                 if (b2 > columns_) return wide(b2);
@@ -250,7 +254,9 @@ public:
                 const int start = std::max(a0, 0);
                 const int first = run(colour);
                 const int second = first < 0 ? -1 : run(1 - colour);
-                if (second < 0) return QStringLiteral("a code that is not a run length");
+                if (second < 0)
+                    return in_.nearEnd() ? QStringLiteral("the data ends")
+                                         : QStringLiteral("a code that is not a run length");
                 const int a1 = start + first, a2 = a1 + second;
                 if (a2 > columns_) return wide(a2);
                 current_.push_back(a1);

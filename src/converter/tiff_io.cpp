@@ -372,11 +372,14 @@ void TiffWriter::addPage(const SourcePage& page, int pageNumber, int pageCount) 
     const bool invert = image.format() == QImage::Format_Mono && monoZeroIsBlack(image);
     const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
     QByteArray row(rowBytes, '\0');
+    const uchar padMask = uchar(0xFF << ((8 - image.width() % 8) % 8));
     quint32 crc = 0;
     for (int y = 0; y < image.height(); ++y) {
         std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
         if (invert)
             for (char& c : row) c = char(~c);
+        // The bits past the last pixel are not stored: G4 reads them back as 0.
+        if (image.depth() == 1) row[rowBytes - 1] = char(row[rowBytes - 1] & padMask);
         crc = checksum(crc, row.constData(), size_t(rowBytes));
         if (TIFFWriteScanline(tif_, row.data(), uint32_t(y), 0) < 0)
             throw ConversionError(
@@ -418,10 +421,14 @@ void checkTiff(const QString& path, const QList<WrittenPage>& pages) {
                            .arg(pages[i].height));
         const tmsize_t size = TIFFScanlineSize(tif);
         if (size <= 0) throw fail(lastTiffMessage());
-        QByteArray row(qsizetype(size), Qt::Uninitialized);
+        QByteArray row(qsizetype(size), '\0');
+        const bool bilevel = info.bits == 1 && info.samples == 1;
+        const uchar padMask = uchar(0xFF << ((8 - info.width % 8) % 8));
         quint32 crc = 0;
         for (uint32_t y = 0; y < info.height; ++y) {
             if (TIFFReadScanline(tif, row.data(), y, 0) < 0) throw fail(lastTiffMessage());
+            // libtiff's fax decoder leaves the bits past the last pixel as they were.
+            if (bilevel) row[size - 1] = char(row[size - 1] & padMask);
             crc = checksum(crc, row.constData(), size_t(size));
         }
         if (tiffComplaints != before) throw fail(QStringLiteral("the image data is damaged"));

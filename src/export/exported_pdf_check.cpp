@@ -36,6 +36,10 @@ public:
             if (at >= b_.size()) return QStringLiteral("its cross-reference table is missing");
             if (!b_.mid(at, 4).startsWith("xref")) {
                 // A cross-reference stream: its objects are found by walking the file.
+                static const QRegularExpression stream(
+                    QStringLiteral("^\\d+\\s+\\d+\\s+obj\\s*<<[^>]*/Type\\s*/XRef\\b"));
+                if (!stream.match(QString::fromLatin1(b_.mid(at, 512))).hasMatch())
+                    return QStringLiteral("its cross-reference table is missing");
                 streamTable_ = true;
                 return {};
             }

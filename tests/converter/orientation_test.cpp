@@ -218,7 +218,10 @@ QByteArray pngWithExifOrientation(const QImage& stored, int orientation) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(stored);
+    QImage image = stored;
+    image.setDotsPerMeterX(7874);  // 200 dpi
+    image.setDotsPerMeterY(7874);
+    QImageWriter(&buffer, "png").write(image);
     const QByteArray tiff = QByteArray("MM\0*", 4) + be32(8) + QByteArray("\0\1", 2) +
                             QByteArray("\x01\x12\0\x03", 4) + be32(1) + char(0) +
                             char(orientation) + QByteArray(2, '\0') + be32(0);

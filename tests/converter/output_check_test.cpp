@@ -179,14 +179,14 @@ TEST(OutputCheck, PdfDamageIsFoundAndNamed) {
          "page 2: the image data is not the data that was written"},
         {"cut short", [&](QByteArray b) { return b.left(b.size() * 2 / 3); },
          "cross-reference table is missing"},
-        {"an object moved", [&](QByteArray b) { return b.insert(b.indexOf("5 0 obj"), "  "); },
-         "is not where the table says"},
+        {"an object not where the table says",
+         [&](QByteArray b) { return b.replace("\n4 0 obj\n", "\n9 0 obj\n"); },
+         "object 4 is not where the table says"},
         {"a page lost from the tree",
          [&](QByteArray b) {
-             const qsizetype kids = b.indexOf("/Kids [");
-             const qsizetype space = b.indexOf(" 0 R ", kids);
-             b.remove(kids + 7, space + 5 - (kids + 7));
-             return b;
+             const qsizetype kids = b.indexOf("/Kids [") + 7;
+             const qsizetype end = b.indexOf(" 0 R ", kids) + 5;
+             return b.replace(kids, end - kids, QByteArray(end - kids, ' '));
          },
          "its page count is damaged"},
         {"no cross-reference table",

@@ -54,10 +54,15 @@ TEST(ExportedPdfCheck, SoundPdfPassesAndDamageIsNamed) {
     for (qsizetype i = data + 4; i < data + 12; ++i) flipped[i] = char(flipped[i] ^ 0x55);
     QByteArray moved = good;
     moved.insert(good.indexOf(" 0 obj") - 1, "\n\n\n");
+    QByteArray renumbered = good;  // the first object's number changed in place
+    const qsizetype digit = good.indexOf(" 0 obj") - 1;
+    renumbered[digit] = renumbered[digit] == '9' ? '8' : char(renumbered[digit] + 1);
     const QList<Case> cases = {
         {"a page short", good, 4, "it has 3 pages instead of 4"},
         {"Flate data changed", flipped, 3, ": its Flate data is damaged"},
-        {"objects moved", moved, 3, "its cross-reference table does not point at object"},
+        {"objects moved", moved, 3, "its cross-reference table is missing"},
+        {"an object renumbered", renumbered, 3,
+         "its cross-reference table does not point at object"},
         {"cut short", good.left(good.size() / 2), 3, "it has no cross-reference table"},
         {"not a PDF", "%!PS\n", 3, "it is not a PDF file"},
     };

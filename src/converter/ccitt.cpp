@@ -189,29 +189,44 @@ const Tables& tables() {
     return t;
 }
 
+// Reads codes from the most significant bit of each byte on, through a 64-bit window.
 class BitReader {
 public:
     explicit BitReader(const QByteArray& data)
         : data_(reinterpret_cast<const std::uint8_t*>(data.constData())),
-          bits_(std::uint64_t(data.size()) * 8) {}
+          size_(std::uint64_t(data.size())) {}
 
     // The next 13 bits, zeros past the end.
-    int peek() const {
-        std::uint32_t window = 0;
-        const std::uint64_t byte = position_ / 8;
-        for (std::uint64_t i = 0; i < 3; ++i)
-            window = (window << 8) | (byte + i < bits_ / 8 ? data_[byte + i] : 0u);
-        return int((window >> (24 - kPeekBits - position_ % 8)) & ((1u << kPeekBits) - 1));
+    int peek() {
+        if (count_ < kPeekBits) refill();
+        return int(window_ >> (64 - kPeekBits));
     }
-    void skip(int count) { position_ += std::uint64_t(count); }
-    bool overrun() const { return position_ > bits_; }
+    // Called after peek(): no code is longer than the bits it made ready.
+    void skip(int count) {
+        window_ <<= count;
+        count_ -= count;
+        position_ += std::uint64_t(count);
+    }
+    bool overrun() const { return position_ > size_ * 8; }
     // Fewer bits left than the longest code: what follows them is padding, not data.
-    bool nearEnd() const { return position_ + kPeekBits > bits_; }
+    bool nearEnd() const { return position_ + kPeekBits > size_ * 8; }
 
 private:
+    void refill() {
+        while (count_ <= 56) {
+            const std::uint64_t byte = next_ < size_ ? data_[next_] : 0u;
+            ++next_;
+            window_ |= byte << (56 - count_);
+            count_ += 8;
+        }
+    }
+
     const std::uint8_t* data_;
-    std::uint64_t bits_;
-    std::uint64_t position_ = 0;
+    std::uint64_t size_;
+    std::uint64_t next_ = 0;      // the next byte to load
+    std::uint64_t window_ = 0;    // unread bits, left-aligned
+    int count_ = 0;               // how many bits the window holds
+    std::uint64_t position_ = 0;  // bits read
 };
 
 void setBlack(std::uint8_t* row, int from, int to) {

@@ -4,6 +4,8 @@
 //   a batch of small drawings: zuzavizar started per drawing and kept running (--serve) vs
 //                 tiff2pdf per drawing
 //   TIFF -> JPEG: zuzavizar vs tiffcp (page to a plain TIFF) + Qt's JPEG writer, quality 90
+//   the check of the finished file: its share of a conversion, measured inside the same
+//                 conversions (the converter's job run in this process)
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,7 +25,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <vector>
+
+#include "converter/convert.h"
 
 extern char** environ;
 
@@ -270,6 +276,34 @@ void benchJpeg(const QDir& work, const char* name, const Sheet& sheet) {
     printRow(name, 1, a, b, "tiffcp + Qt");
 }
 
+// The conversion's own job in this process, which times its check of the finished file apart
+// from the rest; best of 3 conversions (the least disturbed).
+void benchCheck(const QDir& work, const char* name, const Sheet& sheet, int pages) {
+    const QString in = work.filePath(QStringLiteral("check-in.tif"));
+    writeTiff(in, sheet, pages);
+    vpub::converter::Job job;
+    job.fileIn = in;
+    job.fileOut = work.filePath(QStringLiteral("check-out.pdf"));
+    job.processId = QStringLiteral("bench");
+    job.created = QDateTime::currentDateTime();
+    vpub::converter::ConversionTimes best;
+    best.totalNs = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        try {
+            const vpub::converter::ConversionTimes t = vpub::converter::convert(job);
+            if (t.totalNs < best.totalNs) best = t;
+        } catch (const std::exception& e) {
+            std::printf("  ! %s: %s\n", name, e.what());
+            return;
+        }
+    }
+    const double rest = double(best.totalNs - best.checkNs);
+    std::printf(
+        "%-34s conversion %8.1f ms/page   check %6.1f ms/page   check adds %5.1f%% (goal <= "
+        "15%%)\n",
+        name, rest / 1e6 / pages, best.checkNs / 1e6 / pages, 100.0 * best.checkNs / rest);
+}
+
 // A child's peak memory as the kernel counts it starts from the memory of the process it was
 // forked from. So this program runs itself afresh as a small go-between ("--peak-of"), which
 // forks and starts zuzavizar and prints the peak that wait4 reports for it.
@@ -331,6 +365,10 @@ int main(int argc, char** argv) {
     std::printf("\nTIFF -> JPEG (best of 3 runs, one page each)\n");
     benchJpeg(work, "A3 300 dpi 1-bit G4", a3Scan);
     benchJpeg(work, "A4 200 dpi 24-bit LZW", a4Colour);
+    std::printf("\nChecking the finished PDF (read back, every page decoded), best of 3\n");
+    benchCheck(work, "A3 300 dpi 1-bit G4, one strip", a3Scan, 10);
+    benchCheck(work, "A4 200 dpi 24-bit LZW", a4Colour, 3);
+    benchCheck(work, "A0 400 dpi 1-bit G4, 64-row strips", {13244, 18724, 400, false, 64}, 1);
     std::printf("\nA0 400 dpi 1-bit scan (13244 x 18724) -> PDF, one run\n");
     benchMemory(work, "G4, 64-row strips (decoded)", {13244, 18724, 400, false, 64});
     benchMemory(work, "G4, one strip (taken over)", {13244, 18724, 400, false, 0});

@@ -5,17 +5,20 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "converter/conversion_error.h"
 #include "converter/formats.h"
 #include "converter/ghostscript.h"
 #include "converter/icc.h"
+#include "converter/output_check.h"
 #include "converter/pdf_writer.h"
 #include "converter/readers.h"
 #include "converter/tiff_io.h"
@@ -124,7 +127,10 @@ SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat
     return page;
 }
 
-void writePdf(PageSource& source, const Job& job, const QString& path) {
+// The check of a finished output: what it runs on the file, once the file is complete.
+using OutputCheck = std::function<void()>;
+
+OutputCheck writePdf(PageSource& source, const Job& job, const QString& path) {
     PdfImageWriter writer(path, job.created);
     const int rotate = source.appliesRotation() ? 0 : job.rotation;
     for (int i = 0; i < source.pageCount(); ++i) {
@@ -136,18 +142,20 @@ void writePdf(PageSource& source, const Job& job, const QString& path) {
         }
     }
     writer.finish();
+    return [path, pages = writer.written()] { checkImagePdf(path, pages); };
 }
 
-void writeTiff(PageSource& source, const Job& job, const QString& path) {
+OutputCheck writeTiff(PageSource& source, const Job& job, const QString& path) {
     TiffWriter writer(path);
     const int pages = source.pageCount();
     for (int i = 0; i < pages; ++i)
         writer.addPage(readyPage(source, i, job, OutputFormat::Tiff), i, pages);
     writer.close();
+    return [path, written = writer.written()] { checkTiff(path, written); };
 }
 
 // A JPEG holds one picture: the first page.
-void writeJpeg(PageSource& source, const Job& job, const QString& path) {
+OutputCheck writeJpeg(PageSource& source, const Job& job, const QString& path) {
     SourcePage page = readyPage(source, 0, job, OutputFormat::Jpeg);
     page.image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
     page.image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
@@ -166,9 +174,13 @@ void writeJpeg(PageSource& source, const Job& job, const QString& path) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
         throw ConversionError(
             QStringLiteral("Cannot write output file %1: %2").arg(path, file.errorString()));
+    const WrittenPage written{WrittenPage::Check::Decodes, page.image.width(), page.image.height(),
+                              0};
+    return [path, written] { checkJpeg(path, written); };
 }
 
-void writeRaster(PageSource& source, const Job& job, OutputFormat output, const QString& path) {
+OutputCheck writeRaster(PageSource& source, const Job& job, OutputFormat output,
+                        const QString& path) {
     if (source.pageCount() < 1)
         throw ConversionError(
             QStringLiteral("Cannot read input file %1: it has no pages").arg(job.fileIn));
@@ -180,18 +192,23 @@ void writeRaster(PageSource& source, const Job& job, OutputFormat output, const 
         case OutputFormat::Jpeg:
             return writeJpeg(source, job, path);
     }
+    throw ConversionError(QStringLiteral("Unknown output format"));
 }
 
 // A PDF stays vector: copied as it is, or rewritten by Ghostscript with its pages turned.
-void writeVectorPdf(const QString& pdf, const Job& job, const QString& path) {
-    pdfPageCount(pdf, job.fileIn);
-    if (job.rotation != 0) return rotatePdf(pdf, path, job.rotation);
-    std::error_code error;
-    std::filesystem::copy_file(fsPath(pdf), fsPath(path),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
-                                  .arg(path, QString::fromStdString(error.message())));
+OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& path) {
+    const int pages = pdfPageCount(pdf, job.fileIn);
+    if (job.rotation != 0) {
+        rotatePdf(pdf, path, job.rotation);
+    } else {
+        std::error_code error;
+        std::filesystem::copy_file(fsPath(pdf), fsPath(path),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
+                                      .arg(path, QString::fromStdString(error.message())));
+    }
+    return [path, pdf, pages] { checkVectorPdf(path, pages, pdf); };
 }
 
 bool isEps(const QString& path) {
@@ -201,8 +218,16 @@ bool isEps(const QString& path) {
     return f.open(QIODevice::ReadOnly) && f.readLine(256).contains("EPSF");
 }
 
-void convertDocument(const Job& job, InputFormat input, OutputFormat output,
-                     const QString& target) {
+// Runs the check and adds its time to `spent`.
+void runCheck(const OutputCheck& check, qint64& spent) {
+    QElapsedTimer clock;
+    clock.start();
+    check();
+    spent += clock.nsecsElapsed();
+}
+
+void convertDocument(const Job& job, InputFormat input, OutputFormat output, const QString& target,
+                     qint64& checkNs) {
     const QString inputPath = QFileInfo(job.fileIn).absoluteFilePath();
     QString pdf = inputPath;
     QTemporaryDir work;
@@ -211,32 +236,43 @@ void convertDocument(const Job& job, InputFormat input, OutputFormat output,
             throw ConversionError(
                 QStringLiteral("Cannot create a temporary folder: %1").arg(work.errorString()));
         pdf = work.filePath(QStringLiteral("input.pdf"));
-        postScriptToPdf(inputPath, pdf, isEps(inputPath));
+        // A rotation from the view settings is the turn the document gets; without one, pages
+        // drawn turned and not saying so are turned by their text.
+        postScriptToPdf(inputPath, pdf, isEps(inputPath), job.rotation == 0);
     }
-    if (output == OutputFormat::Pdf)
-        writeVectorPdf(pdf, job, target);
-    else
-        writeRaster(*openPdfSource(pdf, job.fileIn, job), job, output, target);
+    // The check runs while the intermediate PDF still exists: it is the source's page count.
+    const OutputCheck check =
+        output == OutputFormat::Pdf
+            ? writeVectorPdf(pdf, job, target)
+            : writeRaster(*openPdfSource(pdf, job.fileIn, job), job, output, target);
+    runCheck(check, checkNs);
 }
 
 }  // namespace
 
-void convert(const Job& job) {
+ConversionTimes convert(const Job& job) {
+    QElapsedTimer clock;
+    clock.start();
+    ConversionTimes times;
     const InputFormat input = detectInputFormat(job);
     const OutputFormat output = detectOutputFormat(job);
     StagedOutput staged(job.fileOut);
     try {
+        // The finished file is read back and checked before it takes the output's name.
         if (input == InputFormat::Pdf || input == InputFormat::PostScript)
-            convertDocument(job, input, output, staged.path());
+            convertDocument(job, input, output, staged.path(), times.checkNs);
         else
-            writeRaster(*openRasterSource(QFileInfo(job.fileIn).absoluteFilePath(), input), job,
-                        output, staged.path());
+            runCheck(writeRaster(*openRasterSource(QFileInfo(job.fileIn).absoluteFilePath(), input),
+                                 job, output, staged.path()),
+                     times.checkNs);
     } catch (const ConversionError& e) {
         // Name the output file, not its temporary stand-in.
         QString reason = e.reason();
         throw ConversionError(reason.replace(staged.path(), job.fileOut));
     }
     staged.commit();
+    times.totalNs = clock.nsecsElapsed();
+    return times;
 }
 
 }  // namespace vpub::converter

@@ -94,6 +94,9 @@ PageTurns readPageTurns(const QString& path) {
     const int whole = reading.document.value_or(reading.trailer.value_or(0));
     PageTurns turns;
     turns.rest = reading.pageDefault.value_or(whole);
+    turns.named = reading.document || reading.trailer || reading.pageDefault ||
+                  std::any_of(reading.pages.begin(), reading.pages.end(),
+                              [](const std::optional<int>& t) { return t.has_value(); });
     for (const std::optional<int>& page : reading.pages)
         turns.pages.append(page.value_or(turns.rest));
     return turns;

@@ -11,8 +11,9 @@ namespace vpub::converter {
 // 90 degrees, every other value upright, as Ghostscript's PDF output shows them. Comments of
 // documents embedded in the file count only for those documents and are passed over.
 struct PageTurns {
-    QList<int> pages;  // by page, in the order of the "%%Page:" comments
-    int rest = 0;      // pages beyond those (a document without page comments)
+    QList<int> pages;    // by page, in the order of the "%%Page:" comments
+    int rest = 0;        // pages beyond those (a document without page comments)
+    bool named = false;  // the file has an orientation comment, whatever its value
 
     bool any() const;
 };

@@ -27,7 +27,8 @@ QString lastLines(const QByteArray& text) {
     return lines.mid(std::max<qsizetype>(0, lines.size() - 2)).join(QLatin1String(" "));
 }
 
-void runPdfWrite(const QString& input, const QString& output, const QStringList& extra) {
+void runPdfWrite(const QString& input, const QString& output, const QStringList& extra,
+                 bool turnByText = false) {
     const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
     if (gs.isEmpty())
         throw ConversionError(
@@ -39,7 +40,8 @@ void runPdfWrite(const QString& input, const QString& output, const QStringList&
                                     QStringLiteral("-dBATCH"),
                                     QStringLiteral("-dSAFER"),
                                     QStringLiteral("-sDEVICE=pdfwrite"),
-                                    QStringLiteral("-dAutoRotatePages=/None"),
+                                    turnByText ? QStringLiteral("-dAutoRotatePages=/PageByPage")
+                                               : QStringLiteral("-dAutoRotatePages=/None"),
                                     outputFileArgument(output)} +
                         extra +
                         QStringList{QStringLiteral("-f"), QFileInfo(input).absoluteFilePath()};
@@ -56,7 +58,7 @@ void runPdfWrite(const QString& input, const QString& output, const QStringList&
 
 // Gives each page the turn its comments ask for, as the page's /Rotate: Ghostscript's own
 // reading of the comments comes only with its guess at the turn of pages without them, which a
-// drawing must not get.
+// document that names its orientation must not get.
 QString turnPagesCode(const PageTurns& turns) {
     QStringList pages;
     for (int turn : turns.pages) pages << QString::number(turn);
@@ -72,12 +74,12 @@ QString turnPagesCode(const PageTurns& turns) {
 
 }  // namespace
 
-void postScriptToPdf(const QString& input, const QString& output, bool eps) {
+void postScriptToPdf(const QString& input, const QString& output, bool eps, bool turnByText) {
     QStringList extra;
     if (eps) extra << QStringLiteral("-dEPSCrop");
     const PageTurns turns = readPageTurns(input);
     if (turns.any()) extra << QStringLiteral("-c") << turnPagesCode(turns);
-    runPdfWrite(input, output, extra);
+    runPdfWrite(input, output, extra, turnByText && !eps && !turns.named);
 }
 
 void rotatePdf(const QString& input, const QString& output, int degrees) {

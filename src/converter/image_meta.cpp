@@ -76,6 +76,22 @@ Density exifDensity(QByteArrayView body) {
     return {x * perInch, y * perInch};
 }
 
+// IFD0's Orientation (1 to 8) of a TIFF structure; 1 when it names none or another value.
+int tiffOrientation(QByteArrayView tiff) {
+    const TiffData t(tiff);
+    if (!(tiff.startsWith("II") || tiff.startsWith("MM")) || t.u16(2) != 42u) return 1;
+    const qsizetype ifd = t.u32(4).value_or(0);
+    const quint32 count = t.u16(ifd).value_or(0);
+    for (quint32 i = 0; i < count; ++i) {
+        const qsizetype entry = ifd + 2 + 12 * qsizetype(i);
+        if (t.u16(entry) == 0x0112u && t.u16(entry + 2) == 3u) {  // SHORT, stored in the entry
+            const quint32 value = t.u16(entry + 8).value_or(1);
+            return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+    }
+    return 1;
+}
+
 quint32 bigEndian32(QByteArrayView b, qsizetype at) {
     return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) |
            (quint32(uchar(b[at + 2])) << 8) | quint32(uchar(b[at + 3]));
@@ -116,13 +132,16 @@ Density jpegDensity(const QByteArray& bytes) {
 
 namespace {
 
-// The body of the first PNG chunk of that type before the image data.
-std::optional<QByteArrayView> pngChunk(const QByteArray& bytes, const char* wanted) {
+// The body of the first PNG chunk of that type before the image data (or anywhere in `bytes`
+// when `pastImageData`).
+std::optional<QByteArrayView> pngChunk(const QByteArray& bytes, const char* wanted,
+                                       bool pastImageData = false) {
     if (!bytes.startsWith("\x89PNG\r\n\x1a\n")) return std::nullopt;
     for (qsizetype at = 8; at + 8 <= bytes.size();) {
         const quint32 length = bigEndian32(bytes, at);
         const QByteArray type = bytes.mid(at + 4, 4);
-        if (length > quint32(bytes.size() - at - 12) || type == "IDAT") return std::nullopt;
+        if (length > quint32(bytes.size() - at - 12) || (type == "IDAT" && !pastImageData))
+            return std::nullopt;
         if (type == wanted) return QByteArrayView(bytes).sliced(at + 8, length);
         at += 12 + qsizetype(length);
     }
@@ -140,6 +159,14 @@ Density pngDensity(const QByteArray& bytes) {
     const auto body = pngChunk(bytes, "pHYs");
     if (!body || body->size() < 9 || (*body)[8] != 1) return {};
     return {bigEndian32(*body, 0) * 0.0254, bigEndian32(*body, 4) * 0.0254};
+}
+
+int pngOrientation(const QByteArray& bytes) {
+    // Most writers put the chunk before the image data; some put it after small images.
+    const auto body = pngChunk(bytes, "eXIf", true);
+    if (!body) return 1;
+    const QByteArrayView exifHeader("Exif\0\0", 6);
+    return tiffOrientation(body->startsWith(exifHeader) ? body->sliced(6) : *body);
 }
 
 Density bmpDensity(const QByteArray& bytes) {

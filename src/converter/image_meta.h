@@ -21,6 +21,10 @@ Density jpegDensity(const QByteArray& bytes);
 Density pngDensity(const QByteArray& bytes);
 Density bmpDensity(const QByteArray& bytes);
 
+// The EXIF orientation (1 to 8, as TIFF's Orientation tag) of a PNG's eXIf chunk; 1 when there
+// is none. `bytes` holds the file's start.
+int pngOrientation(const QByteArray& bytes);
+
 // The ICC profile a JPEG file holds in its APP2 "ICC_PROFILE" segments (joined in their
 // order), or a PNG file in its iCCP chunk (inflated); empty when there is none or it is
 // damaged. `bytes` needs to hold the start of the file up to the image data.

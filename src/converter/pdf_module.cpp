@@ -124,11 +124,49 @@ private:
     std::unique_ptr<Poppler::Document> doc_;
 };
 
+// What the reader reports while a check runs; poppler's messages go nowhere else then.
+thread_local QStringList* reports = nullptr;
+
+void keepReport(const QString& message, const QVariant&) {
+    if (reports)
+        reports->append(message);
+    else
+        qDebug("%s", qPrintable(message));
+}
+
+int checkPdf(const QString& path, QString& problem) {
+    QStringList found;
+    reports = &found;
+    Poppler::setDebugErrorFunction(keepReport, QVariant());
+    struct Reset {
+        ~Reset() { reports = nullptr; }
+    } reset;
+    const std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
+    if (!doc || doc->isLocked()) {
+        problem = found.value(0, QStringLiteral("not a readable PDF file"));
+        return -1;
+    }
+    if (!found.isEmpty()) problem = found.first();
+    for (int i = 0; i < doc->numPages() && problem.isEmpty(); ++i) {
+        const std::unique_ptr<Poppler::Page> page = doc->page(i);
+        // Drawing small still decodes every image of the page whole.
+        if (!page || page->renderToImage(9, 9).isNull())
+            problem = QStringLiteral("page %1: it cannot be drawn").arg(i + 1);
+        else if (!found.isEmpty())
+            problem = QStringLiteral("page %1: %2").arg(i + 1).arg(found.first());
+    }
+    return doc->numPages();
+}
+
 }  // namespace
 
 }  // namespace vpub::converter
 
 extern "C" {
+
+Q_DECL_EXPORT int vpubCheckPdf(const QString& path, QString& problem) {
+    return vpub::converter::checkPdf(path, problem);
+}
 
 Q_DECL_EXPORT int vpubPdfPageCount(const QString& path, const QString& shownName) {
     return vpub::converter::openPdf(path, shownName)->numPages();

@@ -13,8 +13,12 @@ class PageSource;
 struct PdfReader {
     using PageCountFn = int (*)(const QString& path, const QString& shownName);
     using OpenFn = PageSource* (*)(const QString& path, const QString& shownName, const Job& job);
+    // Opens the PDF and draws every page small, collecting what the reader reports; -1 when it
+    // cannot be opened. `problem` gets the first report ("page N: ...").
+    using CheckFn = int (*)(const QString& path, QString& problem);
     PageCountFn pageCount = nullptr;
     OpenFn open = nullptr;
+    CheckFn check = nullptr;
     QString problem;  // why the module could not be loaded
 };
 

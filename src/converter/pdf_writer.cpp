@@ -53,6 +53,18 @@ QByteArray deflateRows(const QImage& image) {
     return deflate(reinterpret_cast<const uchar*>(packed.constData()), total);
 }
 
+// CRC-32 of the image rows without their padding, as deflateRows stores them.
+quint32 rowsChecksum(const QImage& image) {
+    const size_t rowBytes = (size_t(image.width()) * size_t(image.depth()) + 7) / 8;
+    if (size_t(image.bytesPerLine()) == rowBytes)
+        return checksum(reinterpret_cast<const char*>(image.constBits()),
+                        rowBytes * size_t(image.height()));
+    quint32 crc = 0;
+    for (int y = 0; y < image.height(); ++y)
+        crc = checksum(crc, reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+    return crc;
+}
+
 QByteArray jpegBytes(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -93,14 +105,18 @@ void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
                        page.dpiX,
                        page.dpiY};
     if (mono && !monoZeroIsBlack(image)) object.dictionary += " /Decode [1 0]";
+    WrittenPage meant{WrittenPage::Check::Decodes, image.width(), image.height(), 0};
     if (page.lossy && !mono) {
         object.dictionary += " /Filter /DCTDecode";
         object.data = jpegBytes(image);
     } else {
         object.dictionary += " /Filter /FlateDecode";
         object.data = deflateRows(image);
+        meant.check = WrittenPage::Check::Pixels;
+        meant.crc = rowsChecksum(image);
     }
     writePage(object, rotate);
+    written_.append(meant);
 }
 
 void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
@@ -121,6 +137,11 @@ void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
         object.dictionary += " /Filter /DCTDecode";
     if (image.invert) object.dictionary += " /Decode [1 0]";
     writePage(object, rotate);
+    // G4 data was taken over only after its rows were checked: the file must hold it
+    // unchanged. JPEG data taken over must decode.
+    written_.append(fax ? WrittenPage{WrittenPage::Check::StoredBytes, image.width, image.height,
+                                      checksum(image.data)}
+                        : WrittenPage{WrittenPage::Check::Decodes, image.width, image.height, 0});
 }
 
 QByteArray PdfImageWriter::colourSpace(const QByteArray& iccProfile, int components) {

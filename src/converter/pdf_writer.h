@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include "converter/output_check.h"
 #include "converter/raster.h"
 
 namespace vpub::converter {
@@ -22,6 +23,9 @@ public:
     void addPage(const SourcePage& page, int rotate);
     void addPage(const EncodedImage& image, int rotate);
     void finish();
+
+    // What each page holds, for the check of the finished file.
+    const QList<WrittenPage>& written() const { return written_; }
 
 private:
     struct ImageObject {
@@ -46,6 +50,7 @@ private:
     QFile file_;
     QList<qint64> offsets_;  // by object number; 0 is unused
     QList<int> pages_;
+    QList<WrittenPage> written_;
     QByteArray lastProfile_;  // pages of one file share their profile's object
     int lastProfileObject_ = 0;
 };

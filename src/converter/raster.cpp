@@ -10,6 +10,27 @@
 
 namespace vpub::converter {
 
+Upright uprightFor(int orientation) {
+    switch (orientation) {
+        case 2:  // top right
+            return {true, 0};
+        case 3:  // bottom right
+            return {false, 180};
+        case 4:  // bottom left
+            return {true, 180};
+        case 5:  // left top: rows are columns, the pixels transposed
+            return {true, 270};
+        case 6:  // right top
+            return {false, 90};
+        case 7:  // right bottom
+            return {true, 90};
+        case 8:  // left bottom
+            return {false, 270};
+        default:
+            return {};
+    }
+}
+
 namespace {
 
 enum class Kind { Mono, Grey, Rgb };

@@ -32,6 +32,14 @@ struct EncodedImage {
     QByteArray iccProfile;
 };
 
+// What an orientation value (TIFF's Orientation tag, EXIF's) asks for: the stored pixels
+// mirrored left to right first (or not), then turned clockwise. Values outside 1 to 8 count as 1.
+struct Upright {
+    bool mirror = false;
+    int turn = 0;
+};
+Upright uprightFor(int orientation);
+
 // Used when neither the file nor the command line gives a resolution.
 constexpr int kDefaultDpi = 200;
 // The lowest resolution a job can ask for; a stored one below it counts as none.

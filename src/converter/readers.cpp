@@ -10,6 +10,7 @@
 
 #include "converter/conversion_error.h"
 #include "converter/image_meta.h"
+#include "converter/output_check.h"
 #include "converter/pdf_reader.h"
 #include "platform/paths.h"
 
@@ -97,6 +98,13 @@ public:
         if (format_ == InputFormat::Png) {
             density = pngDensity(head);
             out.iccProfile = pngIccProfile(head);
+            // Qt's PNG reader passes over an eXIf chunk's orientation; it is applied as a
+            // TIFF's is (the pixels mirrored, the page turned).
+            if (reader.transformation() == QImageIOHandler::TransformationNone) {
+                const Upright how = uprightFor(pngOrientation(head));
+                if (how.mirror) out.image = out.image.mirrored(true, false);
+                out.turn = how.turn;
+            }
         } else if (format_ == InputFormat::Bmp) {
             density = bmpDensity(head);
         } else if (format_ == InputFormat::Jpeg) {
@@ -153,7 +161,8 @@ const PdfReader& pdfReader() {
         }
         r.pageCount = reinterpret_cast<PdfReader::PageCountFn>(module.resolve("vpubPdfPageCount"));
         r.open = reinterpret_cast<PdfReader::OpenFn>(module.resolve("vpubOpenPdfSource"));
-        if (!r.pageCount || !r.open) r.problem = module.errorString();
+        r.check = reinterpret_cast<PdfReader::CheckFn>(module.resolve("vpubCheckPdf"));
+        if (!r.pageCount || !r.open || !r.check) r.problem = module.errorString();
         return r;
     }();
     if (!reader.problem.isEmpty())
@@ -165,6 +174,20 @@ const PdfReader& pdfReader() {
 
 int pdfPageCount(const QString& path, const QString& shownName) {
     return pdfReader().pageCount(path, shownName);
+}
+
+void checkVectorPdf(const QString& path, int sourcePages, const QString& source) {
+    QString problem;
+    const int pages = pdfReader().check(path, problem);
+    if (pages < 0) throw ConversionError(unreadable(problem));
+    if (pages != sourcePages)
+        throw ConversionError(unreadable(
+            QStringLiteral("it has %1 pages instead of %2").arg(pages).arg(sourcePages)));
+    if (problem.isEmpty()) return;
+    // Damage the document brought with it was published before; only new damage fails.
+    QString sourceProblem;
+    pdfReader().check(source, sourceProblem);
+    if (sourceProblem.isEmpty()) throw ConversionError(unreadable(problem));
 }
 
 std::unique_ptr<PageSource> openPdfSource(const QString& path, const QString& shownName,

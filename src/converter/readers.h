@@ -32,6 +32,11 @@ std::unique_ptr<PageSource> openTiffSource(const QString& path);
 // Opens the PDF to check that it can be read; throws ConversionError when not.
 int pdfPageCount(const QString& path, const QString& shownName);
 
+// Checks a PDF written from `source` (a copy, or its pages turned): it opens, has the source's
+// number of pages, and every page draws without the reader reporting damage that the source
+// does not have. Throws ConversionError "Exported file is unreadable: ...".
+void checkVectorPdf(const QString& path, int sourcePages, const QString& source);
+
 // `shownName` is the file that error texts name (the PostScript file a PDF was made from).
 std::unique_ptr<PageSource> openPdfSource(const QString& path, const QString& shownName,
                                           const Job& job);

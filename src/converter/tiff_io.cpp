@@ -4,10 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "converter/ccitt.h"
 #include "converter/conversion_error.h"
 #include "converter/icc.h"
 #include "converter/readers.h"
@@ -82,34 +85,6 @@ PageInfo readInfo(TIFF* tif) {
     return p;
 }
 
-// What the Orientation tag asks for: the stored pixels mirrored left to right first (or not),
-// then turned clockwise. Values outside 1 to 8 count as 1.
-struct Upright {
-    bool mirror = false;
-    int turn = 0;
-};
-
-Upright upright(uint16_t orientation) {
-    switch (orientation) {
-        case ORIENTATION_TOPRIGHT:
-            return {true, 0};
-        case ORIENTATION_BOTRIGHT:
-            return {false, 180};
-        case ORIENTATION_BOTLEFT:
-            return {true, 180};
-        case ORIENTATION_LEFTTOP:  // rows are columns: the pixels transposed
-            return {true, 270};
-        case ORIENTATION_RIGHTTOP:
-            return {false, 90};
-        case ORIENTATION_RIGHTBOT:
-            return {true, 90};
-        case ORIENTATION_LEFTBOT:
-            return {false, 270};
-        default:
-            return {};
-    }
-}
-
 bool isBilevel(const PageInfo& p) {
     return p.bits == 1 && p.samples == 1 &&
            (p.photometric == PHOTOMETRIC_MINISWHITE || p.photometric == PHOTOMETRIC_MINISBLACK);
@@ -144,13 +119,28 @@ void setColourTable(TIFF* tif, const PageInfo& p, QImage& image) {
     }
 }
 
+// A reduced-resolution copy of another image (an overview, as map and scanner software write
+// them beside the page) or a transparency mask: NewSubfileType bit 0 or 2, or the old
+// SubfileType 2.
+bool isReducedOrMask(TIFF* tif) {
+    const uint32_t kind = field<uint32_t>(tif, TIFFTAG_SUBFILETYPE, 0);
+    return (kind & (FILETYPE_REDUCEDIMAGE | FILETYPE_MASK)) != 0 ||
+           field<uint16_t>(tif, TIFFTAG_OSUBFILETYPE, 0) == OFILETYPE_REDUCEDIMAGE;
+}
+
 class TiffSource : public PageSource {
 public:
     explicit TiffSource(const QString& path) : path_(path), tif_(openTiff(path, "r")) {
         if (!tif_)
             throw ConversionError(
                 QStringLiteral("Cannot read input file %1: %2").arg(path, lastTiffMessage()));
-        pages_ = TIFFNumberOfDirectories(tif_);
+        const tdir_t count = TIFFNumberOfDirectories(tif_);
+        for (tdir_t d = 0; d < count; ++d)
+            if (TIFFSetDirectory(tif_, d) && !isReducedOrMask(tif_)) directories_.append(d);
+        // A file of nothing but such images still shows what it holds.
+        if (directories_.isEmpty())
+            for (tdir_t d = 0; d < count; ++d) directories_.append(d);
+        pages_ = int(directories_.size());
     }
     ~TiffSource() override { TIFFClose(tif_); }
 
@@ -171,26 +161,28 @@ public:
         else
             out.image = readRgba(info, index);
         out.iccProfile = iccProfile(info);
-        const Upright how = upright(info.orientation);
+        const Upright how = uprightFor(info.orientation);
         if (how.mirror) out.image = out.image.mirrored(true, false);
         out.turn = how.turn;
         return out;
     }
 
-    // G4 data goes into a PDF unchanged only when the PDF filter's parameters describe it
-    // exactly: one strip (G4 strips each start afresh and cannot be joined), the usual bit
-    // order, no uncompressed mode, and every row decoding to exactly the page's width. Data
-    // that libtiff decodes only with complaints (rows coded wider than the page, rows missing)
-    // is decoded and stored anew instead, as PDF readers stop at the first such row.
+    // G4 data goes into a PDF unchanged only when a PDF reader decodes it to the rows libtiff
+    // decodes: one strip (G4 strips each start afresh and cannot be joined), the usual bit
+    // order, no uncompressed mode, libtiff decoding it without complaint, and the filter's
+    // strict reading (every row ending at the page's width, every code a standard one) giving
+    // the same pixels. libtiff mends some data silently that PDF readers stop at; such data is
+    // decoded and stored anew instead.
     std::optional<EncodedImage> encodedPage(int index) override {
         select(index);
         const PageInfo info = readInfo(tif_);
-        const Upright how = upright(info.orientation);
+        const Upright how = uprightFor(info.orientation);
         if (how.mirror || info.compression != COMPRESSION_CCITTFAX4 || !isBilevel(info) ||
             info.tiled || info.fillOrder != FILLORDER_MSB2LSB || TIFFNumberOfStrips(tif_) != 1 ||
-            (field<uint32_t>(tif_, TIFFTAG_GROUP4OPTIONS, 0) & GROUP4OPT_UNCOMPRESSED) != 0)
+            (field<uint32_t>(tif_, TIFFTAG_GROUP4OPTIONS, 0) & GROUP4OPT_UNCOMPRESSED) != 0 ||
+            info.width == 0 || info.height == 0 || info.width > 0x7FFFFFF ||
+            info.height > 0x7FFFFFF)
             return std::nullopt;
-        if (!decodesCleanly(info)) return std::nullopt;
         uint64_t* counts = nullptr;
         if (!TIFFGetField(tif_, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return std::nullopt;
         // The byte count comes from the file: a damaged one may claim more than the whole file
@@ -200,6 +192,7 @@ public:
         out.data.resize(qsizetype(counts[0]));
         if (TIFFReadRawStrip(tif_, 0, out.data.data(), tmsize_t(counts[0])) < 0)
             throw pageError(index);
+        if (!decodesAlike(info, out.data)) return std::nullopt;
         out.width = int(info.width);
         out.height = int(info.height);
         out.invert = info.photometric == PHOTOMETRIC_MINISBLACK;
@@ -216,17 +209,31 @@ private:
                                    .arg(path_, lastTiffMessage()));
     }
 
+    // The page's directory: reduced-resolution copies of a page and transparency masks are
+    // stored as images of their own but are not pages.
     void select(int index) {
-        if (!TIFFSetDirectory(tif_, tdir_t(index))) throw pageError(index);
+        if (index < 0 || index >= pages_ || !TIFFSetDirectory(tif_, directories_[index]))
+            throw pageError(index);
     }
 
-    bool decodesCleanly(const PageInfo& info) {
+    // True when libtiff decodes the strip without complaint to the rows that the PDF filter's
+    // strict reading gives.
+    bool decodesAlike(const PageInfo& info, const QByteArray& strip) {
+        const G4Rows strict = decodeG4(strip, int(info.width), int(info.height));
+        if (!strict.ok()) return false;
         const tmsize_t size = TIFFScanlineSize(tif_);
-        if (size <= 0 || info.height == 0) return false;
+        const qsizetype rowBytes = (qsizetype(info.width) + 7) / 8;
+        if (size != rowBytes) return false;
         QByteArray row(qsizetype(size), Qt::Uninitialized);
+        const uchar lastMask = uchar(0xFF << ((8 - info.width % 8) % 8));
         const int before = tiffComplaints;
-        for (uint32_t y = 0; y < info.height; ++y)
+        for (uint32_t y = 0; y < info.height; ++y) {
             if (TIFFReadScanline(tif_, row.data(), y, 0) < 0) return false;
+            const char* expected = strict.rows.constData() + qsizetype(y) * rowBytes;
+            if (std::memcmp(row.constData(), expected, size_t(rowBytes - 1)) != 0 ||
+                ((uchar(row[rowBytes - 1]) ^ uchar(expected[rowBytes - 1])) & lastMask) != 0)
+                return false;
+        }
         return tiffComplaints == before;
     }
 
@@ -296,6 +303,7 @@ private:
 
     QString path_;
     TIFF* tif_ = nullptr;
+    QList<tdir_t> directories_;  // the pages' directories, in the file's order
     int pages_ = 0;
 };
 
@@ -364,10 +372,15 @@ void TiffWriter::addPage(const SourcePage& page, int pageNumber, int pageCount) 
     const bool invert = image.format() == QImage::Format_Mono && monoZeroIsBlack(image);
     const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
     QByteArray row(rowBytes, '\0');
+    const uchar padMask = uchar(0xFF << ((8 - image.width() % 8) % 8));
+    quint32 crc = 0;
     for (int y = 0; y < image.height(); ++y) {
         std::memcpy(row.data(), image.constScanLine(y), size_t(rowBytes));
         if (invert)
             for (char& c : row) c = char(~c);
+        // The bits past the last pixel are not stored: G4 reads them back as 0.
+        if (image.depth() == 1) row[rowBytes - 1] = char(row[rowBytes - 1] & padMask);
+        crc = checksum(crc, row.constData(), size_t(rowBytes));
         if (TIFFWriteScanline(tif_, row.data(), uint32_t(y), 0) < 0)
             throw ConversionError(
                 QStringLiteral("Cannot write output file %1: %2").arg(path_, lastTiffMessage()));
@@ -375,12 +388,53 @@ void TiffWriter::addPage(const SourcePage& page, int pageNumber, int pageCount) 
     if (!TIFFWriteDirectory(tif_))
         throw ConversionError(
             QStringLiteral("Cannot write output file %1: %2").arg(path_, lastTiffMessage()));
+    written_.append({WrittenPage::Check::Pixels, image.width(), image.height(), crc});
 }
 
 void TiffWriter::close() {
     TIFF* tif = tif_;
     tif_ = nullptr;
     TIFFClose(tif);
+}
+
+// Here rather than with the other checks: it needs libtiff's complaints counted.
+void checkTiff(const QString& path, const QList<WrittenPage>& pages) {
+    TIFF* tif = openTiff(path, "r");
+    if (!tif) throw ConversionError(unreadable(lastTiffMessage()));
+    const std::unique_ptr<TIFF, decltype(&TIFFClose)> closer(tif, TIFFClose);
+    const int count = int(TIFFNumberOfDirectories(tif));
+    if (count != pages.size())
+        throw ConversionError(unreadable(
+            QStringLiteral("it has %1 pages instead of %2").arg(count).arg(pages.size())));
+    const int before = tiffComplaints;
+    for (int i = 0; i < count; ++i) {
+        const auto fail = [&](const QString& problem) {
+            return ConversionError(unreadablePage(i + 1, problem));
+        };
+        if (!TIFFSetDirectory(tif, tdir_t(i))) throw fail(lastTiffMessage());
+        const PageInfo info = readInfo(tif);
+        if (int(info.width) != pages[i].width || int(info.height) != pages[i].height)
+            throw fail(QStringLiteral("the image is %1 x %2 pixels instead of %3 x %4")
+                           .arg(info.width)
+                           .arg(info.height)
+                           .arg(pages[i].width)
+                           .arg(pages[i].height));
+        const tmsize_t size = TIFFScanlineSize(tif);
+        if (size <= 0) throw fail(lastTiffMessage());
+        QByteArray row(qsizetype(size), '\0');
+        const bool bilevel = info.bits == 1 && info.samples == 1;
+        const uchar padMask = uchar(0xFF << ((8 - info.width % 8) % 8));
+        quint32 crc = 0;
+        for (uint32_t y = 0; y < info.height; ++y) {
+            if (TIFFReadScanline(tif, row.data(), y, 0) < 0) throw fail(lastTiffMessage());
+            // libtiff's fax decoder leaves the bits past the last pixel as they were.
+            if (bilevel) row[size - 1] = char(row[size - 1] & padMask);
+            crc = checksum(crc, row.constData(), size_t(size));
+        }
+        if (tiffComplaints != before) throw fail(QStringLiteral("the image data is damaged"));
+        if (crc != pages[i].crc)
+            throw fail(QStringLiteral("the image decodes to other pixels than were written"));
+    }
 }
 
 }  // namespace vpub::converter

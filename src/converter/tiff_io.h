@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "converter/output_check.h"
 #include "converter/raster.h"
 
 typedef struct tiff TIFF;
@@ -20,8 +21,12 @@ public:
     void addPage(const SourcePage& page, int pageNumber, int pageCount);
     void close();
 
+    // What each page holds, for the check of the finished file.
+    const QList<WrittenPage>& written() const { return written_; }
+
 private:
     QString path_;
+    QList<WrittenPage> written_;
     TIFF* tif_ = nullptr;
 };
 

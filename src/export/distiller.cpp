@@ -11,6 +11,7 @@
 #include "config/records.h"
 #include "export/document_check.h"
 #include "export/export_context.h"
+#include "export/exported_pdf_check.h"
 #include "export/path_text.h"
 #include "export/text_lines.h"
 #include "export/warm_distiller.h"
@@ -153,7 +154,7 @@ void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QStr
                    QLatin1String(": ") + out.errorText;
         return;
     }
-    failure_ = finishJob(out, partial, pdf);
+    failure_ = finishJob(out, postScript, partial, pdf);
     if (failure_.isEmpty()) {
         OPdf_OnJobDone(postScript, pdf);
     } else {
@@ -163,11 +164,14 @@ void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QStr
 }
 
 // Gives the partial PDF of a successful job its final name; "" then, else why the job failed.
-QString clsPDF::finishJob(const ProcessOutcome& out, const QString& partial,
+QString clsPDF::finishJob(const ProcessOutcome& out, const QString& source, const QString& partial,
                           const QString& pdf) const {
     if (!out.ok()) return QLatin1String("PDF Export failed: ") + logFailure();
     if (QFileInfo(partial).size() == 0)
         return QStringLiteral("PDF Export failed: the distiller wrote no PDF");
+    // Read back before it takes its name: a damaged PDF never reaches the store.
+    const QString unreadable = fnCheckExportedPdf(partial, fnSourcePageCount(source));
+    if (!unreadable.isEmpty()) return unreadable;
     // The data reaches the disk before the name: a PDF that replaces an older one must never
     // become an empty file after a power cut.
     if (!fnSyncFileData(partial).isEmpty() ||

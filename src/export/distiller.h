@@ -57,7 +57,8 @@ private:
                           const QString& jobOptions) const;
     ProcessOutcome distil(const QString& postScript, const QString& pdf, const QString& partial,
                           const QString& jobOptions);
-    QString finishJob(const ProcessOutcome& out, const QString& partial, const QString& pdf) const;
+    QString finishJob(const ProcessOutcome& out, const QString& source, const QString& partial,
+                      const QString& pdf) const;
     QString logFailure() const;
 
     ExportContext& context_;

@@ -1,8 +1,11 @@
 // Pages whose files say how they are to be shown: a TIFF's Orientation tag.
 #include <tiffio.h>
 
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 
+#include "converter/output_check.h"
 #include "converter_fixture.h"
 
 using namespace vpub::test;
@@ -200,5 +203,80 @@ TEST_F(ConverterTest, PostScriptLandscapePagesAreShownTurned) {
         const QPointF mark = darkCentre(renderPdfPage(turned, 0, 36));
         EXPECT_GT(mark.x(), 0.5) << c.name;
         EXPECT_LT(mark.y(), 0.5) << c.name;
+    }
+}
+
+namespace {
+
+QByteArray be32(quint32 v) {
+    return QByteArray(1, char(v >> 24)) + char(v >> 16) + char(v >> 8) + char(v);
+}
+
+// A PNG of `stored` with an eXIf chunk (after the header, as image programs write it) holding
+// the Orientation tag.
+QByteArray pngWithExifOrientation(const QImage& stored, int orientation) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage image = stored;
+    image.setDotsPerMeterX(7874);  // 200 dpi
+    image.setDotsPerMeterY(7874);
+    QImageWriter(&buffer, "png").write(image);
+    const QByteArray tiff = QByteArray("MM\0*", 4) + be32(8) + QByteArray("\0\1", 2) +
+                            QByteArray("\x01\x12\0\x03", 4) + be32(1) + char(0) +
+                            char(orientation) + QByteArray(2, '\0') + be32(0);
+    const QByteArray chunk = "eXIf" + tiff;
+    const quint32 crc = vpub::converter::checksum(chunk);
+    return png.insert(33, be32(quint32(tiff.size())) + chunk + be32(crc));
+}
+
+}  // namespace
+
+// A PNG's EXIF orientation turns the page as a JPEG's or a TIFF's does.
+TEST_F(ConverterTest, PngExifOrientationShowsThePageUpright) {
+    const QImage upright = uprightPage();
+    for (int orientation : {3, 6, 7}) {
+        const std::string what = "orientation " + std::to_string(orientation);
+        const QString in =
+            dir.write(QStringLiteral("o%1.png").arg(orientation),
+                      pngWithExifOrientation(storedFor(upright, orientation, QImage::Format_RGB32),
+                                             orientation));
+        const QString pdf = dir.file(QStringLiteral("out.pdf"));
+        ASSERT_EQ(convert(in, pdf).exitCode, 0) << what;
+        EXPECT_EQ(readPdfInfo(pdf).pageSize.toSize(), QSize(108, 72)) << what;
+        EXPECT_LT(differingPixels(renderPdfPage(pdf, 0, 200), upright), 0.01) << what;
+        const QString tif = dir.file(QStringLiteral("out.tif"));
+        ASSERT_EQ(convert(in, tif).exitCode, 0) << what;
+        EXPECT_LT(differingPixels(readTiffPage(tif), upright), 0.01) << what;
+    }
+}
+
+// A PostScript page drawn sideways without any orientation comment, as CAD plotters write
+// them, is turned so that its text reads upright; a rotation from the view settings is the
+// only turn such a page gets; a page drawn upright stays as it is.
+TEST_F(ConverterTest, PostScriptDrawnSidewaysWithoutCommentsIsTurnedByItsText) {
+    const QByteArray uprightText =
+        "/Helvetica findfont 20 scalefont setfont 20 200 moveto (Upright text) show " + kUpright;
+    struct Case {
+        const char* name;
+        QByteArray page;
+        QString rotation;
+        QSize shown;
+        bool markLeft, markTop;
+    };
+    const QList<Case> cases = {
+        {"sideways", kSideways, QStringLiteral("0"), QSize(400, 300), true, true},
+        {"sideways, view rotation", kSideways, QStringLiteral("180"), QSize(300, 400), false, true},
+        {"upright", uprightText, QStringLiteral("0"), QSize(300, 400), true, true},
+    };
+    for (const Case& c : cases) {
+        const QString ps = dir.write(QStringLiteral("in.ps"), postScript("", {c.page}));
+        const QString pdf = dir.file(QStringLiteral("out.pdf"));
+        ASSERT_EQ(convert(ps, pdf, {{QStringLiteral("ROTATION"), c.rotation}}).exitCode, 0)
+            << c.name;
+        EXPECT_EQ(readPdfInfo(pdf).pageSize.toSize(), c.shown) << c.name;
+        const QPointF mark = darkCentre(renderPdfPage(pdf, 0, 36));
+        EXPECT_EQ(mark.x() < 0.5, c.markLeft) << c.name;
+        EXPECT_EQ(mark.y() < 0.5, c.markTop) << c.name;
     }
 }

@@ -130,3 +130,134 @@ TEST_F(ConverterTest, WideFloatingPointAndBigTiffSamplesAreRead) {
         EXPECT_EQ(convert(in, pdf).exitCode, 0) << c.name;
     }
 }
+
+namespace {
+
+// One directory of 8-bit grey pixels (a square in the top left) with its NewSubfileType.
+void addGreyDirectory(TIFF* tif, int width, int height, uint32_t subfileType) {
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, subfileType);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 100.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 100.0f);
+    QByteArray row(width, char(255));
+    for (int y = 0; y < height; ++y) {
+        row.fill(char(255));
+        if (y < height / 4) row.replace(0, width / 4, QByteArray(width / 4, '\0'));
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFWriteDirectory(tif);
+}
+
+}  // namespace
+
+// Overview images in the main chain (each half the size of the one before, as map and scanner
+// software write them) and a transparency mask are not pages: two pages come out of six images.
+TEST_F(ConverterTest, ReducedResolutionImagesAndMasksAreNotPages) {
+    const QString in = dir.file(QStringLiteral("overviews.tif"));
+    TIFF* tif = TIFFOpen(QFile::encodeName(in).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    addGreyDirectory(tif, 400, 600, 0);
+    addGreyDirectory(tif, 200, 300, FILETYPE_REDUCEDIMAGE);
+    addGreyDirectory(tif, 100, 150, FILETYPE_REDUCEDIMAGE);
+    addGreyDirectory(tif, 400, 600, FILETYPE_MASK);
+    addGreyDirectory(tif, 300, 200, FILETYPE_PAGE);
+    addGreyDirectory(tif, 150, 100, FILETYPE_PAGE | FILETYPE_REDUCEDIMAGE);
+    TIFFClose(tif);
+
+    const QString pdf = dir.file(QStringLiteral("out.pdf"));
+    ASSERT_EQ(convert(in, pdf).exitCode, 0);
+    ASSERT_EQ(readPdfInfo(pdf).pages, 2);
+    EXPECT_EQ(readPdfInfo(pdf, 0).pageSize.toSize(), QSize(288, 432));
+    EXPECT_EQ(readPdfInfo(pdf, 1).pageSize.toSize(), QSize(216, 144));
+    const QString tiff = dir.file(QStringLiteral("out.tif"));
+    ASSERT_EQ(convert(in, tiff).exitCode, 0);
+    EXPECT_EQ(readTiffInfo(tiff).pages, 2);
+    EXPECT_EQ(readTiffInfo(tiff, 1).width, 300);
+}
+
+namespace {
+
+int tiffComplaints = 0;
+void countComplaint(const char*, const char*, va_list) {
+    ++tiffComplaints;
+}
+
+// The rows of a small fax page: a block, a bar, a line across and a field of dots.
+QByteArray faxRows(int width, int height) {
+    const int rowBytes = (width + 7) / 8;
+    QByteArray rows(rowBytes * height, '\0');
+    const auto set = [&](int x, int y) {
+        rows[y * rowBytes + x / 8] = char(rows[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((y >= 20 && y < 120 && x >= 20 && x < 120) ||
+                (y >= 150 && y < 160 && x >= 200 && x < 390) || y == 250 ||
+                (y > 170 && y < 240 && (x * 7 + y * 13) % 17 == 0))
+                set(x, y);
+    return rows;
+}
+
+void setFaxTags(TIFF* tif, int width, int height) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+}
+
+}  // namespace
+
+// G4 data with a vertical-mode code that puts a change on top of the one before it (an empty
+// run): libtiff reads it as an empty run without a word, PDF readers' CCITT decoders lose the
+// row ("CCITTFax row is wrong length") and the rows after it. The data is made by coding a page
+// with libtiff and changing one bit of its code; it is decoded and stored anew, and the PDF shows
+// what libtiff shows.
+TEST_F(ConverterTest, FaxDataThatStrictReadersLoseIsStoredAnew) {
+    const int width = 403, height = 300;
+    const QString coded = dir.file(QStringLiteral("coded.tif"));
+    TIFF* tif = TIFFOpen(QFile::encodeName(coded).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    setFaxTags(tif, width, height);
+    QByteArray rows = faxRows(width, height);
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tif, rows.data() + y * ((width + 7) / 8), uint32_t(y), 0);
+    TIFFClose(tif);
+    QByteArray strip = firstStrip(coded);
+    ASSERT_GT(strip.size(), 200);
+    constexpr int kBit = 1423;  // a vertical-mode code that now ends on the change before it
+    strip[kBit / 8] = char(strip[kBit / 8] ^ (0x80 >> (kBit % 8)));
+    const QString fax = dir.file(QStringLiteral("fax.tif"));
+    tif = TIFFOpen(QFile::encodeName(fax).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    setFaxTags(tif, width, height);
+    TIFFWriteRawStrip(tif, 0, strip.data(), strip.size());
+    TIFFClose(tif);
+
+    // What makes the file: libtiff decodes every row without a complaint.
+    tiffComplaints = 0;
+    const TIFFErrorHandler warnings = TIFFSetWarningHandler(countComplaint);
+    const TIFFErrorHandler errors = TIFFSetErrorHandler(countComplaint);
+    const QImage decoded = readTiffPage(fax);
+    TIFFSetWarningHandler(warnings);
+    TIFFSetErrorHandler(errors);
+    ASSERT_FALSE(decoded.isNull());
+    ASSERT_EQ(tiffComplaints, 0);
+
+    const QString pdf = dir.file(QStringLiteral("fax.pdf"));
+    ASSERT_EQ(convert(fax, pdf).exitCode, 0);
+    EXPECT_FALSE(TempDir::read(pdf).contains(strip));
+    EXPECT_LT(differingPixels(renderPdfPage(pdf, 0, 300), decoded), 0.002);
+}

@@ -222,3 +222,16 @@ TEST(CreatePdf, StoreFolderThatCannotBeCreated) {
     ASSERT_EQ(f.messages.shown.size(), 1);
     EXPECT_TRUE(f.messages.shown[0].text.startsWith(QStringLiteral("Unable create path ")));
 }
+
+// The distiller's PDF is read back before it takes its name: a PDF that lacks pages of its
+// PostScript file fails the job and leaves nothing in the store.
+TEST(CreatePdf, PdfWithoutEveryPageOfItsPostScriptFails) {
+    DistillerFixture f;
+    QByteArray ps = test::postScriptPages(2);
+    ps.replace("%%Pages: 2", "%%Pages: 3");
+    f.dir.write(QStringLiteral("work/PLAN.ps"), ps);
+    f.run();
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.error, QStringLiteral("Exported file is unreadable: it has 2 pages instead of 3"));
+    EXPECT_TRUE(f.storeFiles().isEmpty());
+}

@@ -11,11 +11,38 @@ install(TARGETS zuzavizar_pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vp
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/src/export/office_print_helper.py
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vpublisher RENAME vpub-office-print)
 
+# Manual pages, the changelog and the copyright file go in compressed with gzip -9n, as
+# Debian keeps them (-n: no name or time stamp, so the same source gives the same files).
+set(VPUB_PACKAGE_CONTACT "Vantix Publisher maintainers <vpublisher@localhost>"
+    CACHE STRING "Maintainer of the Debian package and of its changelog: Name <address>")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
+               ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+set(vpub_gzipped)
+foreach(source IN ITEMS man/vpublisher.1 man/vpub-dataset.1 man/zuzavizar.1 changelog)
+    if(source STREQUAL "changelog")
+        set(input ${PROJECT_BINARY_DIR}/packaging/changelog)
+    else()
+        set(input ${PROJECT_SOURCE_DIR}/packaging/${source})
+    endif()
+    get_filename_component(name ${source} NAME)
+    set(output ${PROJECT_BINARY_DIR}/packaging/${name}.gz)
+    add_custom_command(OUTPUT ${output}
+                       COMMAND gzip -9n -c ${input} > ${output}
+                       DEPENDS ${input} VERBATIM)
+    list(APPEND vpub_gzipped ${output})
+endforeach()
+add_custom_target(vpub_packaging_files ALL DEPENDS ${vpub_gzipped})
+
 install(FILES
-    ${PROJECT_SOURCE_DIR}/packaging/man/vpublisher.1
-    ${PROJECT_SOURCE_DIR}/packaging/man/vpub-dataset.1
-    ${PROJECT_SOURCE_DIR}/packaging/man/zuzavizar.1
+    ${PROJECT_BINARY_DIR}/packaging/vpublisher.1.gz
+    ${PROJECT_BINARY_DIR}/packaging/vpub-dataset.1.gz
+    ${PROJECT_BINARY_DIR}/packaging/zuzavizar.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+              ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vpublisher)
 
 # With the prefix /usr: /usr/lib/systemd/system, where systemd looks for units of packages.
 install(FILES

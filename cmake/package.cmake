@@ -3,15 +3,17 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vpublisher)
 set(CPACK_PACKAGE_VENDOR "Vantix")
-set(CPACK_PACKAGE_CONTACT "Vantix Publisher maintainers <vpublisher@localhost>")
+set(CPACK_PACKAGE_CONTACT "${VPUB_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "publishes the requested documents of a Plexora data set as PDF, TIFF or JPEG")
+# Debian's tools show the description as it stands: no line longer than 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION "\
-The publisher works through the publish requests of a Plexora data set: it tests each
-requested document against the selection rules, converts its file into a file store
-and writes one row per document into a publish database. The package holds the batch
-program vpublisher, the data-set tool vpub-dataset, the converter zuzavizar, and a
-systemd service and timer that run the publisher daily as the system user vpublisher.")
+The publisher works through the publish requests of a Plexora data set: it
+tests each requested document against the selection rules, converts its file
+into a file store and writes one row per document into a publish database.
+The package holds the batch program vpublisher, the data-set tool
+vpub-dataset, the converter zuzavizar, and a systemd service and timer that
+run the publisher daily as the system user vpublisher.")
 # Installed with DESTDIR, so that the install rules may place /etc/default/vpublisher
 # outside the prefix.
 set(CPACK_SET_DESTDIR ON)

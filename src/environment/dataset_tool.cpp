@@ -2,6 +2,7 @@
 
 #include <sysexits.h>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,6 +65,11 @@ void report(const CreatedDataSet& d, const QString& name, QTextStream& out) {
     out << "  publish table:    " << d.publishTable << '\n';
     if (!d.passwordFile.isEmpty()) out << "  password file:    " << d.passwordFile << '\n';
     out << "Use it with RURUVUZ=" << QFileInfo(d.workstationConfig).absolutePath() << '\n';
+    out << "The selection rules ("
+        << QDir(d.workstation.CentralPath).filePath(QStringLiteral("INIFILES/VpubSelect.Ini"))
+        << ") are empty: no document passes them, so a run would remove every request as "
+           "\"failed selection\". Write one rule per line before the first run, e.g. "
+           "[DRGTYPE]='ASSEMBLY'.\n";
 }
 
 bool hasPasswordEntry(const QString& connectionString) {

@@ -204,7 +204,8 @@ QString fnOfficeVersion(ExportContext& context, QString& why) {
     const auto match = number.match(QString::fromLocal8Bit(out.stdOut));
     if (!out.ok() || !match.hasMatch()) {
         why = QLatin1String("The office suite ") + program +
-              QLatin1String(" did not report its version");
+              QLatin1String(" did not report its version (") + fnProcessFailure(out) +
+              QLatin1Char(')');
         return {};
     }
     context.officeVersions.insert(program, match.captured(1));

@@ -1,5 +1,7 @@
 #include "export/warm_distiller.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,11 @@ namespace vpub {
 namespace {
 
 constexpr int kEndGraceMs = 2000;
+// The folders of the program's own folder: the job's files put in for it, its output, and its
+// TMPDIR.
+constexpr const char* kInFolder = "in";
+constexpr const char* kOutFolder = "out";
+constexpr const char* kTempFolder = "tmp";
 // Ghostscript starts in a fraction of a second; on a loaded machine it gets at least this long
 // to answer its greeting, whatever a job's own time-out.
 constexpr int kGreetingMinMs = 10000;
@@ -30,11 +37,61 @@ constexpr int kGreetingMinMs = 10000;
 // a job's own code might redefine is bound to the system's operator before any job runs, and
 // the job's state (its token above all) is out of the job's reach: its dictionary has no name,
 // and the procedures that hold it are execute-only. The job's line ends with "ok" or "failed"
-// ("broken" when the interpreter could not be brought back), and "changed" when the job left
-// definitions in global VM, which no restore undoes.
+// ("broken" when the interpreter could not be brought back), and "changed" when the job changed
+// what is kept in global VM, which no restore undoes: an entry of globaldict, of the global
+// font directory or of any resource category's global instances added, removed or replaced (a
+// Type 3 font named "Helvetica" would change what the next job prints). Copies of those
+// dictionaries are taken once the program is up; the standard fonts are loaded first, so that
+// a job that merely uses them changes nothing, while one that loads another font from disk
+// counts as a change, since it cannot be told apart from a job that defines one.
 const char* const kProcedures = R"ps(/vpub.state 8 dict def
 vpub.state /idle @IDLE@ put
-vpub.state /globals //globaldict length put
+[/Courier /Courier-Bold /Courier-Oblique /Courier-BoldOblique /Helvetica /Helvetica-Bold
+ /Helvetica-Oblique /Helvetica-BoldOblique /Helvetica-Narrow /Helvetica-Narrow-Bold
+ /Helvetica-Narrow-Oblique /Helvetica-Narrow-BoldOblique /Times-Roman /Times-Bold
+ /Times-Italic /Times-BoldItalic /AvantGarde-Book /AvantGarde-BookOblique /AvantGarde-Demi
+ /AvantGarde-DemiOblique /Bookman-Demi /Bookman-DemiItalic /Bookman-Light /Bookman-LightItalic
+ /NewCenturySchlbk-Bold /NewCenturySchlbk-BoldItalic /NewCenturySchlbk-Italic
+ /NewCenturySchlbk-Roman /Palatino-Bold /Palatino-BoldItalic /Palatino-Italic /Palatino-Roman
+ /Symbol /ZapfChancery-MediumItalic /ZapfDingbats]
+{ dup /Font resourcestatus { pop pop findfont pop } { pop } ifelse } forall
+/vpub.eqv {
+  1 index type /arraytype eq 1 index type /arraytype eq and {
+    2 copy length exch length ne { pop pop //false } {
+      //true 0 1 3 index length 1 sub {
+        3 index 1 index get 3 index 2 index get eq exch pop and
+      } for
+      3 1 roll pop pop
+    } ifelse
+  } { eq } ifelse
+} bind def
+/vpub.take {
+  dup length dict 1 index {
+    dup type /arraytype eq { dup length array copy } if
+    2 index 3 1 roll put
+  } forall
+  2 array astore
+} bind def
+/vpub.same {
+  aload pop
+  1 index length 1 index length ne { pop pop //false } {
+    //true 3 1 roll exch {
+      2 index 2 index known { 2 index 2 index get //vpub.eqv exec } { pop //false } ifelse
+      exch pop 3 -1 roll and exch
+    } forall
+    pop
+  } ifelse
+} bind def
+vpub.state /watched [
+  [ globaldict GlobalFontDirectory
+    /Category /Category findresource /.Instances get {
+      pop /Category findresource dup /.Instances known { /.Instances get } { pop } ifelse
+    } forall
+  ] { //vpub.take exec } forall
+] put
+/vpub.unchanged {
+  //true //vpub.state /watched get { //vpub.same exec and } forall
+} bind executeonly def
 /vpub.distil 2 dict def
 vpub.distil begin
 /fail {
@@ -69,11 +126,15 @@ vpub.distil begin
     //fail exec pop ( broken)
   } if
   (\n) print //vpub.state /token get print print
-  //globaldict length //vpub.state /globals get ne { ( changed) print } if
+  //vpub.unchanged exec not { ( changed) print } if
   (\n) print flush
 } bind executeonly def
 end
 userdict /vpub.state undef
+userdict /vpub.unchanged undef
+userdict /vpub.eqv undef
+userdict /vpub.take undef
+userdict /vpub.same undef
 (\n) print @TOKEN@ print ( ready\n) print flush)ps";
 
 // A text as a PostScript hex string: no name, however it is written, can end the string or
@@ -92,10 +153,6 @@ QByteArray newToken() {
 QString cleanAbsolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
-QString folderOf(const QString& path) {
-    return QFileInfo(cleanAbsolute(path)).absolutePath();
-}
-
 // Ghostscript takes ":" in a permitted path as the end of the path and "*" as a wildcard, so a
 // folder holding either cannot be named to it exactly.
 bool nameable(const QString& path) {
@@ -106,19 +163,7 @@ QString partialPrefix() {
     return partialFilePrefix(QStringLiteral("vpub"));
 }
 
-void addUnique(QStringList& list, const QString& item) {
-    if (!list.contains(item)) list.append(item);
-}
-
 }  // namespace
-
-bool WarmDistiller::Folders::covers(const Folders& job) const {
-    const auto within = [](const QStringList& have, const QStringList& want) {
-        return std::all_of(want.begin(), want.end(),
-                           [&](const QString& f) { return have.contains(f); });
-    };
-    return program == job.program && within(read, job.read) && within(write, job.write);
-}
 
 WarmDistiller::WarmDistiller(qint64 memoryLimitKiB) : memoryLimitKiB_(memoryLimitKiB) {}
 
@@ -143,19 +188,15 @@ void WarmDistiller::stop(int graceMs) {
     server_.reset();
 }
 
-bool WarmDistiller::ensureRunning(const Folders& job, int timeOutMs, EventPump* pump) {
-    if (server_ && server_->running() && running_.covers(job)) return true;
-    // The new program may also use the folders of the one it replaces, so that jobs in two sets
-    // of folders do not replace it each time.
-    Folders needed = job;
-    if (server_ && running_.program == job.program) {
-        for (const QString& folder : running_.read) addUnique(needed.read, folder);
-        for (const QString& folder : running_.write) addUnique(needed.write, folder);
-    }
+bool WarmDistiller::ensureRunning(const QString& program, int timeOutMs, EventPump* pump) {
+    if (server_ && server_->running() && runningProgram_ == program) return true;
     stop(kEndGraceMs);
-    if (!folder_)
+    if (!folder_) {
         folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                   QLatin1String("/vpub-distiller-XXXXXX"));
+        for (const char* sub : {kInFolder, kOutFolder, kTempFolder})
+            if (folder_->isValid()) QDir(folder_->path()).mkdir(QLatin1String(sub));
+    }
     if (!folder_->isValid()) {
         unavailable_ = QLatin1String("no folder for its idle file: ") + folder_->errorString();
         return false;
@@ -167,37 +208,41 @@ bool WarmDistiller::ensureRunning(const Folders& job, int timeOutMs, EventPump* 
         return false;
     }
     ProcessRequest request;
-    request.program = needed.program;
+    request.program = program;
     request.arguments = {QStringLiteral("-q"),
                          QStringLiteral("-dNOPAUSE"),
                          QStringLiteral("-dBATCH"),
                          QStringLiteral("-dSAFER"),
                          QStringLiteral("-sDEVICE=pdfwrite"),
                          QLatin1String("-sOutputFile=") + fnLiteralOutputName(idle)};
-    for (const QString& folder : needed.read)
-        request.arguments << QLatin1String("--permit-file-read=") + folder + QLatin1Char('/');
-    // In the output folders it may write the partial files of this process alone.
-    for (const QString& folder : needed.write)
-        request.arguments << QLatin1String("--permit-file-write=") + folder + QLatin1Char('/') +
-                                 partialPrefix() + QLatin1Char('*');
-    request.arguments << QLatin1String("--permit-file-write=") + idle << QStringLiteral("-");
+    // A job reads only what was put in for it and writes only what is taken out for it: the
+    // program is never told about the folders of the job's own files. -dSAFER also lets it
+    // use its TMPDIR, so that is a folder of its own, holding nothing but its scratch files.
+    request.arguments << QLatin1String("--permit-file-read=") + stagePath(kInFolder) +
+                             QLatin1Char('/')
+                      << QLatin1String("--permit-file-write=") + stagePath(kOutFolder) +
+                             QLatin1Char('/')
+                      << QLatin1String("--permit-file-write=") + idle << QStringLiteral("-");
+    request.workingFolder = stagePath(kTempFolder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), stagePath(kTempFolder));
+    request.environment = environment;
     request.ownProcessGroup = true;
     server_ = std::make_unique<LineServer>(request, LineServer::ErrorOutput::Kept);
     ++starts_;
     if (!server_->start()) {
-        unavailable_ = QLatin1String("the distiller ") + needed.program +
+        unavailable_ = QLatin1String("the distiller ") + program +
                        QLatin1String(" cannot be started: ") + server_->errorText();
         server_.reset();
         return false;
     }
-    running_ = needed;
+    runningProgram_ = program;
     const QByteArray token = newToken();
     QByteArray procedures(kProcedures);
     procedures.replace("@IDLE@", hexPath(fnLiteralOutputName(idle)));
     procedures.replace("@TOKEN@", hexString(token));
     server_->writeLine(procedures);
     const int greetingMs = timeOutMs > 0 ? std::max(timeOutMs, kGreetingMinMs) : 0;
-    const QString program = needed.program;
     for (;;) {
         const LineServer::Reply reply = server_->readLine(greetingMs, pump);
         switch (reply.state) {
@@ -228,29 +273,73 @@ bool WarmDistiller::ensureRunning(const Folders& job, int timeOutMs, EventPump* 
 std::optional<ProcessOutcome> WarmDistiller::run(const Job& job, int timeOutMs, EventPump* pump,
                                                  const std::function<void()>& onStarted) {
     if (!unavailable_.isEmpty()) return std::nullopt;
-    Folders needed;
-    needed.program = job.program;
-    addUnique(needed.read, folderOf(job.postScript));
-    if (!job.jobOptions.isEmpty()) addUnique(needed.read, folderOf(job.jobOptions));
-    needed.write = {folderOf(job.output)};
-    const bool named = std::all_of(needed.read.begin(), needed.read.end(), nameable) &&
-                       nameable(needed.write.first());
-    if (!named || !QFileInfo(job.output).fileName().startsWith(partialPrefix()))
-        return std::nullopt;
+    if (!QFileInfo(job.output).fileName().startsWith(partialPrefix())) return std::nullopt;
+    // A program that ended while idle is replaced before the job reaches it.
+    if (!ensureRunning(job.program, timeOutMs, pump)) return std::nullopt;
+    const std::optional<Staged> staged = stage(job);
+    if (!staged) return std::nullopt;
 
     const QByteArray token = newToken();
     const QByteArray line =
         hexString(token) + ' ' +
-        (job.jobOptions.isEmpty() ? QByteArray("//null") : hexPath(cleanAbsolute(job.jobOptions))) +
-        ' ' + hexPath(cleanAbsolute(job.postScript)) + ' ' +
-        hexPath(fnLiteralOutputName(cleanAbsolute(job.output))) + " vpub.distil /job get exec";
-    // A program that ended while idle is replaced before the job reaches it.
-    if (!ensureRunning(needed, timeOutMs, pump)) return std::nullopt;
+        (staged->jobOptions.isEmpty() ? QByteArray("//null") : hexPath(staged->jobOptions)) + ' ' +
+        hexPath(staged->postScript) + ' ' + hexPath(fnLiteralOutputName(staged->output)) +
+        " vpub.distil /job get exec";
     if (!server_->writeLine(line)) {
         stop(0);
-        if (!ensureRunning(needed, timeOutMs, pump) || !server_->writeLine(line))
+        if (!ensureRunning(job.program, timeOutMs, pump) || !server_->writeLine(line)) {
+            clearStage();
             return std::nullopt;
+        }
     }
+    const ProcessOutcome out = talk(token, timeOutMs, pump, onStarted);
+    // What the program wrote goes where a program of its own would have written it.
+    QFile::remove(job.output);
+    if (QFileInfo::exists(staged->output)) QFile::rename(staged->output, job.output);
+    clearStage();
+    return out;
+}
+
+// Puts the job's files where the program may read them: linked when they are on the same file
+// system, else copied. The output is written in the program's output folder.
+std::optional<WarmDistiller::Staged> WarmDistiller::stage(const Job& job) {
+    clearStage();
+    Staged staged;
+    staged.postScript = stagePath(kInFolder) + QStringLiteral("/job.ps");
+    staged.output = stagePath(kOutFolder) + QStringLiteral("/job.pdf");
+    if (!job.jobOptions.isEmpty())
+        staged.jobOptions = stagePath(kInFolder) + QStringLiteral("/job.joboptions");
+    const auto put = [](const QString& from, const QString& to) {
+        const QByteArray source = QFile::encodeName(cleanAbsolute(from));
+        return ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                        AT_SYMLINK_FOLLOW) == 0 ||
+               QFile::copy(from, to);
+    };
+    if (!put(job.postScript, staged.postScript) ||
+        (!job.jobOptions.isEmpty() && !put(job.jobOptions, staged.jobOptions))) {
+        clearStage();
+        return std::nullopt;
+    }
+    return staged;
+}
+
+void WarmDistiller::clearStage() {
+    if (!folder_ || !folder_->isValid()) return;
+    for (const char* sub : {kInFolder, kOutFolder}) {
+        QDir folder(stagePath(sub));
+        for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot))
+            if (!QFile::remove(folder.filePath(name)))
+                QDir(folder.filePath(name)).removeRecursively();
+    }
+}
+
+QString WarmDistiller::stagePath(const char* sub) const {
+    return cleanAbsolute(folder_->filePath(QLatin1String(sub)));
+}
+
+ProcessOutcome WarmDistiller::talk(const QByteArray& token, int timeOutMs, EventPump* pump,
+                                   const std::function<void()>& onStarted) {
     ProcessOutcome out;
     out.started = true;
     out.pid = server_->pid();

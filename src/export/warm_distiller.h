@@ -21,9 +21,11 @@ struct ExportContext;
 // runs inside save ... restore, so that what a document defines or leaves behind goes with it,
 // and ends by switching the output back to an idle file of its own, which completes the job's
 // PDF. A job that outlives its time kills the program with its process group, and one that
-// crashes it fails alone: the next job starts a new one. The program may read and write only the
-// folders it was started for (-dSAFER); a job in other folders starts a new one. It is also
-// replaced once its resident memory passes a limit.
+// crashes it fails alone: the next job starts a new one. The program may read only the folder
+// the job's files are put in for the job, and write only the folder its output is taken from
+// (-dSAFER, with a TMPDIR of its own): a job never reaches another job's files, nor the
+// folders they came from. A job that used global VM, which no restore undoes, is the
+// program's last. It is also replaced once its resident memory passes a limit.
 class WarmDistiller {
 public:
     explicit WarmDistiller(qint64 memoryLimitKiB);  // 0: no limit
@@ -35,8 +37,7 @@ public:
         QString program;     // Ghostscript, found
         QString postScript;  // absolute paths
         QString jobOptions;  // "" for none
-        // The PDF to write: a partial file of this process (partialFilePrefix("vpub")), the only
-        // files the program may write in its folder.
+        // The PDF to write: a partial file of this process (partialFilePrefix("vpub")).
         QString output;
     };
 
@@ -45,7 +46,7 @@ public:
     // "Error: /undefined in foo", among the printed lines), or how the program ended; what it
     // printed for the job in stdOut and stdErr. `onStarted` runs once the job is handed over.
     // std::nullopt when the job cannot go to a kept program (the program does not answer as
-    // Ghostscript does, or a folder of the job cannot be named to it): the caller then runs
+    // Ghostscript does, or the job's files cannot be put in for it): the caller then runs
     // the job as a program of its own; after the first case, every job.
     std::optional<ProcessOutcome> run(const Job& job, int timeOutMs, EventPump* pump,
                                       const std::function<void()>& onStarted);
@@ -61,20 +62,25 @@ public:
     int starts() const { return starts_; }
 
 private:
-    struct Folders {
-        QString program;
-        QStringList read;
-        QStringList write;
-        bool covers(const Folders& job) const;
+    // The job's files as the program sees them.
+    struct Staged {
+        QString postScript;
+        QString jobOptions;
+        QString output;
     };
-    bool ensureRunning(const Folders& job, int timeOutMs, EventPump* pump);
+    bool ensureRunning(const QString& program, int timeOutMs, EventPump* pump);
+    std::optional<Staged> stage(const Job& job);
+    void clearStage();
+    QString stagePath(const char* sub) const;
+    ProcessOutcome talk(const QByteArray& token, int timeOutMs, EventPump* pump,
+                        const std::function<void()>& onStarted);
     void stop(int graceMs);
     void finishJob(const QList<QByteArray>& words, ProcessOutcome& out);
 
     qint64 memoryLimitKiB_;
-    std::unique_ptr<QTemporaryDir> folder_;  // the idle file's
+    std::unique_ptr<QTemporaryDir> folder_;  // the idle file, and the job's files
     std::unique_ptr<LineServer> server_;
-    Folders running_;
+    QString runningProgram_;
     QString unavailable_;
     bool noticeTaken_ = false;
     int starts_ = 0;

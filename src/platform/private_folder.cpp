@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
@@ -57,21 +58,40 @@ PrivateFolder fnPrivateTempFolder(const QString& tmpdir) {
     if (::mkdir(native.constData(), 0700) == 0) ::chmod(native.constData(), 0700);
     const int made = errno;
     const QString problem = fnOwnFolderProblem(path, 0700);
-    if (!problem.isEmpty()) {
-        out.problem = QFileInfo::exists(path) || QFileInfo(path).isSymLink()
-                          ? QLatin1String("The private temporary folder ") + problem +
-                                QLatin1String(
-                                    ": it is not used; remove it, or set TMPDIR to "
-                                    "another folder")
-                          : QLatin1String("The private temporary folder ") + path +
-                                QLatin1String(" cannot be made: ") + systemError(made);
+    if (problem.isEmpty()) {
+        out.path = path;
         return out;
     }
-    out.path = path;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        out.problem = QLatin1String("The private temporary folder ") + path +
+                      QLatin1String(" cannot be made: ") + systemError(made);
+        return out;
+    }
+    // The name is taken: nothing is written into what is there. mkdtemp makes a new folder
+    // with mode 0700 under a name nobody could know beforehand; it is checked all the same.
+    QByteArray fresh = native + "-XXXXXX";
+    const bool madeFresh = ::mkdtemp(fresh.data()) != nullptr;
+    const int freshError = errno;
+    const QString freshPath = QFile::decodeName(fresh);
+    const QString freshProblem = madeFresh ? fnOwnFolderProblem(freshPath, 0700) : QString();
+    if (!madeFresh || !freshProblem.isEmpty()) {
+        if (madeFresh) ::rmdir(fresh.constData());
+        out.problem = QLatin1String("The private temporary folder ") + problem +
+                      QLatin1String(": it is not used, and no other can be made (") +
+                      (madeFresh ? freshProblem : systemError(freshError)) +
+                      QLatin1String("); remove it, or set TMPDIR to another folder");
+        return out;
+    }
+    out.path = freshPath;
+    out.notice = QLatin1String("the private temporary folder ") + problem +
+                 QLatin1String(": it is not used; this run works in ") + freshPath +
+                 QLatin1String(" (remove it, or set TMPDIR to another folder)");
     return out;
 }
 
-ProcessTempFolder::ProcessTempFolder(const QString& privateFolder, bool asTmpdir) {
+ProcessTempFolder::ProcessTempFolder(const QString& privateFolder, bool asTmpdir,
+                                     bool removePrivateFolder) {
+    if (removePrivateFolder) removeAfterwards_ = privateFolder;
     const QString tag = QStringLiteral("run");
     removeOrphanedWorkFolders(privateFolder, tag);
     dir_ = std::make_unique<QTemporaryDir>(
@@ -83,11 +103,15 @@ ProcessTempFolder::ProcessTempFolder(const QString& privateFolder, bool asTmpdir
 }
 
 ProcessTempFolder::~ProcessTempFolder() {
-    if (!setTmpdir_) return;
-    if (hadTmpdir_)
-        qputenv("TMPDIR", oldTmpdir_);
-    else
-        qunsetenv("TMPDIR");
+    if (setTmpdir_) {
+        if (hadTmpdir_)
+            qputenv("TMPDIR", oldTmpdir_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    if (removeAfterwards_.isEmpty()) return;
+    dir_.reset();
+    ::rmdir(QFile::encodeName(removeAfterwards_).constData());
 }
 
 bool ProcessTempFolder::ok() const {

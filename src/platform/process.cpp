@@ -2,7 +2,9 @@
 
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <csignal>
 
@@ -15,8 +17,24 @@ namespace vpub {
 namespace {
 
 constexpr int kStopGraceMs = 2000;
+constexpr int kSaidMaxChars = 300;
 
 }  // namespace
+
+QString fnProcessFailure(const ProcessOutcome& outcome) {
+    if (!outcome.started || outcome.timedOut || outcome.stopped || outcome.crashed)
+        return outcome.errorText;
+    QString text = QStringLiteral("exit status %1").arg(outcome.exitCode);
+    const QStringList lines =
+        QString::fromLocal8Bit(outcome.stdErr).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString said = line->trimmed();
+        if (said.isEmpty()) continue;
+        text += QLatin1String(": ") + said.left(kSaidMaxChars);
+        break;
+    }
+    return text;
+}
 
 void endChild(QProcess& proc, qint64 pid, bool group, int firstSignal) {
     const pid_t target = group ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid);
@@ -31,9 +49,18 @@ void endChild(QProcess& proc, qint64 pid, bool group, int firstSignal) {
 }
 
 void prepareChild(QProcess& proc, const ProcessRequest& request) {
-    proc.setProgram(request.program);
+    // A path with a folder in it is taken from where the program was started, not from the
+    // child's working folder.
+    proc.setProgram(request.program.contains(QLatin1Char('/'))
+                        ? QFileInfo(request.program).absoluteFilePath()
+                        : request.program);
     proc.setArguments(request.arguments);
-    if (!request.workingFolder.isEmpty()) proc.setWorkingDirectory(request.workingFolder);
+    QString folder = request.workingFolder;
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+        if (!QFileInfo(folder).isDir()) folder = QStringLiteral("/");
+    }
+    proc.setWorkingDirectory(folder);
     // The database password is the publisher's alone: no converter or office program needs it,
     // and a child's environment can be read by whoever can read its process.
     QProcessEnvironment environment =

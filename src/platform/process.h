@@ -26,9 +26,18 @@ struct ProcessOutcome {
     bool ok() const { return finished && !crashed && exitCode == 0; }
 };
 
+// How a run that did not succeed ended, in words: why it could not start, the time-out or the
+// signal, else its exit status with the last line it wrote on its error output (a program that
+// fails at once says why there, and the caller's own reason is only a guess).
+QString fnProcessFailure(const ProcessOutcome& outcome);
+
 struct ProcessRequest {
     QString program;  // run directly, never through a shell
     QStringList arguments;
+    // Empty: the temporary folder (the run's own folder, which the run makes its TMPDIR; "/"
+    // when that is no folder). The folder the program was started from may be one its user
+    // cannot enter (an administrator's home after "sudo -u"), and a child that changes back
+    // into it fails.
     QString workingFolder;
     int timeoutMs = 0;  // 0 or less: wait as long as it takes
     // Starts the program in a process group of its own, so that a time-out also stops the

@@ -49,6 +49,17 @@ private:
         return QDir(request_.folder).absoluteFilePath(QLatin1String(sub));
     }
     QString locate(const QString& windowsPath) const;
+    // What the import reads, found the same way for the check and for the reading.
+    QStringList dataFiles() const;
+    QString desktopFile() const;
+    QString providerFile() const;
+    QString siteIniFolder() const;
+    QString siteIniFile(const char* name) const;
+    QStringList jobOptionFiles() const;
+    QString siteDatabase(const QString& value) const;
+    // Throws when `path` (after following links) lies outside the site folder.
+    void requireInsideSite(const QString& path, const QString& what) const;
+    void checkReads() const;
     QString requiredFolder(const QString& windowsPath, const char* what) const;
     void claim(const QString& path);
     void makeFolders();
@@ -100,6 +111,100 @@ QString SiteImporter::requiredFolder(const QString& windowsPath, const char* wha
     return found;
 }
 
+QStringList SiteImporter::dataFiles() const {
+    QStringList files;
+    for (const QString& name : QDir(siteData_).entryList(QDir::Files, QDir::Name)) {
+        const QString suffix = QFileInfo(name).suffix().toUpper();
+        if (suffix == QLatin1String("MDB") || suffix == QLatin1String("ACCDB"))
+            files << QDir(siteData_).filePath(name);
+    }
+    return files;
+}
+
+QString SiteImporter::desktopFile() const {
+    if (siteLocal_.isEmpty()) return {};
+    const QString found =
+        fnFindIgnoringCase(QDir(siteLocal_).filePath(QStringLiteral("DESKTOP2000.MDB"))).path;
+    return QFileInfo(found).isFile() ? found : QString();
+}
+
+QString SiteImporter::providerFile() const {
+    if (siteLocal_.isEmpty()) return {};
+    const QString found =
+        fnFindIgnoringCase(QDir(siteLocal_).filePath(QStringLiteral("Provider.Cfg"))).path;
+    return QFileInfo::exists(found) ? found : QString();
+}
+
+QString SiteImporter::siteIniFolder() const {
+    return siteCentral_.isEmpty()
+               ? QString()
+               : fnFindIgnoringCase(QDir(siteCentral_).filePath(QStringLiteral("INIFILES"))).path;
+}
+
+QString SiteImporter::siteIniFile(const char* name) const {
+    return fnFindIgnoringCase(QDir(siteIniFolder()).filePath(QLatin1String(name))).path;
+}
+
+QStringList SiteImporter::jobOptionFiles() const {
+    QStringList files;
+    const QDir ini(siteIniFolder());
+    for (const QString& name : ini.entryList({QStringLiteral("*.joboptions")}, QDir::Files))
+        files << ini.filePath(name);
+    return files;
+}
+
+// The site's file that a database setting names, when there is one to import.
+QString SiteImporter::siteDatabase(const QString& value) const {
+    if (!fnIsWindowsPath(value)) return {};
+    const QString site = locate(value);
+    return !site.isEmpty() && QFileInfo(site).isFile() ? site : QString();
+}
+
+// The site copy may come from anybody, and the import often runs as root: a name with ".."
+// in it or a link would otherwise let it bring any file of this machine into the new data
+// set, where its owner can read it.
+void SiteImporter::requireInsideSite(const QString& path, const QString& what) const {
+    const QString site = QFileInfo(request_.siteFolder).canonicalFilePath();
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (!site.isEmpty() && !real.isEmpty() &&
+        (real == site || real.startsWith(site + QLatin1Char('/'))))
+        return;
+    throw Failure{QLatin1String("The ") + what + QLatin1Char(' ') + path +
+                  (real.isEmpty() || real == QFileInfo(path).absoluteFilePath()
+                       ? QString()
+                       : QLatin1String(" (") + real + QLatin1Char(')')) +
+                  QLatin1String(" lies outside the site folder ") + request_.siteFolder +
+                  QLatin1String(": it is not read, and nothing is imported")};
+}
+
+// Everything the import will read, before anything is written.
+void SiteImporter::checkReads() const {
+    requireInsideSite(siteCentral_, QStringLiteral("central folder"));
+    requireInsideSite(siteData_, QStringLiteral("data folder"));
+    if (!siteLocal_.isEmpty()) requireInsideSite(siteLocal_, QStringLiteral("local folder"));
+    for (const QString& file : dataFiles()) requireInsideSite(file, QStringLiteral("Access file"));
+    for (const QString& file : {desktopFile(), providerFile()})
+        if (!file.isEmpty()) requireInsideSite(file, QStringLiteral("file"));
+    const QString ini = siteIniFolder();
+    if (!QFileInfo::exists(ini)) return;
+    requireInsideSite(ini, QStringLiteral("folder"));
+    for (const char* name :
+         {"Vpublisher.Ini", "VpubMap.Ini", "VpubSelect.Ini", "VpubSelectPlus.Ini", "VpubExt.Ini"}) {
+        const QString file = siteIniFile(name);
+        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
+            requireInsideSite(file, QStringLiteral("configuration file"));
+    }
+    for (const QString& file : jobOptionFiles())
+        requireInsideSite(file, QStringLiteral("job-options file"));
+    PublisherSettings settings;
+    subReadPublisherSettings(siteIniFile("Vpublisher.Ini"), settings);
+    for (const QString& value :
+         {settings.SOURCEDB_MAINDB_LOCATION, settings.PUBLISHDB_MAINDB_LOCATION}) {
+        const QString database = siteDatabase(value);
+        if (!database.isEmpty()) requireInsideSite(database, QStringLiteral("database"));
+    }
+}
+
 void SiteImporter::claim(const QString& path) {
     if (QFileInfo::exists(path))
         throw Failure{path + QLatin1String(" already exists: a data set is not made over another")};
@@ -131,13 +236,9 @@ QString SiteImporter::importAccess(const QString& source, const QString& targetP
 
 void SiteImporter::importDataFiles() {
     out_ << "Access files of " << siteData_ << ":\n";
-    const QStringList files = QDir(siteData_).entryList(QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        const QString suffix = QFileInfo(name).suffix().toUpper();
-        if (suffix != QLatin1String("MDB") && suffix != QLatin1String("ACCDB")) continue;
-        // The publisher looks for its databases under their upper-case names.
-        importAccess(QDir(siteData_).filePath(name), QDir(target("data")).filePath(name.toUpper()));
-    }
+    // The publisher looks for its databases under their upper-case names.
+    for (const QString& file : dataFiles())
+        importAccess(file, QDir(target("data")).filePath(QFileInfo(file).fileName().toUpper()));
 }
 
 void SiteImporter::fixDataSetRows(Connection& desktop) {
@@ -173,13 +274,12 @@ void SiteImporter::fixDataSetRows(Connection& desktop) {
 
 void SiteImporter::importDesktop() {
     const QString desktopTarget = QDir(target("local")).filePath(QStringLiteral("DESKTOP2000.MDB"));
-    const CaseLookup found =
-        fnFindIgnoringCase(QDir(siteLocal_).filePath(QStringLiteral("DESKTOP2000.MDB")));
+    const QString found = desktopFile();
     ConnectionSpec spec;
     spec.target = desktopTarget;
-    if (!siteLocal_.isEmpty() && QFileInfo(found.path).isFile()) {
+    if (!found.isEmpty()) {
         out_ << "Desktop database:\n";
-        importAccess(found.path, desktopTarget);
+        importAccess(found, desktopTarget);
         Connection desktop(spec);
         desktop.open();
         fixDataSetRows(desktop);
@@ -201,11 +301,8 @@ void SiteImporter::importDesktop() {
 
 void SiteImporter::writeProvider() {
     QStringList lines;
-    if (!siteLocal_.isEmpty()) {
-        const CaseLookup found =
-            fnFindIgnoringCase(QDir(siteLocal_).filePath(QStringLiteral("Provider.Cfg")));
-        if (const auto text = readTextFile(found.path)) lines = splitLines(*text);
-    }
+    if (const QString found = providerFile(); !found.isEmpty())
+        if (const auto text = readTextFile(found)) lines = splitLines(*text);
     auto line = [&](int i, const char* fallback) {
         const QString v = lines.value(i).trimmed();
         return v.isEmpty() ? QLatin1String(fallback) : v;
@@ -236,12 +333,12 @@ void SiteImporter::notMapped(const QString& what, const QString& value) {
 QString SiteImporter::movedPath(const QString& key, const QString& value, bool database) {
     if (!fnIsWindowsPath(value)) return value;
     if (database) {
-        const QString site = locate(value);
+        const QString site = siteDatabase(value);
         for (const auto& [from, to] : movedFiles_)
             if (!site.isEmpty() &&
                 QFileInfo(from).canonicalFilePath() == QFileInfo(site).canonicalFilePath())
                 return to;
-        if (!site.isEmpty() && QFileInfo(site).isFile())
+        if (!site.isEmpty())
             return importAccess(
                 site, QDir(target("data")).filePath(QFileInfo(site).fileName().toUpper()));
         // A database of the data folder that the site did not have: it is made there.
@@ -259,13 +356,8 @@ QString SiteImporter::movedPath(const QString& key, const QString& value, bool d
 }
 
 void SiteImporter::writeConfiguration() {
-    const QString siteIni =
-        siteCentral_.isEmpty()
-            ? QString()
-            : fnFindIgnoringCase(QDir(siteCentral_).filePath(QStringLiteral("INIFILES"))).path;
-    auto from = [&](const char* name) {
-        return fnFindIgnoringCase(QDir(siteIni).filePath(QLatin1String(name))).path;
-    };
+    const QString siteIni = siteIniFolder();
+    auto from = [&](const char* name) { return siteIniFile(name); };
     const QDir ini(target("central/INIFILES"));
     auto to = [&](const char* name) {
         const QString p = ini.filePath(QLatin1String(name));
@@ -297,10 +389,10 @@ void SiteImporter::writeConfiguration() {
     ok = subSavePathMaps(request_.maps, to("VpubPaths.Ini")) && ok;
     if (!ok) throw Failure{QLatin1String("Cannot write the configuration files in ") + ini.path()};
     // Job-options files named by DISTILLER_FILE live beside the configuration files.
-    for (const QString& name :
-         QDir(siteIni).entryList({QStringLiteral("*.joboptions")}, QDir::Files)) {
+    for (const QString& file : jobOptionFiles()) {
+        const QString name = QFileInfo(file).fileName();
         claim(ini.filePath(name));
-        QFile::copy(QDir(siteIni).filePath(name), ini.filePath(name));
+        QFile::copy(file, ini.filePath(name));
     }
     out_ << "  written to " << ini.path() << " (VpubPaths.Ini with " << request_.maps.size()
          << (request_.maps.size() == 1 ? " row)\n" : " rows)\n");
@@ -368,6 +460,7 @@ SiteImportResult SiteImporter::run() {
     if (request_.folder.trimmed().isEmpty()) throw Failure{QStringLiteral("No folder given")};
     const QString cfg =
         fnFindIgnoringCase(QDir(request_.siteFolder).filePath(QStringLiteral("VADIVUD.CFG"))).path;
+    if (QFileInfo::exists(cfg)) requireInsideSite(cfg, QStringLiteral("workstation file"));
     const auto read = readWorkstationFile(cfg);
     if (!read) throw Failure{QLatin1String("No readable VADIVUD.CFG in ") + request_.siteFolder};
     for (int i = 0; i < 7; ++i) values_[i] = read->values[i].trimmed();
@@ -385,6 +478,7 @@ SiteImportResult SiteImporter::run() {
     if (siteLocal_.isEmpty())
         notMapped(QStringLiteral("local folder (no Provider.Cfg, no desktop database)"),
                   values_[0]);
+    checkReads();
     claim(QDir(request_.folder).absoluteFilePath(QStringLiteral("VADIVUD.CFG")));
     written_.removeLast();  // claimed for the check; written last
     makeFolders();

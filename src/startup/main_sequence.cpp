@@ -1,6 +1,7 @@
 #include "startup/main_sequence.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <csignal>
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
+#include "platform/state_folder.h"
 #include "platform/stop_signal.h"
 #include "reporting/run_metrics.h"
 #include "startup/preflight.h"
@@ -69,9 +71,16 @@ int takeWorkstation(AppState& s, bool editor) {
         s.messages->show(QStringLiteral("Plexora Publisher"), folder.problem, MsgIcon::Critical);
         return kExitStartupEnded;
     }
+    QString lockHome = folder.path;
+    if (folder.fresh()) {
+        printLine(folder.notice);
+        // The fresh folder is this run's alone: the lock goes where the next run looks too.
+        const QString state = fnStateFolder();
+        if (QDir().mkpath(state) && fnOwnFolderProblem(state).isEmpty()) lockHome = state;
+    }
     const QString workstation = workstationConfigPath(*s.system);
     s.instanceLock =
-        std::make_unique<SingleInstanceLock>(fnLockFolder(*s.system, folder.path), workstation);
+        std::make_unique<SingleInstanceLock>(fnLockFolder(*s.system, lockHome), workstation);
     if (!s.instanceLock->tryLock()) {
         // Said on one line only: a scheduler runs the next attempt later.
         printLine(QLatin1String("the workstation ") + workstation +
@@ -88,7 +97,7 @@ int takeWorkstation(AppState& s, bool editor) {
                              MsgIcon::Exclamation, MsgButtons::Ok);
         return kExitLocked;
     }
-    s.tempFolder = std::make_unique<ProcessTempFolder>(folder.path, true);
+    s.tempFolder = std::make_unique<ProcessTempFolder>(folder.path, true, folder.fresh());
     if (!s.tempFolder->ok()) {
         s.messages->show(QStringLiteral("Plexora Publisher"),
                          QLatin1String("No temporary folder can be made in ") + folder.path +

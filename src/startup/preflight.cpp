@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/state_folder.h"
 #include "publish/publish_run.h"
+#include "publish/selection_rules.h"
 #include "startup/app_state.h"
 
 namespace vpub {
@@ -76,9 +77,7 @@ CheckResult programVersion(AppState& s, const QString& what, const QString& prog
         r.problem =
             QLatin1String("cannot be started: ") + out.errorText + QLatin1String("; ") + change;
     else if (!out.ok())
-        r.problem = QLatin1String("failed on --version: ") +
-                    (out.errorText.isEmpty() ? QStringLiteral("exit status %1").arg(out.exitCode)
-                                             : out.errorText) +
+        r.problem = QLatin1String("failed on --version: ") + fnProcessFailure(out) +
                     QLatin1String("; ") + change;
     else if (!first.isEmpty())
         r.what += QLatin1String(" (") + first + QLatin1Char(')');
@@ -126,6 +125,33 @@ CheckResult fileStore(AppState& s) {
                                          "FILE_STORE_PATH in Vpublisher.Ini"));
 }
 
+// An empty list lets no document pass: every request would fail on the selection rules and
+// be removed, which on a new data set is never what the site meant.
+CheckResult selectionRules(AppState& s) {
+    CheckResult r{QLatin1String("selection rules ") + s.strSelectFile, {}};
+    if (s.config.Selections.isEmpty()) {
+        r.problem = QStringLiteral(
+            "the list is empty, so no document passes and a run removes every request as "
+            "\"failed selection\": write one rule per line, e.g. [DRGTYPE]='ASSEMBLY' (a "
+            "document passes when any one matches)");
+        return r;
+    }
+    for (const SelectionList* list : {&s.config.Selections, &s.config.AdditionalSelections})
+        for (const SelectionRule& rule : *list) {
+            QString field, value;
+            try {
+                subParseCriterion(rule, field, value);
+            } catch (const BadSelectionRule&) {
+                r.problem = QLatin1String("the rule ") + rule +
+                            QLatin1String(" cannot be read: write it as [FIELD]='value'");
+                return r;
+            }
+        }
+    const qsizetype count = s.config.Selections.size();
+    r.what += count == 1 ? QStringLiteral(" (1 rule)") : QStringLiteral(" (%1 rules)").arg(count);
+    return r;
+}
+
 }  // namespace
 
 QString CheckResult::line() const {
@@ -156,6 +182,7 @@ bool fnRunChecks(AppState& s, const QString& metricsFile,
                           s.exportContext.tools.ghostscriptProgram,
                           QStringLiteral("install ghostscript")));
     report(fileStore(s));
+    report(selectionRules(s));
     const QString tempChange = QStringLiteral("set TMPDIR to a folder the publisher may write");
     if (s.tempFolder) {
         // The private folder, and the folder of this process inside it.

@@ -25,7 +25,7 @@ void SiteFixture::start(QProcess& process, const QStringList& arguments) const {
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
+    process.setWorkingDirectory(workingFolder.isEmpty() ? dir.path() : workingFolder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     const QString program = programFolder + QStringLiteral("/vpublisher");
     if (runAs && runAs->available()) {

@@ -49,6 +49,8 @@ public:
     QMap<QString, QString> environment;
     // Runs vpublisher as this user instead of the test's own (give it the site first).
     const OtherUser* runAs = nullptr;
+    // The folder vpublisher is started from (empty: `dir`).
+    QString workingFolder;
 
 private:
     void addRequestFor(SampleDocument document, const QString& titlePrefix, bool unpublish) const;

@@ -74,8 +74,8 @@ QStringList linesWith(const QString& output, const QString& part) {
 
 TEST_F(Installed, EveryFileLandsUnderThePrefix) {
     for (const char* file :
-         {"bin/vpublisher", "bin/vpub-dataset", "bin/zuzavizar", "share/man/man1/vpublisher.1",
-          "share/man/man1/vpub-dataset.1", "share/man/man1/zuzavizar.1",
+         {"bin/vpublisher", "bin/vpub-dataset", "bin/zuzavizar", "share/man/man1/vpublisher.1.gz",
+          "share/man/man1/vpub-dataset.1.gz", "share/man/man1/zuzavizar.1.gz",
           "lib/systemd/system/vpublisher.service", "lib/systemd/system/vpublisher.timer",
           "share/doc/vpublisher/examples/vpublisher", "etc/default/vpublisher",
           "libexec/vpublisher/zuzavizar-pdf.so", "libexec/vpublisher/vpub-office-print"})
@@ -136,6 +136,64 @@ TEST_F(Installed, ADrawingPublishesAndTheCheckPassesThenNamesTheUnwritableStore)
         << failed.output.toStdString();
     EXPECT_EQ(f->requestsLeft(), QStringList{QStringLiteral("AB-0002-01|0|")})
         << "the check touches no request";
+}
+
+// A new data set's selection list is empty, and an empty list lets no document pass: the
+// first run would remove every request. The tool says so and the check fails until a rule
+// is written.
+TEST_F(Installed, ANewDataSetsEmptySelectionRulesAreToldAndFailTheCheck) {
+    const QString folder = prefix_->file(QStringLiteral("new-site"));
+    const Outcome created = runTool(QStringLiteral("vpub-dataset"),
+                                    {QStringLiteral("create"), QStringLiteral("--folder"), folder});
+    ASSERT_EQ(created.exitCode, 0) << created.output.toStdString();
+    const QString rules = folder + QStringLiteral("/central/INIFILES/VpubSelect.Ini");
+    EXPECT_EQ(linesWith(created.output, QStringLiteral("The selection rules (") + rules +
+                                            QStringLiteral(") are empty"))
+                  .size(),
+              1)
+        << created.output.toStdString();
+
+    TempDir tmp;
+    auto check = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), kSystemPath);
+        env.insert(QStringLiteral("RURUVUZ"), folder);
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(bin() + QStringLiteral("/vpublisher"), {QStringLiteral("--check")});
+        if (!p.waitForFinished(120000)) return Outcome{-1, {}};
+        return Outcome{p.exitCode(), QString::fromLocal8Bit(p.readAll())};
+    };
+    struct Case {
+        QByteArray content;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", 78,
+         "FAILED  selection rules %1: the list is empty, so no document passes and a run "
+         "removes every request as \"failed selection\""},
+        {"DRGTYPE=ASSEMBLY\r\n", 78,
+         "FAILED  selection rules %1: the rule DRGTYPE=ASSEMBLY cannot be read"},
+        {"[DRGTYPE]='ASSEMBLY'\r\n", 0, "ok      selection rules %1 (1 rule)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QFile file(rules);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        const Outcome out = check();
+        EXPECT_EQ(out.exitCode, c.status) << out.output.toStdString();
+        const QStringList lines = linesWith(out.output, QStringLiteral("selection rules"));
+        ASSERT_EQ(lines.size(), 1) << out.output.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(c.line).arg(rules)))
+            << lines[0].toStdString();
+        EXPECT_EQ(linesWith(out.output, QStringLiteral("FAILED")).size(), c.status ? 1 : 0)
+            << out.output.toStdString();
+    }
 }
 
 TEST_F(Installed, UnknownOptionsDoNothingInEveryProgram) {

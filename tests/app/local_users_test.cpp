@@ -119,7 +119,7 @@ TEST(LocalUsers, DesktopCopyPlantedInTheSharedTemporaryFolderIsNotUsed) {
         << "the run's own folder goes with the run";
 }
 
-TEST(LocalUsers, PrivateTemporaryFolderThatOthersCouldUseIsRefused) {
+TEST(LocalUsers, PrivateTemporaryFolderThatOthersCouldUseIsLeftAloneAndTheRunGoesOn) {
     const OtherUser other;
     struct Case {
         const char* what;
@@ -159,11 +159,74 @@ TEST(LocalUsers, PrivateTemporaryFolderThatOthersCouldUseIsRefused) {
             continue;
         SiteFixture f;
         f.addDrawingRequest(QStringLiteral("AB-0001-01"));
-        c.plant(f, f.dir.file(QStringLiteral("vpublisher-%1").arg(::geteuid())));
+        const QString folder = f.dir.file(QStringLiteral("vpublisher-%1").arg(::geteuid()));
+        c.plant(f, folder);
+        f.environment[QStringLiteral("XDG_STATE_HOME")] = f.dir.file(QStringLiteral("state"));
         const Outcome out = f.run({});
-        EXPECT_EQ(out.exitCode, 2);
         EXPECT_TRUE(out.output.contains(QLatin1String(c.says))) << out.output.toStdString();
-        EXPECT_EQ(f.requestsLeft(), QStringList{QStringLiteral("AB-0001-01|0|")});
+        if (QLatin1String(c.what) == QLatin1String("TMPDIR is a file")) {
+            EXPECT_EQ(out.exitCode, 2);
+            EXPECT_EQ(f.requestsLeft(), QStringList{QStringLiteral("AB-0001-01|0|")});
+            continue;
+        }
+        // Anybody can take the name: the run goes on in a fresh folder of its own, says so
+        // once, and leaves what it found alone.
+        EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+        EXPECT_TRUE(f.requestsLeft().isEmpty());
+        EXPECT_EQ(out.output.count(QLatin1String("is not used; this run works in ")), 1)
+            << out.output.toStdString();
+        const QString target =
+            QFileInfo(folder).isSymLink() ? f.dir.file(QStringLiteral("elsewhere")) : folder;
+        EXPECT_TRUE(QDir(target)
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty())
+            << "nothing written into the folder found there";
+        EXPECT_EQ(QDir(f.dir.path())
+                      .entryList({QStringLiteral("vpublisher-%1-*").arg(::geteuid())},
+                                 QDir::AllEntries | QDir::Hidden),
+                  QStringList())
+            << "the fresh folder goes with the run";
+    }
+}
+
+// Started from a folder its user may not enter (an administrator's home after "sudo -u"), a
+// run starts its children in its own folder; a child that fails says why in the reason.
+TEST(LocalUsers, ChildrenStartInTheRunsOwnFolderAndAFailingOneSaysWhy) {
+    const OtherUser other;
+    if (!other.available()) GTEST_SKIP() << OtherUser::kSkipReason;
+    struct Case {
+        const char* what;
+        QByteArray officeScript;
+        const char* line;
+    };
+    const QList<Case> cases = {
+        // Like the suite's start script, which changes back into the folder it was started in.
+        {"goes back to its starting folder",
+         "#!/bin/sh\ncd \"$(pwd)\" || exit 1\necho 'LibreOffice 7.4.7.2 40(Build:2)'\n",
+         "ok      office suite soffice (7.4.7.2)"},
+        {"fails at once",
+         "#!/bin/sh\necho 'first line' >&2\necho 'soffice: no usable profile here' >&2\nexit 3\n",
+         "exit status 3: soffice: no usable profile here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SiteFixture f;
+        const QString office = f.dir.write(QStringLiteral("bin/soffice"), c.officeScript);
+        QFile::setPermissions(
+            office, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        f.environment[QStringLiteral("PATH")] =
+            f.dir.file(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin");
+        other.own(f.dir.path());
+        const QString rootsHome = f.dir.file(QStringLiteral("roots-home"));
+        QDir().mkdir(rootsHome);
+        QFile::setPermissions(rootsHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.workingFolder = rootsHome;
+        f.runAs = &other;
+        const Outcome out = f.run({QStringLiteral("--check")});
+        const QStringList lines =
+            out.output.split(QLatin1Char('\n')).filter(QLatin1String("office suite soffice"));
+        ASSERT_EQ(lines.size(), 1) << out.output.toStdString();
+        EXPECT_TRUE(lines[0].contains(QLatin1String(c.line))) << lines[0].toStdString();
     }
 }
 

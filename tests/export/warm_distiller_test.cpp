@@ -289,7 +289,7 @@ TEST(WarmDistiller, AwkwardNamesArePassedAsNames) {
         {"100% %d %s.ps", "store/100% %d %02d.PDF", true},
         {"line\nbreak.ps", "store/LINE\nBREAK.PDF", true},
         {"<41> quit.ps", "store/  spaces  and <41> quit.PDF", true},
-        {"plan.ps", "store/new %d (x) [y]/PLAN.PDF", false},  // another folder: another program
+        {"plan.ps", "store/new %d (x) [y]/PLAN.PDF", true},  // another folder, the same program
         {"plan.ps", "store/drive:c/PLAN.PDF", true},
         {"plan.ps", "store/any*/PLAN.PDF", true},
     };
@@ -310,7 +310,7 @@ TEST(WarmDistiller, AwkwardNamesArePassedAsNames) {
         EXPECT_NE(f.distiller().pid(), 0) << c.pdf;
         QFile::remove(pdf);
     }
-    EXPECT_EQ(f.distiller().starts(), 2);
+    EXPECT_EQ(f.distiller().starts(), 1);
 
     // The export takes a backslash for a folder separator, as in stored paths, so none reaches
     // the program from there; the program itself takes one as part of a name.
@@ -349,6 +349,15 @@ systemdict /showpage get exec
         "%!PS\ncurrentglobal true setglobal globaldict /showpage { } put "
         "setglobal\n" +
         test::postScriptPages(1);
+    // A font that draws nothing, under the name of the one the next file uses.
+    const QByteArray globalFont =
+        "%!PS\ntrue setglobal /Helvetica << /FontType 3 /FontMatrix [0.001 0 0 0.001 0 0]\n"
+        "/FontBBox [0 0 1000 1000] /Encoding StandardEncoding\n"
+        "/BuildChar { pop pop 500 0 setcharwidth } >> definefont pop false setglobal\n" +
+        test::postScriptPages(1);
+    const QByteArray globalResource =
+        "%!PS\ntrue setglobal /vpub.left 3 dict /ProcSet defineresource pop false setglobal\n" +
+        test::postScriptPages(1);
     DistilFixture cold(false);
     DistilFixture warm(true);
     const struct {
@@ -358,6 +367,8 @@ systemdict /showpage get exec
     } cases[] = {
         {"local definitions and state", leaks, true},
         {"definition in global VM", global, false},
+        {"font in global VM", globalFont, false},
+        {"resource in global VM", globalResource, false},
     };
     const Distilled expected = cold.distil(test::postScriptPages(2));
     for (const auto& c : cases) {
@@ -412,8 +423,8 @@ TEST(WarmDistiller, FallsBackToAProcessPerFileWhenTheProgramDoesNotAnswer) {
 }
 
 // The program is replaced once its resident memory passes the limit; a job-options file in
-// another folder also needs another program, which may read that folder.
-TEST(WarmDistiller, ReplacedAtItsMemoryLimitAndForOtherFolders) {
+// another folder is put in for the job like any other, so the same program takes it.
+TEST(WarmDistiller, ReplacedAtItsMemoryLimitNotForOtherFolders) {
     const struct {
         const char* name;
         qint64 memoryLimitKiB;
@@ -443,6 +454,51 @@ TEST(WarmDistiller, ReplacedAtItsMemoryLimitAndForOtherFolders) {
     const Distilled d = f.distil(test::postScriptPages(1));
     EXPECT_TRUE(d.ok) << qPrintable(d.reason);
     EXPECT_EQ(d.pdf.version, QStringLiteral("1.3"));
-    EXPECT_EQ(f.distiller().starts(), 2);
+    EXPECT_EQ(f.distiller().starts(), 1);
     EXPECT_TRUE(QFileInfo::exists(options));
+}
+
+// A job may read only its own PostScript and job options and write only its own output:
+// not another document's PostScript beside its own, not the run's temporary folder (which
+// -dSAFER lets Ghostscript use), not the configuration beside the job options, and not the
+// staging name of another document in the store, which it could learn from its OutputFile.
+TEST(WarmDistiller, AJobReachesOnlyItsOwnFiles) {
+    TempDir runFolder;
+    const QByteArray oldTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(runFolder.path()));
+    struct Case {
+        const char* what;
+        QString file;  // what the job tries to read
+        bool jobOptions;
+    };
+    DistilFixture f(true);
+    const QList<Case> cases = {
+        {"another document's PostScript", f.dir.write(QStringLiteral("work/OTHER.ps"), "%!PS\n"),
+         false},
+        {"the run's temporary folder", runFolder.write(QStringLiteral("OTHER.ps"), "%!PS\n"),
+         false},
+        {"the configuration beside the job options",
+         f.dir.write(QStringLiteral("central/INIFILES/Vpublisher.Ini"), "[PUBLISHDB_TYPE]=x\n"),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.settings.DISTILLER_FILE = c.jobOptions ? QStringLiteral("Archive13") : QString();
+        const QByteArray probe =
+            "%!PS\n/Helvetica findfont 20 scalefont setfont\n72 700 moveto\n{ <" +
+            QFile::encodeName(c.file).toHex() +
+            "> (r) file 100 string readstring pop pop (READ) } stopped { (UNREAD) } if show\n"
+            "/of currentpagedevice /OutputFile get def\n"
+            "/other of length 6 add string def other 0 of putinterval\n"
+            "other of length (-other) putinterval\n"
+            "72 650 moveto { other (w) file dup (x) writestring closefile (WRITTEN) }\n"
+            "stopped { (UNWRITTEN) } if show\nshowpage\n";
+        const Distilled d = f.distil(probe);
+        ASSERT_TRUE(d.ok) << qPrintable(d.reason);
+        EXPECT_TRUE(d.pdf.text.contains(QLatin1String("UNREAD"))) << qPrintable(d.pdf.text);
+        EXPECT_EQ(test::filesIn(f.dir.file(QStringLiteral("store"))), QStringList())
+            << "nothing but its own output in the store";
+    }
+    EXPECT_EQ(f.distiller().starts(), 1);
+    qputenv("TMPDIR", oldTmpdir);
 }

@@ -58,7 +58,7 @@ qint64 deadPid() {
 
 }  // namespace
 
-TEST(PrivateTempFolder, MadeOwnerOnlyAndRefusedWhenAnyoneElseCouldUseIt) {
+TEST(PrivateTempFolder, MadeOwnerOnlyAndAFreshOneUsedWhenAnyoneElseCouldUseIt) {
     TempDir dir;
     const QString own = dir.file(QStringLiteral("vpublisher-%1").arg(::geteuid()));
     const mode_t oldMask = ::umask(0);  // a made folder is 0700 whatever the umask says
@@ -108,12 +108,30 @@ TEST(PrivateTempFolder, MadeOwnerOnlyAndRefusedWhenAnyoneElseCouldUseIt) {
         QFile::remove(own);
         QDir(own).removeRecursively();
         c.plant();
-        const PrivateFolder refused = fnPrivateTempFolder(dir.path());
-        EXPECT_FALSE(refused.ok());
-        EXPECT_TRUE(refused.problem.contains(QLatin1String(c.problem)))
-            << refused.problem.toStdString();
-        EXPECT_TRUE(refused.problem.contains(own)) << "names the folder";
-        EXPECT_TRUE(refused.path.isEmpty());
+        const PrivateFolder instead = fnPrivateTempFolder(dir.path());
+        ASSERT_TRUE(instead.ok()) << instead.problem.toStdString();
+        EXPECT_TRUE(instead.fresh());
+        EXPECT_TRUE(instead.notice.contains(QLatin1String(c.problem)))
+            << instead.notice.toStdString();
+        EXPECT_TRUE(instead.notice.contains(own)) << "names the refused folder";
+        EXPECT_TRUE(instead.notice.contains(instead.path)) << "names the one used instead";
+        EXPECT_NE(instead.path, own);
+        EXPECT_TRUE(instead.path.startsWith(own + QLatin1Char('-'))) << instead.path.toStdString();
+        EXPECT_EQ(modeOf(instead.path), 0700u);
+        EXPECT_TRUE(fnOwnFolderProblem(instead.path, 0700).isEmpty());
+        {
+            // The fresh folder goes with the run's own folder made in it.
+            ProcessTempFolder run(instead.path, false, true);
+            ASSERT_TRUE(run.ok());
+            EXPECT_TRUE(run.path().startsWith(instead.path + QLatin1Char('/')));
+        }
+        EXPECT_FALSE(QFileInfo::exists(instead.path));
+        const QStringList planted =
+            QDir(own).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(planted.isEmpty()) << "nothing written into the refused folder";
+        EXPECT_TRUE(QDir(dir.file(QStringLiteral("elsewhere")))
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
     }
 
     for (const QString& tmpdir :

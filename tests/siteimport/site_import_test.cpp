@@ -2,8 +2,10 @@
 // documents are stored with Windows paths in other letter cases than the files on disk.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,94 @@ TEST(SiteImport, ASiteWithoutItsDataFolderLeavesNothingBehind) {
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
     EXPECT_EQ(TempDir::read(kept), QByteArray("keep\r\n"));
+}
+
+// A site copy is often imported by root, and whoever made the copy decides its names and
+// links: nothing outside the site folder may be read into the new data set.
+TEST(SiteImport, NothingOutsideTheSiteFolderIsReadNorAnythingWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> plant;
+        const char* named;  // the name the refusal gives
+    };
+    const auto cfg = [](const TempDir& dir, const QString& central, const QString& data) {
+        dir.write(QStringLiteral("site/VADIVUD.CFG"),
+                  windowsText({QStringLiteral("C:\\L"), central, data, QString(),
+                               QStringLiteral("C:\\TEMP"), QStringLiteral("D:"),
+                               QStringLiteral("ADO-ACCESS")}));
+    };
+    const auto link = [](const TempDir& dir, const char* target, const char* name) {
+        ASSERT_TRUE(QFile::link(dir.file(QLatin1String(target)), dir.file(QLatin1String(name))));
+    };
+    const QList<Case> cases = {
+        {"no trap", [](const TempDir&) {}, nullptr},
+        {"central folder named with ..",
+         [&](const TempDir& dir) {
+             cfg(dir, QStringLiteral("F:\\..\\..\\secret\\central"), QStringLiteral("F:\\DATA"));
+         },
+         "secret/central"},
+        {"data folder that is a link",
+         [&](const TempDir& dir) {
+             QDir(dir.file(QStringLiteral("site/F/DATA"))).removeRecursively();
+             link(dir, "secret/data", "site/F/DATA");
+         },
+         "site/F/DATA"},
+        {"Access file that is a link",
+         [&](const TempDir& dir) { link(dir, "secret/data/KORDB.MDB", "site/F/DATA/KORDB.MDB"); },
+         "site/F/DATA/KORDB.MDB"},
+        {"configuration file that is a link",
+         [&](const TempDir& dir) {
+             QFile::remove(dir.file(QStringLiteral("site/F/CENTRAL/INIFILES/VpubSelect.Ini")));
+             link(dir, "secret/central/INIFILES/VpubSelect.Ini",
+                  "site/F/CENTRAL/INIFILES/VpubSelect.Ini");
+         },
+         "VpubSelect.Ini"},
+        {"database setting named with ..",
+         [&](const TempDir& dir) {
+             dir.write(QStringLiteral("site/F/CENTRAL/INIFILES/Vpublisher.Ini"),
+                       windowsText({QStringLiteral(
+                           "[PUBLISHDB_MAINDB_LOCATION]=F:\\..\\..\\secret\\data\\KORDB.MDB")}));
+         },
+         "secret/data/KORDB.MDB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        // What only root may read, beside the site copy.
+        dir.write(QStringLiteral("secret/central/INIFILES/Vpublisher.Ini"),
+                  windowsText({QStringLiteral("[FILE_STORE_PATH]=/root/secret-store")}));
+        dir.write(QStringLiteral("secret/central/INIFILES/VpubSelect.Ini"),
+                  windowsText({QStringLiteral("[TITLE]='secret'")}));
+        dir.write(QStringLiteral("secret/data/KORDB.MDB"), "root's database");
+        for (const QString& file : {QStringLiteral("secret/central/INIFILES/Vpublisher.Ini"),
+                                    QStringLiteral("secret/central/INIFILES/VpubSelect.Ini"),
+                                    QStringLiteral("secret/data/KORDB.MDB")})
+            QFile::setPermissions(dir.file(file), QFile::ReadOwner | QFile::WriteOwner);
+        cfg(dir, QStringLiteral("F:\\CENTRAL"), QStringLiteral("F:\\DATA"));
+        dir.write(QStringLiteral("site/F/CENTRAL/INIFILES/Vpublisher.Ini"),
+                  windowsText({QStringLiteral("[PUBLISHDB_TABLE_MAIN]=PUBLISHED")}));
+        dir.write(QStringLiteral("site/F/CENTRAL/INIFILES/VpubSelect.Ini"),
+                  windowsText({QStringLiteral("[DRGTYPE]='ASSEMBLY'")}));
+        QDir().mkpath(dir.file(QStringLiteral("site/F/DATA")));
+        c.plant(dir);
+
+        const QString made = dir.file(QStringLiteral("new"));
+        const ToolRun r = runProgram(
+            tool("vpub-dataset"), {QStringLiteral("import-site"), dir.file(QStringLiteral("site")),
+                                   QStringLiteral("--folder"), made});
+        if (!c.named) {
+            EXPECT_EQ(r.status, 0) << r.out.toStdString();
+            EXPECT_TRUE(QFile::exists(made + QLatin1String("/VADIVUD.CFG")));
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.out.toStdString();
+        const QStringList refusal =
+            r.out.split(QLatin1Char('\n')).filter(QLatin1String("lies outside the site folder"));
+        ASSERT_EQ(refusal.size(), 1) << r.out.toStdString();
+        EXPECT_TRUE(refusal[0].contains(QLatin1String(c.named))) << r.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(made)) << "nothing written";
+        EXPECT_FALSE(r.out.contains(QLatin1String("secret-store"))) << r.out.toStdString();
+    }
 }
 
 TEST(ImportAccessCommand, PrintsALinePerTableAndItsStatusSaysWhetherAllCameOver) {

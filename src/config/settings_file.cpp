@@ -142,8 +142,11 @@ ReadResult subReadPublisherSettings(const QString& path, PublisherSettings& sett
     const QStringList lines = splitLines(*text);
     // A file from before Office documents could be exported as PDF keeps printing them.
     const QString exportKey = QStringLiteral("[OFFICE_EXPORT]");
-    if (std::none_of(lines.begin(), lines.end(),
-                     [&](const QString& l) { return l.contains(exportKey, Qt::CaseInsensitive); }))
+    if (std::none_of(lines.begin(), lines.end(), [&](const QString& l) {
+            const QString line = trimBlanks(l);
+            return !line.startsWith(QLatin1Char('*')) &&
+                   line.contains(exportKey, Qt::CaseInsensitive);
+        }))
         settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString line = trimBlanks(lines[n]);

@@ -61,8 +61,8 @@ ExportResult exportThroughDistiller(ExportContext& context, const Source& source
     // The suite's own PDF, or the printed PostScript, that the distiller takes.
     const QString postScript =
         joinPath(toNativePath(workFolder),
-                 source.stem + (fnOfficeExportsPdf(settings) ? QLatin1String(".pdf")
-                                                             : QLatin1String(".ps")));
+                 source.stem +
+                     (fnOfficeExportsPdf(settings) ? QLatin1String(".pdf") : QLatin1String(".ps")));
     if (QFileInfo::exists(postScript)) QFile::remove(postScript);
     const std::optional<OfficeKind> kind = fnOfficeKind(source.extension);
     if (!kind)

@@ -23,8 +23,8 @@ void pump(ExportContext& context) {
     if (context.services.pump) context.services.pump->processEvents();
 }
 
-// Checks the document, then exports or prints it; "" on success, else why not. The first document that
-// finds no kept office instance says so.
+// Checks the document, then exports or prints it; "" on success, else why not. The first document
+// that finds no kept office instance says so.
 QString printChecked(ExportContext& context, const QString& input, const QString& postScript,
                      const PublisherSettings& settings, OfficeKind kind, ProgressTarget* progress) {
     const QString refused = fnCheckOfficeDocument(input, kind);

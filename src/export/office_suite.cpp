@@ -94,19 +94,21 @@ QString pdfFilterArgument(OfficeKind kind) {
     const char* filter = kind == OfficeKind::Word    ? "writer_pdf_Export"
                          : kind == OfficeKind::Excel ? "calc_pdf_Export"
                                                      : "impress_pdf_Export";
-    auto flag = [](const char* name, bool value) {
-        return QLatin1Char('"') + QLatin1String(name) +
-               QLatin1String("\":{\"type\":\"boolean\",\"value\":\"") +
-               (value ? QLatin1String("true") : QLatin1String("false")) + QLatin1String("\"}");
-    };
-    const QStringList options = {
-        flag("EmbedStandardFonts", true), flag("ExportBookmarks", true),
-        flag("ExportLinksRelativeFsys", false), flag("ExportNotes", false),
-        flag("ExportNotesPages", false), flag("ExportOnlyNotesPages", false),
-        flag("ExportHiddenSlides", false), flag("IsSkipEmptyPages", true),
-        flag("UseTaggedPDF", false)};
-    return QLatin1String("pdf:") + QLatin1String(filter) + QLatin1String(":{") +
-           options.join(QLatin1Char(',')) + QLatin1Char('}');
+    const std::pair<const char*, bool> options[] = {{"EmbedStandardFonts", true},
+                                                    {"ExportBookmarks", true},
+                                                    {"ExportLinksRelativeFsys", false},
+                                                    {"ExportNotes", false},
+                                                    {"ExportNotesPages", false},
+                                                    {"ExportOnlyNotesPages", false},
+                                                    {"ExportHiddenSlides", false},
+                                                    {"IsSkipEmptyPages", true},
+                                                    {"UseTaggedPDF", false}};
+    QStringList data;
+    for (const auto& [name, value] : options)
+        data << QStringLiteral("\"%1\":{\"type\":\"boolean\",\"value\":\"%2\"}")
+                    .arg(QLatin1String(name),
+                         value ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral("pdf:%1:{%2}").arg(QLatin1String(filter), data.join(QLatin1Char(',')));
 }
 
 // What the suite left in `outFolder` after the job: "" and the written file, or why it does not
@@ -176,10 +178,9 @@ std::optional<QString> warmPrint(ExportContext& context, const OfficeJob& job,
                            (job.asPdf ? QLatin1String(".pdf") : QLatin1String(".ps"));
     const int timeOutMs = context.tools.officeTimeoutMs;
     const auto out =
-        job.asPdf
-            ? context.warmOffice->exportPdf(source, target, timeOutMs, context.services.pump)
-            : context.warmOffice->print(source, target, job.printer, timeOutMs,
-                                        context.services.pump);
+        job.asPdf ? context.warmOffice->exportPdf(source, target, timeOutMs, context.services.pump)
+                  : context.warmOffice->print(source, target, job.printer, timeOutMs,
+                                              context.services.pump);
     if (!out) return std::nullopt;
     if (out->timedOut) return timedOutText(context.tools, job.input);
     if (out->stopped) return QLatin1String("Printing ") + job.input + QLatin1String(" was stopped");

@@ -109,15 +109,15 @@ CheckResult officeSuite(AppState& s) {
 // the office suite brings none, and without one such text is published as empty boxes.
 CheckResult cjkFont(AppState& s) {
     CheckResult r{QStringLiteral("font for Chinese, Japanese and Korean text"), {}};
-    const QString change =
-        QStringLiteral("install fonts-noto-cjk or fonts-wqy-microhei, or such text in Office "
-                       "documents is published as empty boxes");
+    const QString change = QStringLiteral(
+        "install fonts-noto-cjk or fonts-wqy-microhei, or such text in Office "
+        "documents is published as empty boxes");
     QStringList missing;
     QString family;
     for (const char* language : {"zh-cn", "ja", "ko"}) {
         ProcessRequest request;
         request.program = QStringLiteral("fc-list");
-        request.arguments = {QLatin1String(":lang=") + QLatin1String(language),
+        request.arguments = {QStringLiteral(":lang=%1").arg(QLatin1String(language)),
                              QStringLiteral("family")};
         request.timeoutMs = kVersionTimeOutMs;
         request.ownProcessGroup = true;
@@ -137,8 +137,8 @@ CheckResult cjkFont(AppState& s) {
             family = first;
     }
     if (!missing.isEmpty())
-        r.problem = QLatin1String("no installed font covers ") +
-                    missing.join(QLatin1String(", ")) + QLatin1String("; ") + change;
+        r.problem = QLatin1String("no installed font covers ") + missing.join(QLatin1String(", ")) +
+                    QLatin1String("; ") + change;
     else
         r.what += QLatin1String(" (") + family + QLatin1Char(')');
     return r;

@@ -301,8 +301,9 @@ TEST(ExportDispatch, UnreadableSourceFailsWithTheReason) {
 // PostScript printed as before; the intermediate file is named for what it holds.
 TEST(ExportDispatch, TheOfficeRouteNamesTheIntermediateFile) {
     const std::pair<const char*, const char*> cases[] = {
-        {"PDF", "PLAN.pdf"},       {"", "PLAN.pdf"},          {"pdf", "PLAN.pdf"},
-        {"POSTSCRIPT", "PLAN.ps"}, {" postscript ", "PLAN.ps"},
+        {"PDF", "PLAN.pdf"},         {"", "PLAN.pdf"},
+        {"pdf", "PLAN.pdf"},         {"POSTSCRIPT", "PLAN.ps"},
+        {" postscript ", "PLAN.ps"},
     };
     for (const auto& [setting, intermediate] : cases) {
         DispatchFixture f;
@@ -311,8 +312,8 @@ TEST(ExportDispatch, TheOfficeRouteNamesTheIntermediateFile) {
         EXPECT_TRUE(f.ok) << setting;
         EXPECT_EQ(f.routes.calls.value(0), QLatin1String("word ") + QLatin1String(intermediate))
             << setting;
-        EXPECT_EQ(f.routes.distillerInput, f.dir.file(QLatin1String("work/") +
-                                                      QLatin1String(intermediate)))
+        EXPECT_EQ(f.routes.distillerInput,
+                  f.dir.file(QLatin1String("work/") + QLatin1String(intermediate)))
             << setting;
     }
 }

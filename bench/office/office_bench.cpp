@@ -257,6 +257,16 @@ bool marginLine(Bench& b, int runs, const QString& name, const QStringList& file
     };
     const double beforeMs = margin(before), nowMs = margin(now), optionsMs = margin(withOptions);
     const double batchMs = (all - one) / (files.size() - 1);
+    if (batchMs <= 0) {
+        // The batch of all took no longer than the batch of one: its margin is lost in the
+        // machine's noise and no ratio can be formed.
+        std::printf(
+            "%-24s %9.0f %9.0f %9.0f %9s   (the suite's batch margin is below the noise: "
+            "batch of 1 %.0f ms, of %lld %.0f ms; use more --runs)\n",
+            qPrintable(name), beforeMs, nowMs, optionsMs, "n/a", one,
+            static_cast<long long>(files.size()), all);
+        return false;
+    }
     std::printf("%-24s %9.0f %9.0f %9.0f %9.0f %9.2fx %9.2fx %9.2fx\n", qPrintable(name), beforeMs,
                 nowMs, optionsMs, batchMs, nowMs / batchMs, optionsMs / batchMs, beforeMs / nowMs);
     return nowMs / batchMs <= 1.2 && optionsMs / batchMs <= 1.2;

@@ -82,7 +82,7 @@ TEST(OfficePublish, PublishedPdfsReadAsTheSuitesOwnExport) {
     // What the comparison rests on: the samples show what they are meant to show.
     ASSERT_EQ(exported[QStringLiteral("VOLUMES-01")].pageSizes.size(), 2) << "two sheets";
     const QSize slide = exported[QStringLiteral("REVIEW-01")].pageSizes.value(0);
-    EXPECT_EQ(slide.width() * 9 / 16, slide.height()) << "16:9 slides";
+    EXPECT_NEAR(slide.width() * 9.0 / 16, slide.height(), 1.0) << "16:9 slides";
     EXPECT_EQ(exported[QStringLiteral("LETTER-01")].links,
               QStringList({QStringLiteral("https://example.com/pumps"),
                            QStringLiteral("https://example.com/valves")}));

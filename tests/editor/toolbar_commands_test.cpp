@@ -62,8 +62,7 @@ TEST_F(CommandsTest, SaveSettingsWritesTheLiveValues) {
     EXPECT_EQ(lines[25], QStringLiteral("[NOMISC]=False"));
     EXPECT_EQ(lines[26], QStringLiteral("[PARALLEL_CONVERSIONS]=0"));
     EXPECT_EQ(lines[27], QStringLiteral("[OFFICE_RESTART_AFTER]=200"));
-    // The file had no Office route: it keeps printing Office documents to PostScript.
-    EXPECT_EQ(lines[28], QStringLiteral("[OFFICE_EXPORT]=POSTSCRIPT"));
+    EXPECT_EQ(lines[28], QStringLiteral("[OFFICE_EXPORT]=PDF"));
     EXPECT_EQ(help(), QStringLiteral("Publisher Settings saved"));
 }
 

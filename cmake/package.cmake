@@ -30,7 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "adduser, ghostscript, libreoffice-writer, libreoffice-calc, libreoffice-impress, \
 libqt6sql6-sqlite, libqt6sql6-odbc, qt6-image-formats-plugins, fonts-dejavu-core, \
-fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea")
+fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea, \
+fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
 # python3-uno lets the publisher keep one office instance running instead of starting the suite
 # for every document; without it each document starts its own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, tdsodbc, python3-uno")

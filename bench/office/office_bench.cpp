@@ -1,10 +1,10 @@
-// Office documents to PDF: the publisher's route (print to PostScript with the office suite,
-// then distil with Ghostscript) against the office suite's own PDF export, on the same documents,
-// measured side by side in one run, with the words each side's PDF yields to pdftotext. Then a
-// batch of documents at the margin (what one more document costs once everything has started):
-// the route with a process per document, the route through a kept office instance and a kept
-// Ghostscript (as a publish run converts), and one "soffice --convert-to pdf" call over the whole
-// batch.
+// Office documents to PDF: the publisher's two routes (the office suite's own PDF export, with
+// or without the site's job options applied by Ghostscript; and, as before, printing to
+// PostScript and distilling) against the office suite's own "soffice --convert-to pdf", on the
+// same documents, measured side by side in one run, with the words each side's PDF yields to
+// pdftotext. Then a batch of documents at the margin (what one more document costs once
+// everything has started): each route through a kept office instance and a kept Ghostscript (as
+// a publish run converts), and one "soffice --convert-to pdf" call over the whole batch.
 //
 //   bench_office [--runs N] [--batch N] [DOCUMENT...]   (documents besides the three it makes)
 #include <QCoreApplication>
@@ -105,12 +105,17 @@ struct Document {
     bool workbook;
 };
 
+// How the publisher is to publish: printed to PostScript and distilled (before), or the
+// suite's own PDF export, as it is or with job options applied.
+enum class Route { PostScript, Pdf, PdfWithJobOptions };
+
 struct Bench {
     QTemporaryDir root;
     BatchMessageService messages;
     ExportContext context;
     PublisherSettings settings;
     QString profileUrl;
+    QString jobOptions;
 
     double printMs = 0;  // the two stages of the last route run
     double distilMs = 0;
@@ -118,8 +123,12 @@ struct Bench {
     int directWords = 0;
 
     // The publisher's route; milliseconds, or -1 when it failed.
-    double route(const Document& d) {
-        const QString ps = root.filePath(QStringLiteral("work/DOC.ps"));
+    double route(const Document& d, Route how) {
+        settings.OFFICE_EXPORT =
+            how == Route::PostScript ? QStringLiteral("POSTSCRIPT") : QStringLiteral("PDF");
+        settings.DISTILLER_FILE = how == Route::PdfWithJobOptions ? jobOptions : QString();
+        const QString ps = root.filePath(how == Route::PostScript ? QStringLiteral("work/DOC.ps")
+                                                                  : QStringLiteral("work/DOC.pdf"));
         const QString pdf = root.filePath(QStringLiteral("store/DOC.PDF"));
         QElapsedTimer clock;
         clock.start();
@@ -182,14 +191,12 @@ double batchConvert(Bench& b, const QStringList& files) {
 
 // The route over `files` one after another; the milliseconds of each, or an empty list when one
 // failed.
-QList<double> routeEach(Bench& b, const QStringList& files, bool workbook,
-                        QList<double>* printing = nullptr) {
+QList<double> routeEach(Bench& b, const QStringList& files, bool workbook, Route how) {
     QList<double> each;
     for (const QString& f : files) {
-        const double ms = b.route({QFileInfo(f).fileName(), f, workbook});
+        const double ms = b.route({QFileInfo(f).fileName(), f, workbook}, how);
         if (ms < 0) return {};
         each << ms;
-        if (printing) *printing << b.printMs;
     }
     return each;
 }
@@ -209,17 +216,22 @@ QStringList copies(Bench& b, const QString& source, int count) {
     return files;
 }
 
-// The cost of one more document: the kept instances and a process per document by the median
-// of the documents after the first; the suite's batch by what the batch costs beyond a batch of
-// one, shared out.
+// The cost of one more document: each route through kept instances by the median of the
+// documents after the first; the suite's batch by what the batch costs beyond a batch of one,
+// shared out. True when the PDF export is within 1.2x of the suite's batch, with and without
+// job options.
 bool marginLine(Bench& b, int runs, const QString& name, const QStringList& files, bool workbook) {
-    const QList<double> cold = routeEach(b, files, workbook);
-    QList<double> warm, printing;
+    QList<double> before, now, withOptions;
     QString unavailable;
     {
         const WarmOfficeForContext keep(&b.context, 200);
         const WarmDistillerForContext keepDistiller(&b.context);
-        warm = routeEach(b, files, workbook, &printing);
+        // Interleaved, document by document, so that the routes share the machine's mood.
+        for (int i = 0; i < runs && unavailable.isEmpty(); ++i) {
+            before << routeEach(b, files, workbook, Route::PostScript);
+            now << routeEach(b, files, workbook, Route::Pdf);
+            withOptions << routeEach(b, files, workbook, Route::PdfWithJobOptions);
+        }
         unavailable = b.context.warmOffice->unavailableReason();
         if (unavailable.isEmpty()) unavailable = b.context.warmDistiller->unavailableReason();
     }
@@ -230,19 +242,34 @@ bool marginLine(Bench& b, int runs, const QString& name, const QStringList& file
         alls << batchConvert(b, files);
     }
     const double one = median(ones), all = median(alls);
-    if (cold.isEmpty() || warm.isEmpty() || ones.contains(-1) || alls.contains(-1) ||
-        !unavailable.isEmpty()) {
+    const qsizetype expected = qsizetype(files.size()) * runs;
+    if (before.size() != expected || now.size() != expected || withOptions.size() != expected ||
+        ones.contains(-1) || alls.contains(-1) || !unavailable.isEmpty()) {
         std::printf("%-24s failed %s\n", qPrintable(name), qPrintable(unavailable));
         return false;
     }
-    const double coldMs = median(cold.mid(1)), warmMs = median(warm.mid(1));
+    // The first document of each batch starts the instances; the others are the margin.
+    auto margin = [&](const QList<double>& all) {
+        QList<double> rest;
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (i % files.size() != 0) rest << all[i];
+        return median(rest);
+    };
+    const double beforeMs = margin(before), nowMs = margin(now), optionsMs = margin(withOptions);
     const double batchMs = (all - one) / (files.size() - 1);
-    std::printf(
-        "%-24s %12.0f %12.0f %12.0f %10.2fx %10.2fx   (kept: printing %.0f ms of it; "
-        "first document %.0f ms)\n",
-        qPrintable(name), coldMs, warmMs, batchMs, warmMs / batchMs, coldMs / warmMs,
-        median(printing.mid(1)), warm.first());
-    return warmMs / batchMs <= 1.5;
+    if (batchMs <= 0) {
+        // The batch of all took no longer than the batch of one: its margin is lost in the
+        // machine's noise and no ratio can be formed.
+        std::printf(
+            "%-24s %9.0f %9.0f %9.0f %9s   (the suite's batch margin is below the noise: "
+            "batch of 1 %.0f ms, of %lld %.0f ms; use more --runs)\n",
+            qPrintable(name), beforeMs, nowMs, optionsMs, "n/a", one,
+            static_cast<long long>(files.size()), all);
+        return false;
+    }
+    std::printf("%-24s %9.0f %9.0f %9.0f %9.0f %9.2fx %9.2fx %9.2fx\n", qPrintable(name), beforeMs,
+                nowMs, optionsMs, batchMs, nowMs / batchMs, optionsMs / batchMs, beforeMs / nowMs);
+    return nowMs / batchMs <= 1.2 && optionsMs / batchMs <= 1.2;
 }
 
 }  // namespace
@@ -272,6 +299,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     b.profileUrl = seededProfileUrl(b.root.filePath(QStringLiteral("direct-profile")), version);
+    // Job options a site might keep: an older PDF version and images at 150 dpi.
+    b.jobOptions = write(b.root.filePath(QStringLiteral("Site.joboptions")),
+                         "<< /CompatibilityLevel 1.5 /ColorImageResolution 150 "
+                         "/GrayImageResolution 150 /DownsampleColorImages true "
+                         "/DownsampleGrayImages true >> setdistillerparams\n");
 
     const QString made = b.root.filePath(QStringLiteral("docs"));
     QDir().mkpath(made);
@@ -296,48 +328,66 @@ int main(int argc, char** argv) {
     for (const QString& path : extra)
         documents.append({QFileInfo(path).fileName().left(24), path, isWorkbook(path)});
 
-    std::printf("office suite %s, %d timed runs per document after one warm-up each\n",
-                qPrintable(version), runs);
-    std::printf("%-24s %14s %16s %8s   %s\n", "document", "route ms", "direct PDF ms", "ratio",
-                "(stages; words route/direct)");
+    std::printf(
+        "office suite %s, %d timed runs per document after one warm-up each; every run\n"
+        "starts its own processes (the first document of a run costs this)\n",
+        qPrintable(version), runs);
+    std::printf("%-24s %10s %10s %10s %10s %10s   %s\n", "document", "before ms", "now ms",
+                "suite ms", "now/before", "now/suite", "(words before/now/suite)");
     double logSum = 0;
     int counted = 0;
+    bool firstNoSlower = true;
     for (const Document& d : documents) {
-        if (b.route(d) < 0 || b.direct(d) < 0) {  // warm-up; also proves both sides work
+        // A warm-up of each side; also proves that each works.
+        const bool beforeWorks = b.route(d, Route::PostScript) >= 0;
+        if (b.route(d, Route::Pdf) < 0 || b.direct(d) < 0) {
             std::printf("%-24s failed\n", qPrintable(d.name));
             continue;
         }
-        QList<double> route, print, distil, direct;
-        for (int i = 0; i < runs; ++i) {  // interleaved, so both sides share the machine's mood
-            route << b.route(d);
-            print << b.printMs;
-            distil << b.distilMs;
+        QList<double> before, now, direct;
+        int beforeWords = -1, nowWords = 0;
+        for (int i = 0; i < runs; ++i) {  // interleaved, so all sides share the machine's mood
+            if (beforeWorks) {
+                before << b.route(d, Route::PostScript);
+                beforeWords = b.routeWords;
+            }
+            now << b.route(d, Route::Pdf);
+            nowWords = b.routeWords;
             direct << b.direct(d);
         }
-        const double r = median(route), p = median(direct);
-        std::printf("%-24s %14.0f %16.0f %7.2fx   (print %.0f + distil %.0f; words %d/%d)\n",
-                    qPrintable(d.name), r, p, r / p, median(print), median(distil), b.routeWords,
-                    b.directWords);
+        const double r = median(now), p = median(direct), old = median(before);
+        if (beforeWorks)
+            std::printf("%-24s %10.0f %10.0f %10.0f %9.2fx %9.2fx   (%d/%d/%d)\n",
+                        qPrintable(d.name), old, r, p, r / old, r / p, beforeWords, nowWords,
+                        b.directWords);
+        else
+            std::printf("%-24s %10s %10.0f %10.0f %10s %9.2fx   (failed/%d/%d)\n",
+                        qPrintable(d.name), "failed", r, p, "", r / p, nowWords, b.directWords);
+        if (beforeWorks && r > old) firstNoSlower = false;
         logSum += std::log(r / p);
         ++counted;
     }
     if (counted == 0) return 1;
     const double overall = std::exp(logSum / counted);
-    std::printf("geometric mean ratio %.2fx (goal: at most 1.50x) %s\n", overall,
-                overall <= 1.5 ? "met" : "NOT met");
+    std::printf("geometric mean now/suite %.2fx; a first document no slower than before: %s\n",
+                overall, firstNoSlower ? "met" : "NOT met");
 
-    std::printf("\n%d documents one after another, ms per document at the margin (to PDF)\n",
-                batch);
-    std::printf("%-24s %12s %12s %12s %11s %11s\n", "documents", "per process", "kept", "suite",
-                "kept/suite", "gain");
-    std::printf("%-24s %12s %12s %12s %11s %11s\n", "", "(before)", "instances", "batch",
-                "(goal<=1.5)", "(process/kept)");
+    std::printf(
+        "\n%d documents one after another, ms per document at the margin (to PDF, kept "
+        "instances)\n",
+        batch);
+    std::printf("%-24s %9s %9s %9s %9s %10s %10s %10s\n", "documents", "before", "now", "now+opts",
+                "suite", "now/", "now+opts/", "before/");
+    std::printf("%-24s %9s %9s %9s %9s %10s %10s %10s\n", "", "(PS)", "(PDF)", "", "batch", "suite",
+                "suite", "now");
     bool met = marginLine(b, runs, QStringLiteral("memo.doc (2 pages)"),
                           copies(b, made + QStringLiteral("/memo.doc"), batch), false);
     met = marginLine(b, runs, QStringLiteral("sheet.xls (60 rows)"),
                      copies(b, made + QStringLiteral("/sheet.xls"), batch), true) &&
           met;
-    std::printf("kept instances within 1.5x of the suite's batch at the margin: %s\n",
-                met ? "met" : "NOT met");
+    std::printf(
+        "one more document within 1.2x of the suite's batch, with and without job "
+        "options: %s\n",
+        met ? "met" : "NOT met");
     return 0;
 }

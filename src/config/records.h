@@ -39,6 +39,10 @@ struct PublisherSettings {
     // Office documents a kept office instance prints before it is replaced by a new one; 0 or
     // less: no such limit. A file without the key keeps the default.
     std::int32_t OFFICE_RESTART_AFTER = 200;
+    // How Office documents become PDF: "PDF", the office suite's own PDF export (the distiller
+    // then applies the job options, if any), or "POSTSCRIPT", printed to PostScript and
+    // distilled. A file written before the key existed reads as "POSTSCRIPT", the route it used.
+    QString OFFICE_EXPORT = QStringLiteral("PDF");
 };
 
 // One row of "VpubMap.Ini".

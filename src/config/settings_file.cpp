@@ -1,5 +1,6 @@
 #include "config/settings_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <variant>
@@ -28,7 +29,7 @@ struct SettingKey {
     }
 
 // The keys in file order.
-const std::array<SettingKey, 28> kSettingKeys = {
+const std::array<SettingKey, 29> kSettingKeys = {
     VPUB_SETTING(SOURCEDB_TYPE),
     VPUB_SETTING(SOURCEDB_PROVIDER_STRING),
     VPUB_SETTING(SOURCEDB_MAINDB_LOCATION),
@@ -57,6 +58,7 @@ const std::array<SettingKey, 28> kSettingKeys = {
     VPUB_SETTING(NOMISC),
     VPUB_SETTING(PARALLEL_CONVERSIONS),
     VPUB_SETTING(OFFICE_RESTART_AFTER),
+    VPUB_SETTING(OFFICE_EXPORT),
 };
 
 #undef VPUB_SETTING
@@ -138,6 +140,14 @@ ReadResult subReadPublisherSettings(const QString& path, PublisherSettings& sett
     const auto text = readTextFile(path, &why);
     if (!text) return ReadResult::failure(path + QStringLiteral(": ") + why);
     const QStringList lines = splitLines(*text);
+    // A file from before Office documents could be exported as PDF keeps printing them.
+    const QString exportKey = QStringLiteral("[OFFICE_EXPORT]");
+    if (std::none_of(lines.begin(), lines.end(), [&](const QString& l) {
+            const QString line = trimBlanks(l);
+            return !line.startsWith(QLatin1Char('*')) &&
+                   line.contains(exportKey, Qt::CaseInsensitive);
+        }))
+        settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString line = trimBlanks(lines[n]);
         if (line.size() < 2 || line.startsWith(QLatin1Char('*'))) continue;

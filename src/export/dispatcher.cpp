@@ -11,6 +11,7 @@
 #include "config/file_types.h"
 #include "config/path_maps.h"
 #include "export/export_context.h"
+#include "export/office_print.h"
 #include "export/path_text.h"
 #include "export/routes.h"
 #include "platform/files.h"
@@ -57,8 +58,11 @@ ExportResult exportThroughDistiller(ExportContext& context, const Source& source
                                     const QString& workFolder, const QString& outputPath,
                                     const PublisherSettings& settings, ProgressTarget* progress) {
     ExportRoutes& routes = fnRoutes(context);
+    // The suite's own PDF, or the printed PostScript, that the distiller takes.
     const QString postScript =
-        joinPath(toNativePath(workFolder), source.stem + QLatin1String(".ps"));
+        joinPath(toNativePath(workFolder),
+                 source.stem +
+                     (fnOfficeExportsPdf(settings) ? QLatin1String(".pdf") : QLatin1String(".ps")));
     if (QFileInfo::exists(postScript)) QFile::remove(postScript);
     const std::optional<OfficeKind> kind = fnOfficeKind(source.extension);
     if (!kind)

@@ -11,8 +11,9 @@ class ProgressTarget;
 struct ExportContext;
 
 // Turns one document file into its published form in FILE_STORE_PATH, by the row of `fileTypes`
-// for the file's extension: "DISTILLER" prints word-processor documents, workbooks and
-// presentations to PostScript in `workFolder` and distils a PDF; "ZUZAVIZAR" has the converter
+// for the file's extension: "DISTILLER" has the office suite export word-processor documents,
+// workbooks and presentations as PDF (or print them to PostScript, as OFFICE_EXPORT says) in
+// `workFolder` and the distiller apply the job options; "ZUZAVIZAR" has the converter
 // write the row's ExportExt, turned as the document's view settings say. An empty `outputPath` is
 // named after the document. The result holds the exported file's path; it is ok only when that file
 // exists and nothing failed, and its reason says why not. While the editor is up the outcome

@@ -243,7 +243,28 @@ QString prepareJob(ExportContext& context, const QString& postScriptPath, const 
     if (!QFileInfo(folder).isDir()) return QLatin1String("Unable to create the folder ") + folder;
     if (QFileInfo::exists(toNativePath(pdfPath)) && !QFile::remove(toNativePath(pdfPath)))
         return QLatin1String("Unable to replace ") + pdfPath;
-    return fnCheckPostScript(postScriptPath);
+    return fnCheckDistillerInput(postScriptPath);
+}
+
+// Stores the suite's PDF as it is, under the final name only once it is all there; "" when
+// done, else why not.
+QString storeAsIs(const QString& input, const QString& pdfPath) {
+    const QString target = toNativePath(pdfPath);
+    const QString partial = partialName(target);
+    const QString source = toNativePath(input);
+    const bool moved = std::rename(QFile::encodeName(source).constData(),
+                                   QFile::encodeName(partial).constData()) == 0;
+    // Another file system: copied, then removed with the other files of the job.
+    if (!moved && !QFile::copy(source, partial)) {
+        QFile::remove(partial);
+        return QLatin1String("PDF Export failed: unable to write ") + pdfPath;
+    }
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(partial);
+        return QLatin1String("PDF Export failed: unable to write ") + pdfPath;
+    }
+    return {};
 }
 
 }  // namespace
@@ -253,8 +274,11 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
     ExportResult result{pdfPath, false, {}};
     clsPDF pdf(context);
     pdf.ShowSpooler = true;
-    QString problem = pdf.creationError();
+    QString problem;
     const QString jobOptions = jobOptionsFor(context, settings.DISTILLER_FILE, problem);
+    // The suite's own PDF needs the distiller only to apply job options.
+    const bool asIs = jobOptions.isEmpty() && fnIsPdfFile(postScriptPath);
+    if (problem.isEmpty() && !asIs) problem = pdf.creationError();
     if (problem.isEmpty() && !jobOptions.isEmpty() && !fnFileAccessible(jobOptions))
         problem = QLatin1String("The distiller settings file was not found: ") + jobOptions;
     if (problem.isEmpty() && result.outputPath.isEmpty() &&
@@ -271,8 +295,11 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
     if (result.outputPath.isEmpty())
         result.outputPath = defaultPdfPath(context, settings, postScriptPath);
     pdf.Complete = false;
-    const QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
-    if (cannotRun.isEmpty()) pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);
+    QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
+    if (cannotRun.isEmpty() && asIs)
+        cannotRun = storeAsIs(postScriptPath, result.outputPath);
+    else if (cannotRun.isEmpty())
+        pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);
     if (context.warmDistiller && context.services.reporter) {
         const QString notice = context.warmDistiller->takeFallbackNotice();
         if (!notice.isEmpty())

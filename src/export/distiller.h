@@ -21,8 +21,9 @@ QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFil
 // as a page-number pattern.
 QString fnLiteralOutputName(const QString& path);
 
-// The distiller: turns PostScript into PDF with Ghostscript's pdfwrite device and reports the
-// job's start, end and failure as events. One object per document.
+// The distiller: turns PostScript (or PDF) into PDF with Ghostscript's pdfwrite device, with the
+// site's job options, and reports the job's start, end and failure as events. One object per
+// document.
 class clsPDF {
 public:
     explicit clsPDF(ExportContext& context);
@@ -69,9 +70,10 @@ private:
     QString failure_;
 };
 
-// Turns the printed PostScript file into the PDF at `pdfPath` (when empty: the store folder
-// and the PostScript file's stem with ".pdf"), the result's path. Ok when the PDF exists
-// afterwards; the PostScript file is removed.
+// Turns the printed PostScript file, or the PDF the office suite exported, into the PDF at
+// `pdfPath` (when empty: the store folder and the input's stem with ".pdf"), the result's path.
+// The distiller applies the job options DISTILLER_FILE names; a PDF with no job options to apply
+// is stored as it is. Ok when the PDF exists afterwards; the input file is removed.
 ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
                          const QString& postScriptPath, const QString& pdfPath);
 

@@ -28,4 +28,19 @@ QString fnCheckPostScript(const QString& path) {
     return {};
 }
 
+bool fnIsPdfFile(const QString& path) {
+    QFile file(toNativePath(path));
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+QString fnCheckDistillerInput(const QString& path) {
+    if (!fnIsPdfFile(path)) return fnCheckPostScript(path);
+    QFile file(toNativePath(path));
+    file.open(QIODevice::ReadOnly);
+    file.seek(qMax<qint64>(0, file.size() - kTrailerBytes));
+    if (!file.read(kTrailerBytes).contains("%%EOF"))
+        return QLatin1String("The PDF file is incomplete: ") + path;
+    return {};
+}
+
 }  // namespace vpub

@@ -51,6 +51,54 @@ bool zipComplete(QFile& file) {
     return qint64(u32(tail, end + 12)) + u32(tail, end + 16) <= endPos;
 }
 
+// An Office package protected by a password is a compound file that holds the encrypted
+// package in a stream of that name, beside the encryption's description; the root storage's
+// entries come first in the first directory sector.
+bool compoundFileEncrypted(QFile& file) {
+    file.seek(0);
+    const QByteArray header = file.read(512);
+    const quint16 shift = qFromLittleEndian<quint16>(header.constData() + 0x1E);
+    if (header.size() < 512 || (shift != 9 && shift != 12)) return false;
+    const qint64 sectorSize = qint64(1) << shift;
+    file.seek((qint64(u32(header, 0x30)) + 1) * sectorSize);
+    const QByteArray directory = file.read(sectorSize);
+    const QString name = QStringLiteral("EncryptedPackage");
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return directory.contains(utf16);
+}
+
+// An OpenDocument package protected by a password keeps its content encrypted: the entry
+// "content.xml" is stored as it is (it would otherwise be compressed) and does not begin as XML.
+bool openDocumentEncrypted(QFile& file) {
+    const qint64 tailSize = qMin<qint64>(file.size(), 65557);
+    file.seek(file.size() - tailSize);
+    const QByteArray tail = file.read(tailSize);
+    const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > tail.size()) return false;
+    file.seek(u32(tail, end + 16));
+    const QByteArray directory = file.read(u32(tail, end + 12));
+    for (qsizetype at = 0; at + 46 <= directory.size();) {
+        if (u32(directory, at) != 0x02014b50u) return false;
+        const quint16 method = qFromLittleEndian<quint16>(directory.constData() + at + 10);
+        const quint16 nameLength = qFromLittleEndian<quint16>(directory.constData() + at + 28);
+        const quint16 extraLength = qFromLittleEndian<quint16>(directory.constData() + at + 30);
+        const quint16 commentLength = qFromLittleEndian<quint16>(directory.constData() + at + 32);
+        if (directory.mid(at + 46, nameLength) == "content.xml") {
+            if (method != 0) return false;
+            file.seek(u32(directory, at + 42));
+            const QByteArray local = file.read(30);
+            if (local.size() < 30 || u32(local, 0) != 0x04034b50u) return false;
+            file.seek(u32(directory, at + 42) + 30 +
+                      qFromLittleEndian<quint16>(local.constData() + 26) +
+                      qFromLittleEndian<quint16>(local.constData() + 28));
+            const QByteArray start = file.read(5).trimmed();
+            return !start.isEmpty() && !start.startsWith('<') && !start.startsWith("\xEF\xBB\xBF");
+        }
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return false;
+}
+
 bool rtfComplete(QFile& file) {
     const qint64 tailSize = qMin<qint64>(file.size(), 1024);
     file.seek(file.size() - tailSize);
@@ -85,9 +133,16 @@ QString fnCheckOfficeDocument(const QString& path, OfficeKind kind) {
                             : kind == OfficeKind::Excel ? QStringLiteral("Not an Excel workbook: ")
                                                         : QStringLiteral("Not a presentation: ");
     const QString cutShort = QLatin1String("The document is incomplete or damaged: ") + path;
-    if (head.startsWith(kCompoundSignature))
-        return compoundFileComplete(file) ? QString() : cutShort;
-    if (head.startsWith("PK\x03\x04")) return zipComplete(file) ? QString() : cutShort;
+    // Nobody is there to type a password: such a document fails at once, saying so.
+    const QString locked = QLatin1String("The document is protected by a password: ") + path;
+    if (head.startsWith(kCompoundSignature)) {
+        if (!compoundFileComplete(file)) return cutShort;
+        return compoundFileEncrypted(file) ? locked : QString();
+    }
+    if (head.startsWith("PK\x03\x04")) {
+        if (!zipComplete(file)) return cutShort;
+        return openDocumentEncrypted(file) ? locked : QString();
+    }
     if (head.startsWith("{\\rtf")) return rtfComplete(file) ? QString() : cutShort;
     const bool utf16 = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
     if (isForeignFormat(head) || (head.contains('\0') && !utf16)) return notKind + path;

@@ -23,14 +23,16 @@ void pump(ExportContext& context) {
     if (context.services.pump) context.services.pump->processEvents();
 }
 
-// Checks the document, then prints it; "" on success, else why not. The first document that
-// finds no kept office instance says so.
+// Checks the document, then exports or prints it; "" on success, else why not. The first document
+// that finds no kept office instance says so.
 QString printChecked(ExportContext& context, const QString& input, const QString& postScript,
                      const PublisherSettings& settings, OfficeKind kind, ProgressTarget* progress) {
     const QString refused = fnCheckOfficeDocument(input, kind);
     if (!refused.isEmpty()) return refused;
     const QString failure =
-        fnOfficePrintToPostScript(context, input, postScript, settings.DISTILLER_NAME);
+        fnOfficeExportsPdf(settings)
+            ? fnOfficeExportToPdf(context, input, postScript, kind)
+            : fnOfficePrintToPostScript(context, input, postScript, settings.DISTILLER_NAME);
     if (context.warmOffice) {
         const QString notice = context.warmOffice->takeFallbackNotice();
         if (!notice.isEmpty()) show(context, progress, notice);
@@ -39,6 +41,11 @@ QString printChecked(ExportContext& context, const QString& input, const QString
 }
 
 }  // namespace
+
+bool fnOfficeExportsPdf(const PublisherSettings& settings) {
+    return settings.OFFICE_EXPORT.trimmed().compare(QLatin1String("POSTSCRIPT"),
+                                                    Qt::CaseInsensitive) != 0;
+}
 
 ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& input,
                                      const QString& postScript, const PublisherSettings& settings,

@@ -10,6 +10,13 @@ class ProgressTarget;
 struct ExportContext;
 struct PublisherSettings;
 
+// Whether OFFICE_EXPORT has Office documents written with the office suite's own PDF export
+// (anything but "POSTSCRIPT", letter case ignored) rather than printed to PostScript.
+bool fnOfficeExportsPdf(const PublisherSettings& settings);
+
+// The functions below write the intermediate file the distiller takes: the suite's own PDF when
+// fnOfficeExportsPdf says so, else PostScript; `postScript` names that file either way.
+
 // Prints a word-processing document to a PostScript file (on the printer DISTILLER_NAME when it
 // is set) and shows each step as a progress line. Ok when the PostScript file was written. A
 // failure shows no message; the result's reason describes it.

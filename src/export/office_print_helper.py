@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Keeps one office-suite instance running and prints documents to PostScript through it.
+"""Keeps one office-suite instance running and exports or prints documents through it.
 
     vpub-office-print OFFICE_PROGRAM PROFILE_FOLDER
 
@@ -9,9 +9,12 @@ print settings), reaches it over its automation interface and answers on standar
     ready <office pid> <socket path>      the instance is up and takes jobs
     unavailable <reason>                  it cannot be used (the program then ends)
 
-Then each line on standard input is a job, a JSON object {"input", "output", "printer"}; the
-document is loaded hidden and read-only, printed into the file "output" (on "printer" when it is
-not empty), closed, and one line answers it: "ok" or "failed <reason>". Closing standard input
+Then each line on standard input is a job, a JSON object {"input", "output", "printer",
+"format"}; the document is loaded hidden and read-only, then, when "format" is "pdf", written
+into the file "output" by the suite's own PDF export for its kind (text, spreadsheet,
+presentation, drawing), otherwise printed into it as PostScript (on "printer" when it is not
+empty); it is closed, and one line answers it: "ok" or "failed <reason>". A document that the
+suite cannot read fails at once: nothing waits for a password or a dialog. Closing standard input
 ends the instance. When the instance ends by itself, so does this program, so that the caller
 starts a new one for the next job.
 """
@@ -111,6 +114,40 @@ def socket_path(name):
     return ""
 
 
+# The suite's PDF export filter for each kind of document, by the service the loaded document
+# supports (the first that matches: a presentation is also a drawing).
+PDF_FILTERS = (
+    ("com.sun.star.presentation.PresentationDocument", "impress_pdf_Export"),
+    ("com.sun.star.drawing.DrawingDocument", "draw_pdf_Export"),
+    ("com.sun.star.sheet.SpreadsheetDocument", "calc_pdf_Export"),
+    ("com.sun.star.text.WebDocument", "writer_web_pdf_Export"),
+    ("com.sun.star.text.GlobalDocument", "writer_globaldocument_pdf_Export"),
+    ("com.sun.star.text.TextDocument", "writer_pdf_Export"),
+)
+
+# What the export writes, whatever the profile says: every font embedded, links and heading
+# bookmarks kept, no notes and no notes pages, hidden slides and empty pages left out, each page
+# at its own size.
+PDF_OPTIONS = (
+    ("EmbedStandardFonts", True),
+    ("ExportBookmarks", True),
+    ("ExportLinksRelativeFsys", False),
+    ("ExportNotes", False),
+    ("ExportNotesPages", False),
+    ("ExportOnlyNotesPages", False),
+    ("ExportHiddenSlides", False),
+    ("IsSkipEmptyPages", True),
+    ("UseTaggedPDF", False),
+)
+
+
+def pdf_filter(doc):
+    for service, name in PDF_FILTERS:
+        if doc.supportsService(service):
+            return name
+    return ""
+
+
 def prop(name, value):
     from com.sun.star.beans import PropertyValue
 
@@ -198,11 +235,27 @@ class Instance:
             ),
         )
         if doc is None:
+            # Hidden and silent, the suite asks nobody: a document it cannot read (damaged, of
+            # another kind, or protected by a password) is simply not loaded.
             return "the document could not be loaded"
         try:
-            if job.get("printer"):
-                doc.setPrinter((prop("Name", job["printer"]),))
-            doc.print((prop("FileName", target), prop("Wait", True)))
+            if job.get("format") == "pdf":
+                name = pdf_filter(doc)
+                if not name:
+                    return "the office suite has no PDF export for this kind of document"
+                options = uno.Any(
+                    "[]com.sun.star.beans.PropertyValue",
+                    tuple(prop(k, v) for k, v in PDF_OPTIONS),
+                )
+                uno.invoke(
+                    doc,
+                    "storeToURL",
+                    (target, (prop("FilterName", name), prop("FilterData", options))),
+                )
+            else:
+                if job.get("printer"):
+                    doc.setPrinter((prop("Name", job["printer"]),))
+                doc.print((prop("FileName", target), prop("Wait", True)))
         finally:
             try:
                 doc.close(True)

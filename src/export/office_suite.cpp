@@ -80,25 +80,63 @@ QString timedOutText(const ExportTools& tools, const QString& input) {
         .arg(tools.officeTimeoutMs / 1000.0);
 }
 
-// What the suite left in `outFolder` after printing `input`: "" and the printed file, or why it
-// does not count. `error` is what the suite said went wrong, if anything.
-QString checkPrinted(const QString& input, const QString& outFolder, const QString& error,
+// What one office job is to write.
+struct OfficeJob {
+    QString input;
+    QString printer;                  // PostScript only: the printer to print on
+    std::optional<OfficeKind> asPdf;  // set: the suite's PDF export for this kind of document
+};
+
+// The suite's PDF export filter for a kind of document, and the options it is run with: every
+// font embedded, links and heading bookmarks kept, no notes and no notes pages, hidden slides
+// and empty pages left out. The kept instance's helper uses the same.
+QString pdfFilterArgument(OfficeKind kind) {
+    const char* filter = kind == OfficeKind::Word    ? "writer_pdf_Export"
+                         : kind == OfficeKind::Excel ? "calc_pdf_Export"
+                                                     : "impress_pdf_Export";
+    const std::pair<const char*, bool> options[] = {{"EmbedStandardFonts", true},
+                                                    {"ExportBookmarks", true},
+                                                    {"ExportLinksRelativeFsys", false},
+                                                    {"ExportNotes", false},
+                                                    {"ExportNotesPages", false},
+                                                    {"ExportOnlyNotesPages", false},
+                                                    {"ExportHiddenSlides", false},
+                                                    {"IsSkipEmptyPages", true},
+                                                    {"UseTaggedPDF", false}};
+    QStringList data;
+    for (const auto& [name, value] : options)
+        data << QStringLiteral("\"%1\":{\"type\":\"boolean\",\"value\":\"%2\"}")
+                    .arg(QLatin1String(name),
+                         value ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral("pdf:%1:{%2}").arg(QLatin1String(filter), data.join(QLatin1Char(',')));
+}
+
+// What the suite left in `outFolder` after the job: "" and the written file, or why it does not
+// count. `error` is what the suite said went wrong, if anything.
+QString checkPrinted(const OfficeJob& job, const QString& outFolder, const QString& error,
                      QString& printed) {
+    const QString& input = job.input;
     const QStringList files = QDir(outFolder).entryList(QDir::Files);
-    if (files.isEmpty())
-        return error.isEmpty() ? QLatin1String("The office suite wrote no output for ") + input
-                               : QLatin1String("The office suite could not open or print ") +
-                                     input + QLatin1String(": ") + error;
+    if (files.isEmpty()) {
+        if (!error.isEmpty())
+            return (job.asPdf ? QLatin1String("The office suite could not open or export ")
+                              : QLatin1String("The office suite could not open or print ")) +
+                   input + QLatin1String(": ") + error;
+        return QLatin1String("The office suite wrote no output for ") + input;
+    }
     printed = outFolder + QLatin1Char('/') + files.first();
-    if (!startsWith(printed, "%!PS-Adobe"))
+    if (job.asPdf && !startsWith(printed, "%PDF-"))
+        return QLatin1String("The office suite did not export PDF for ") + input;
+    if (!job.asPdf && !startsWith(printed, "%!PS-Adobe"))
         return QLatin1String("The office suite did not print PostScript for ") + input;
     return {};
 }
 
-// One headless run printing `input` into `outFolder`; "" and the printed file, or why not.
-QString runPrint(ExportContext& context, const QString& profile, const QString& input,
-                 const QString& outFolder, const QString& printer, QString& printed) {
+// One headless run writing the job into `outFolder`; "" and the written file, or why not.
+QString runPrint(ExportContext& context, const QString& profile, const OfficeJob& job,
+                 const QString& outFolder, QString& printed) {
     const ExportTools& tools = context.tools;
+    const QString& input = job.input;
     QDir().mkpath(outFolder);
     ProcessRequest request;
     request.program = toNativePath(tools.officeProgram);
@@ -108,10 +146,14 @@ QString runPrint(ExportContext& context, const QString& profile, const QString& 
                          QStringLiteral("--invisible"),
                          QStringLiteral("--nologo"),
                          QStringLiteral("--norestore"),
-                         QStringLiteral("--nodefault"),
-                         QStringLiteral("--print-to-file")};
-    if (!printer.trimmed().isEmpty())
-        request.arguments << QStringLiteral("--printer-name") << printer;
+                         QStringLiteral("--nodefault")};
+    if (job.asPdf) {
+        request.arguments << QStringLiteral("--convert-to") << pdfFilterArgument(*job.asPdf);
+    } else {
+        request.arguments << QStringLiteral("--print-to-file");
+        if (!job.printer.trimmed().isEmpty())
+            request.arguments << QStringLiteral("--printer-name") << job.printer;
+    }
     request.arguments << QStringLiteral("--outdir") << outFolder
                       << QFileInfo(toNativePath(input)).absoluteFilePath();
     request.timeoutMs = tools.officeTimeoutMs;
@@ -122,25 +164,27 @@ QString runPrint(ExportContext& context, const QString& profile, const QString& 
                QLatin1String(": ") + out.errorText;
     if (out.timedOut) return timedOutText(tools, input);
     if (out.stopped) return QLatin1String("Printing ") + input + QLatin1String(" was stopped");
-    return checkPrinted(input, outFolder, reportedError(out), printed);
+    return checkPrinted(job, outFolder, reportedError(out), printed);
 }
 
-// The same print through the context's kept instance. std::nullopt when it has none that works:
-// the document is then printed by a process of its own.
-std::optional<QString> warmPrint(ExportContext& context, const QString& input,
-                                 const QString& outFolder, const QString& printer,
-                                 QString& printed) {
+// The same job through the context's kept instance. std::nullopt when it has none that works:
+// the document is then written by a process of its own.
+std::optional<QString> warmPrint(ExportContext& context, const OfficeJob& job,
+                                 const QString& outFolder, QString& printed) {
     if (!context.warmOffice || !QDir().mkpath(outFolder)) return std::nullopt;
-    const QString source = QFileInfo(toNativePath(input)).absoluteFilePath();
-    // The suite names the printed file after the document, as a print from the command line.
-    const QString target =
-        outFolder + QLatin1Char('/') + QFileInfo(source).completeBaseName() + QLatin1String(".ps");
-    const auto out = context.warmOffice->print(
-        source, target, printer, context.tools.officeTimeoutMs, context.services.pump);
+    const QString source = QFileInfo(toNativePath(job.input)).absoluteFilePath();
+    // The suite names the written file after the document, as a run from the command line.
+    const QString target = outFolder + QLatin1Char('/') + QFileInfo(source).completeBaseName() +
+                           (job.asPdf ? QLatin1String(".pdf") : QLatin1String(".ps"));
+    const int timeOutMs = context.tools.officeTimeoutMs;
+    const auto out =
+        job.asPdf ? context.warmOffice->exportPdf(source, target, timeOutMs, context.services.pump)
+                  : context.warmOffice->print(source, target, job.printer, timeOutMs,
+                                              context.services.pump);
     if (!out) return std::nullopt;
-    if (out->timedOut) return timedOutText(context.tools, input);
-    if (out->stopped) return QLatin1String("Printing ") + input + QLatin1String(" was stopped");
-    return checkPrinted(input, outFolder, out->failure, printed);
+    if (out->timedOut) return timedOutText(context.tools, job.input);
+    if (out->stopped) return QLatin1String("Printing ") + job.input + QLatin1String(" was stopped");
+    return checkPrinted(job, outFolder, out->failure, printed);
 }
 
 void removeOtherTemplates(const QString& work, const QString& keep) {
@@ -173,7 +217,8 @@ QString profileTemplate(ExportContext& context, const QString& work, const QStri
     warmUp.write("Warm-up\n");
     warmUp.close();
     QString printed;
-    if (!runPrint(context, profile, text, building.filePath(QStringLiteral("out")), {}, printed)
+    if (!runPrint(context, profile, OfficeJob{text, {}, std::nullopt},
+                  building.filePath(QStringLiteral("out")), printed)
              .isEmpty())
         return {};
     removeOtherTemplates(work, name);
@@ -222,38 +267,53 @@ QString fnMakeOfficeProfile(ExportContext& context, const QString& profile) {
     return {};
 }
 
-QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
-                                  const QString& postScript, const QString& printer) {
+namespace {
+
+// Writes the job's file to `target` through the kept instance or a process of its own; "" on
+// success, else why not (nothing is left at `target` then).
+QString runOfficeJob(ExportContext& context, const OfficeJob& job, const QString& target) {
     QString why;
     const QString version = fnOfficeVersion(context, why);
     if (version.isEmpty()) return why;
-    const QString target = toNativePath(postScript);
-    const QString work = QFileInfo(target).absolutePath();
+    const QString native = toNativePath(target);
+    const QString work = QFileInfo(native).absolutePath();
     if (!QDir().mkpath(work)) return QLatin1String("Unable to create the folder ") + work;
-    QTemporaryDir job(work + QLatin1String("/.office-job-XXXXXX"));
-    if (!job.isValid())
+    QTemporaryDir folder(work + QLatin1String("/.office-job-XXXXXX"));
+    if (!folder.isValid())
         return QLatin1String("Unable to make a folder in ") + work + QLatin1String(": ") +
-               job.errorString();
-    const QString outFolder = job.filePath(QStringLiteral("out"));
+               folder.errorString();
+    const QString outFolder = folder.filePath(QStringLiteral("out"));
     QString printed;
-    std::optional<QString> failure = warmPrint(context, input, outFolder, printer, printed);
+    std::optional<QString> failure = warmPrint(context, job, outFolder, printed);
     if (!failure) {
         const QString base = profileTemplate(context, work, version);
-        const QString profile = job.filePath(QStringLiteral("profile"));
+        const QString profile = folder.filePath(QStringLiteral("profile"));
         if (!(base.isEmpty() ? writeSeed(profile, version) : copyFolder(base, profile)))
-            return QLatin1String("Unable to prepare the office profile in ") + job.path();
-        failure = runPrint(context, profile, input, outFolder, printer, printed);
+            return QLatin1String("Unable to prepare the office profile in ") + folder.path();
+        failure = runPrint(context, profile, job, outFolder, printed);
     }
     if (!failure->isEmpty()) return *failure;
     // The suite's fonts name their glyphs by number only: without their characters the PDF
-    // made from this file would have no searchable text. A font that cannot be given them
-    // stays as printed.
-    fnRestoreFontText(printed);
-    QFile::remove(target);
+    // made from the PostScript would have no searchable text. A font that cannot be given them
+    // stays as printed. The suite's own PDF carries its text already.
+    if (!job.asPdf) fnRestoreFontText(printed);
+    QFile::remove(native);
     if (std::rename(QFile::encodeName(printed).constData(),
-                    QFile::encodeName(target).constData()) != 0)
-        return QLatin1String("Unable to write ") + postScript;
+                    QFile::encodeName(native).constData()) != 0)
+        return QLatin1String("Unable to write ") + target;
     return {};
+}
+
+}  // namespace
+
+QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
+                                  const QString& postScript, const QString& printer) {
+    return runOfficeJob(context, OfficeJob{input, printer, std::nullopt}, postScript);
+}
+
+QString fnOfficeExportToPdf(ExportContext& context, const QString& input, const QString& pdf,
+                            OfficeKind kind) {
+    return runOfficeJob(context, OfficeJob{input, {}, kind}, pdf);
 }
 
 }  // namespace vpub

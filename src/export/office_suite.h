@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "config/file_types.h"
+
 namespace vpub {
 
 struct ExportContext;
@@ -24,5 +26,13 @@ QString fnMakeOfficeProfile(ExportContext& context, const QString& profile);
 
 QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
                                   const QString& postScript, const QString& printer);
+
+// Writes a document to a PDF file with the suite's own PDF export for its kind, as
+// fnOfficePrintToPostScript prints it: through the kept instance when there is one that works,
+// else with one process for this document; the same time-out, profile and failures. The PDF
+// keeps the document's text, links and heading bookmarks, each page or slide at its own size.
+// Returns "" on success, else why it failed; nothing is left at `pdf` after a failure.
+QString fnOfficeExportToPdf(ExportContext& context, const QString& input, const QString& pdf,
+                            OfficeKind kind);
 
 }  // namespace vpub

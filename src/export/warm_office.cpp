@@ -158,14 +158,28 @@ bool WarmOffice::ensureRunning(EventPump* pump) {
 std::optional<WarmOffice::Printed> WarmOffice::print(const QString& input, const QString& output,
                                                      const QString& printer, int timeOutMs,
                                                      EventPump* pump) {
-    if (!unavailable_.isEmpty()) return std::nullopt;
-    if (!ensureRunning(pump)) return std::nullopt;
     // The printer's name goes as a per-document print passes it.
     const QString printerName = printer.trimmed().isEmpty() ? QString() : printer;
     const QJsonObject job{{QStringLiteral("input"), input},
                           {QStringLiteral("output"), output},
                           {QStringLiteral("printer"), printerName}};
-    server_->writeLine(QJsonDocument(job).toJson(QJsonDocument::Compact));
+    return runJob(QJsonDocument(job).toJson(QJsonDocument::Compact), timeOutMs, pump);
+}
+
+std::optional<WarmOffice::Printed> WarmOffice::exportPdf(const QString& input,
+                                                         const QString& output, int timeOutMs,
+                                                         EventPump* pump) {
+    const QJsonObject job{{QStringLiteral("input"), input},
+                          {QStringLiteral("output"), output},
+                          {QStringLiteral("format"), QStringLiteral("pdf")}};
+    return runJob(QJsonDocument(job).toJson(QJsonDocument::Compact), timeOutMs, pump);
+}
+
+std::optional<WarmOffice::Printed> WarmOffice::runJob(const QByteArray& job, int timeOutMs,
+                                                      EventPump* pump) {
+    if (!unavailable_.isEmpty()) return std::nullopt;
+    if (!ensureRunning(pump)) return std::nullopt;
+    server_->writeLine(job);
     const LineServer::Reply reply = server_->readLine(timeOutMs, pump);
     Printed printed;
     switch (reply.state) {

@@ -15,7 +15,8 @@ struct ExportContext;
 
 // One office-suite instance kept running and handed one document after another through its
 // automation interface (by our helper "vpub-office-print"), so that a document does not pay for
-// starting the suite. The instance has a profile of its own, made from the same seeded template
+// starting the suite. It exports a document with the suite's own PDF export, or prints it to
+// PostScript. The instance has a profile of its own, made from the same seeded template
 // as a per-document print, so that it prints the same pages. A document that outlives its time
 // kills the instance with its process group, and an instance that crashes fails only the
 // document in hand: the next document starts a new one. The instance is also replaced after a
@@ -51,6 +52,10 @@ public:
     // document after that; unavailableReason() says why.
     std::optional<Printed> print(const QString& input, const QString& output,
                                  const QString& printer, int timeOutMs, EventPump* pump);
+    // Writes `input` into the PDF file `output` with the suite's own PDF export for the
+    // document's kind; std::nullopt as for print().
+    std::optional<Printed> exportPdf(const QString& input, const QString& output, int timeOutMs,
+                                     EventPump* pump);
 
     const QString& unavailableReason() const { return unavailable_; }
     // The line that says the kept instance is not used, once: "" when there is none or it was
@@ -66,6 +71,7 @@ public:
     void restart();
 
 private:
+    std::optional<Printed> runJob(const QByteArray& job, int timeOutMs, EventPump* pump);
     bool ensureRunning(EventPump* pump);
     void stop(int graceMs);
     void afterJob();

@@ -381,6 +381,8 @@ void SiteImporter::writeConfiguration() {
     s.FILE_STORE_PATH = movedPath(QStringLiteral("FILE_STORE_PATH"), s.FILE_STORE_PATH, false);
     s.FILE_STORE_ZIP = movedPath(QStringLiteral("FILE_STORE_ZIP"), s.FILE_STORE_ZIP, false);
     s.DISTILLER_FILE = movedPath(QStringLiteral("DISTILLER_FILE"), s.DISTILLER_FILE, false);
+    // An imported site exports its Office documents with the office suite's own PDF export.
+    s.OFFICE_EXPORT = QStringLiteral("PDF");
     bool ok = subSaveSettings(s, to("Vpublisher.Ini"));
     ok = subSaveFieldMaps(c.FieldMaps, to("VpubMap.Ini")) && ok;
     ok = subSaveSelections(c.Selections, to("VpubSelect.Ini")) && ok;

@@ -104,6 +104,45 @@ CheckResult officeSuite(AppState& s) {
     return r;
 }
 
+// Chinese, Japanese and Korean text in Office documents needs a font that has its characters:
+// the office suite brings none, and without one such text is published as empty boxes.
+CheckResult cjkFont(AppState& s) {
+    CheckResult r{QStringLiteral("font for Chinese, Japanese and Korean text"), {}};
+    const QString change = QStringLiteral(
+        "install fonts-noto-cjk or fonts-wqy-microhei, or such text in Office "
+        "documents is published as empty boxes");
+    QStringList missing;
+    QString family;
+    for (const char* language : {"zh-cn", "ja", "ko"}) {
+        ProcessRequest request;
+        request.program = QStringLiteral("fc-list");
+        request.arguments = {QStringLiteral(":lang=%1").arg(QLatin1String(language)),
+                             QStringLiteral("family")};
+        request.timeoutMs = kVersionTimeOutMs;
+        request.ownProcessGroup = true;
+        const ProcessOutcome out = runAndWait(request, &s.pump);
+        if (!out.started) {
+            r.problem = QLatin1String("fc-list cannot be started: ") + out.errorText +
+                        QLatin1String("; install fontconfig");
+            return r;
+        }
+        const QString first = QString::fromLocal8Bit(out.stdOut)
+                                  .section(QLatin1Char('\n'), 0, 0)
+                                  .section(QLatin1Char(','), 0, 0)
+                                  .trimmed();
+        if (first.isEmpty())
+            missing << QLatin1String(language);
+        else if (family.isEmpty())
+            family = first;
+    }
+    if (!missing.isEmpty())
+        r.problem = QLatin1String("no installed font covers ") + missing.join(QLatin1String(", ")) +
+                    QLatin1String("; ") + change;
+    else
+        r.what += QLatin1String(" (") + family + QLatin1Char(')');
+    return r;
+}
+
 CheckResult writableFolder(const QString& what, const QString& folder, const QString& change) {
     CheckResult r{what + QLatin1Char(' ') + folder, fnFolderNotWritable(folder)};
     if (!r.ok()) r.problem += QLatin1String("; ") + change;
@@ -178,6 +217,7 @@ bool fnRunChecks(AppState& s, const QString& metricsFile,
     report(requestTable(s));
     report(converter(s));
     report(officeSuite(s));
+    report(cjkFont(s));
     report(programVersion(s, QStringLiteral("Ghostscript"),
                           s.exportContext.tools.ghostscriptProgram,
                           QStringLiteral("install ghostscript")));

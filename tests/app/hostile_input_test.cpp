@@ -154,6 +154,10 @@ TEST(HostileInput, DatabasePasswordIsNeverShownLoggedOrPassedOn) {
     f.environment.insert(QStringLiteral("PATH"),
                          tools + QStringLiteral(":") + qEnvironmentVariable("PATH"));
     f.environment.insert(QStringLiteral("PLEXORA_DB_PASSWORD"), kSecret);
+    // Job options, so that Ghostscript is started for the Office document too.
+    f.dir.write(QStringLiteral("site/central/INIFILES/Site.joboptions"),
+                "<< /CompatibilityLevel 1.5 >> setdistillerparams\n");
+    f.setSetting(QStringLiteral("DISTILLER_FILE"), QStringLiteral("Site"));
     f.addDrawingRequest(QStringLiteral("PW-0001-01"));
     f.addFileRequest(QStringLiteral("PW-0002-01"), QStringLiteral(".RTF"),
                      vpub::test::rtfDocument(1));

@@ -62,13 +62,14 @@ QStringList normalised(const QStringList& lines, const QString& site) {
 }
 
 // Each store file's name and a digest of its content; what makes two PDFs of one document
-// differ (their dates, identifiers and metadata packet) is left out of the digest.
+// differ (their dates, identifiers, metadata packet and the checksum the office suite takes over
+// its date) is left out of the digest.
 QStringList storeFiles(const SiteFixture& f) {
     const QDir store(f.site.workstation.CentralPath + QStringLiteral("/store"));
     QStringList out;
     static const QRegularExpression pdfMoments(
         QStringLiteral(
-            R"(/(CreationDate|ModDate) ?\([^)]*\)|/ID ?\[[^\]]*\]|<\?xpacket begin.*<\?xpacket end[^>]*>)"),
+            R"(/(CreationDate|ModDate) ?\([^)]*\)|/ID ?\[[^\]]*\]|/DocChecksum ?/[0-9A-F]+|<\?xpacket begin.*<\?xpacket end[^>]*>)"),
         QRegularExpression::DotMatchesEverythingOption);
     for (const QString& name : store.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         QFile file(store.filePath(name));

@@ -74,6 +74,15 @@ TEST(ReadSettings, ValuesThatConvert) {
          }},
         {"office restart count", "[OFFICE_RESTART_AFTER]=50\r\n",
          [](auto& s) { return s.OFFICE_RESTART_AFTER == 50; }},
+        // A file from before the Office route could be chosen keeps the route it printed by.
+        {"no Office route: printed to PostScript", "[TIME_OUT]=5\r\n",
+         [](auto& s) { return s.OFFICE_EXPORT == QLatin1String("POSTSCRIPT"); }},
+        {"Office route PDF", "[office_export]=PDF\r\n",
+         [](auto& s) { return s.OFFICE_EXPORT == QLatin1String("PDF"); }},
+        {"Office route PostScript", "[OFFICE_EXPORT]=POSTSCRIPT\r\n",
+         [](auto& s) { return s.OFFICE_EXPORT == QLatin1String("POSTSCRIPT"); }},
+        {"commented Office route", "*[OFFICE_EXPORT]=PDF\r\n",
+         [](auto& s) { return s.OFFICE_EXPORT == QLatin1String("POSTSCRIPT"); }},
     };
     for (const Case& c : cases) {
         const Loaded r = load(c.file);
@@ -160,7 +169,7 @@ TEST(SaveSettings, WritesEveryKeyInOrder) {
                    "[RASTER_BITSPP]=0\r\n[RASTER_BACKCOLOUR]=\r\n[RASTER_DPI]=2\r\n"
                    "[TIME_OUT]=0\r\n[BOID_OUTPUTFIELD]=\r\n[REDLINES]=False\r\n"
                    "[TYPEX]=False\r\n[NOMISC]=True\r\n[PARALLEL_CONVERSIONS]=0\r\n"
-                   "[OFFICE_RESTART_AFTER]=200\r\n"));
+                   "[OFFICE_RESTART_AFTER]=200\r\n[OFFICE_EXPORT]=POSTSCRIPT\r\n"));
 }
 
 TEST(SaveSettings, RoundTripKeepsEveryValue) {
@@ -185,6 +194,7 @@ TEST(SaveSettings, RoundTripKeepsEveryValue) {
     EXPECT_EQ(back.TIME_OUT, -1);
     EXPECT_TRUE(back.TYPEX);
     EXPECT_FALSE(back.REDLINES);
+    EXPECT_EQ(back.OFFICE_EXPORT, QStringLiteral("PDF")) << "a new file exports Office as PDF";
 }
 
 TEST(SaveSettings, ValueWithALineBreakIsRefusedAndTheFileKept) {

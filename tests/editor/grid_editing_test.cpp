@@ -25,7 +25,7 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
     s.TYPEX = true;
     s.PARALLEL_CONVERSIONS = 4;
     select(view::GENERALSETTINGS);
-    ASSERT_EQ(model().rows(), 29);
+    ASSERT_EQ(model().rows(), 30);
     const struct {
         int row;
         const char *key, *caption, *value;
@@ -41,6 +41,7 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
         {26, "NOMISC", "Do not export documents with MISC in the title", "False"},
         {27, "PARALLEL_CONVERSIONS", "Conversions at once (0)=One per Core", "4"},
         {28, "OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never", "200"},
+        {29, "OFFICE_EXPORT", "Office Documents: PDF Export or Print to PostScript", "PDF"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(model().textMatrix(c.row, 0), QString::fromLatin1(c.key));
@@ -151,6 +152,7 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
         {"REDLINES", "TRUE|FALSE"},
         {"TYPEX", "TRUE|FALSE"},
         {"NOMISC", "TRUE|FALSE"},
+        {"OFFICE_EXPORT", "PDF|POSTSCRIPT"},
     };
     for (const auto& c : cases) {
         auto* combo = openEditor<QComboBox>(settingRow(QString::fromLatin1(c.key)), 2);
@@ -168,6 +170,10 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
     combo->setCurrentText(QStringLiteral("200"));
     commit(combo);
     EXPECT_EQ(state.config.settings.RASTER_DPI, 200);
+    combo = openEditor<QComboBox>(settingRow(QStringLiteral("OFFICE_EXPORT")), 2);
+    combo->setCurrentText(QStringLiteral("POSTSCRIPT"));
+    commit(combo);
+    EXPECT_EQ(state.config.settings.OFFICE_EXPORT, QStringLiteral("POSTSCRIPT"));
 }
 
 TEST_F(EditorTest, FixedListsOpenOnTheStoredValue) {

@@ -61,12 +61,13 @@ TEST_F(CommandsTest, SaveSettingsWritesTheLiveValues) {
     typeInto(settingRow(QStringLiteral("DISTILLER_FILE")), 2, QStringLiteral("Print.joboptions"));
     press("SAVE");
     const QStringList lines = fileText(state.strSettingsFile).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 29);
+    ASSERT_EQ(lines.size(), 30);
     EXPECT_EQ(lines[0], QStringLiteral("[SOURCEDB_TYPE]="));
     EXPECT_EQ(lines[15], QStringLiteral("[DISTILLER_FILE]=Print.joboptions"));
     EXPECT_EQ(lines[25], QStringLiteral("[NOMISC]=False"));
     EXPECT_EQ(lines[26], QStringLiteral("[PARALLEL_CONVERSIONS]=0"));
     EXPECT_EQ(lines[27], QStringLiteral("[OFFICE_RESTART_AFTER]=200"));
+    EXPECT_EQ(lines[28], QStringLiteral("[OFFICE_EXPORT]=PDF"));
     EXPECT_EQ(help(), QStringLiteral("Publisher Settings saved"));
 }
 
@@ -160,7 +161,7 @@ TEST_F(CommandsTest, AddMakesTheNewRowCurrent) {
     select(view::GENERALSETTINGS);
     press("ADD");  // Add is off here; even when called it adds nothing
     window().toolbar()->buttonClicked(QStringLiteral("ADD"));
-    EXPECT_EQ(model().rows(), 29);
+    EXPECT_EQ(model().rows(), 30);
 }
 
 TEST_F(CommandsTest, RemoveTakesTheCurrentRowOutOfTheGridOnly) {

@@ -106,6 +106,7 @@ TEST(CreateDataSet, AccessDataSetHasEveryDatabaseTableAndWorkstationFile) {
     subReadPublisherSettings(dir.file(QStringLiteral("site/central/INIFILES/Vpublisher.Ini")), s);
     EXPECT_EQ(s.PUBLISHDB_MAINDB_LOCATION, d.publishLocation);
     EXPECT_EQ(s.PUBLISHDB_TYPE, QStringLiteral("ADO-ACCESS"));
+    EXPECT_EQ(s.OFFICE_EXPORT, QStringLiteral("PDF")) << "a new data set exports PDF";
     for (const char* f :
          {"VpubMap.Ini", "VpubSelect.Ini", "VpubSelectPlus.Ini", "VpubExt.Ini", "VpubPaths.Ini"})
         EXPECT_TRUE(

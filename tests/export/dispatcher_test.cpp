@@ -36,6 +36,7 @@ struct RecordingRoutes : ExportRoutes {
     bool converterWrites = true;
     bool removeInputBeforeConverting = false;
     bool staleScriptSeen = false;
+    QString distillerInput;
 
     ExportResult printWord(ExportContext&, const QString& input, const QString& ps,
                            const PublisherSettings&, ProgressTarget*) override {
@@ -52,9 +53,10 @@ struct RecordingRoutes : ExportRoutes {
         staleScriptSeen = QFileInfo::exists(ps);
         return {ps, printSucceeds, printSucceeds ? QString() : printWhy};
     }
-    ExportResult createPdf(ExportContext&, const PublisherSettings&, const QString&,
+    ExportResult createPdf(ExportContext&, const PublisherSettings&, const QString& input,
                            const QString& pdf) override {
         calls << QStringLiteral("pdf ") + pdf;
+        distillerInput = input;
         QDir().mkpath(QFileInfo(pdf).absolutePath());
         QFile f(pdf);
         return {pdf, f.open(QIODevice::WriteOnly), {}};
@@ -127,9 +129,9 @@ TEST(ExportDispatch, DecisionTable) {
         const char* reason;  // part of the error text; "" when no step gives one
     };
     const QList<Case> cases = {
-        {"plan.doc", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
-        {"Plan.Rtf", {"word PLAN.ps", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
-        {"book.xls", {"excel BOOK.ps", "pdf @BOOK.PDF"}, "BOOK.PDF", true, false, ""},
+        {"plan.doc", {"word PLAN.pdf", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
+        {"Plan.Rtf", {"word PLAN.pdf", "pdf @PLAN.PDF"}, "PLAN.PDF", true, false, ""},
+        {"book.xls", {"excel BOOK.pdf", "pdf @BOOK.PDF"}, "BOOK.PDF", true, false, ""},
         {"scan.pdf", {}, "", false, false, "The Office route (DISTILLER) cannot export .pdf files"},
         {"Draw, 1:2 'x'.dwg",
          {"view", "convert @DRAW- 1-2 -X-.TIF Auto B17 270"},
@@ -211,7 +213,7 @@ TEST(ExportDispatch, FailuresOfTheRoutesReachTheCaller) {
     print.exportFile(print.document(QStringLiteral("x.doc")));
     EXPECT_FALSE(print.ok);
     EXPECT_EQ(print.error, QStringLiteral("Not a Word document: x"));
-    EXPECT_EQ(print.routes.calls, QStringList{QStringLiteral("word X.ps")})
+    EXPECT_EQ(print.routes.calls, QStringList{QStringLiteral("word X.pdf")})
         << "no PDF step after a failed print";
     EXPECT_EQ(print.output, QString());
 
@@ -295,11 +297,36 @@ TEST(ExportDispatch, UnreadableSourceFailsWithTheReason) {
     }
 }
 
-TEST(ExportDispatch, LeftoverPostScriptIsRemovedFirst) {
-    DispatchFixture f;
-    f.dir.write(QStringLiteral("work/PLAN.ps"), "%!PS from an earlier run");
-    f.exportFile(f.document(QStringLiteral("plan.doc")));
-    EXPECT_FALSE(f.routes.staleScriptSeen);
+// OFFICE_EXPORT chooses what the office suite writes for the distiller: its own PDF, or
+// PostScript printed as before; the intermediate file is named for what it holds.
+TEST(ExportDispatch, TheOfficeRouteNamesTheIntermediateFile) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PDF", "PLAN.pdf"},         {"", "PLAN.pdf"},
+        {"pdf", "PLAN.pdf"},         {"POSTSCRIPT", "PLAN.ps"},
+        {" postscript ", "PLAN.ps"},
+    };
+    for (const auto& [setting, intermediate] : cases) {
+        DispatchFixture f;
+        f.settings.OFFICE_EXPORT = QString::fromLatin1(setting);
+        f.exportFile(f.document(QStringLiteral("plan.doc")));
+        EXPECT_TRUE(f.ok) << setting;
+        EXPECT_EQ(f.routes.calls.value(0), QLatin1String("word ") + QLatin1String(intermediate))
+            << setting;
+        EXPECT_EQ(f.routes.distillerInput,
+                  f.dir.file(QLatin1String("work/") + QLatin1String(intermediate)))
+            << setting;
+    }
+}
+
+TEST(ExportDispatch, LeftoverIntermediateFileIsRemovedFirst) {
+    for (const char* route : {"PDF", "POSTSCRIPT"}) {
+        DispatchFixture f;
+        f.settings.OFFICE_EXPORT = QLatin1String(route);
+        f.dir.write(QStringLiteral("work/PLAN.ps"), "%!PS from an earlier run");
+        f.dir.write(QStringLiteral("work/PLAN.pdf"), "%PDF- from an earlier run");
+        f.exportFile(f.document(QStringLiteral("plan.doc")));
+        EXPECT_FALSE(f.routes.staleScriptSeen) << route;
+    }
 }
 
 TEST(ExportDispatch, NoStoreFolderOrNoFileName) {

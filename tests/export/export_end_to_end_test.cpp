@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ struct EndToEnd {
     QStringList store() const { return test::filesIn(dir.file(QStringLiteral("store"))); }
     QStringList postScriptLeft() const {
         return QDir(dir.file(QStringLiteral("local/TEMP")))
-            .entryList({QStringLiteral("*.ps")}, QDir::Files);
+            .entryList({QStringLiteral("*.ps"), QStringLiteral("*.pdf")}, QDir::Files);
     }
 };
 
@@ -100,12 +101,41 @@ TEST(ExportEndToEnd, BrokenDocumentsAndMissingToolsFailCleanly) {
         EndToEnd e;
         e.dir.write(QStringLiteral("store/OLD.PDF"), "an earlier export");
         if (c.tool) e.context.tools.*c.tool = e.dir.file(QStringLiteral("missing/program"));
+        // The distiller is needed for the suite's PDF only when it has job options to apply.
+        if (c.tool == &ExportTools::ghostscriptProgram) {
+            e.dir.write(QStringLiteral("central/INIFILES/Site.joboptions"),
+                        "<< /CompatibilityLevel 1.5 >> setdistillerparams\n");
+            e.settings.DISTILLER_FILE = QStringLiteral("Site");
+        }
         e.exportFile(e.dir.write(QStringLiteral("docs/") + QLatin1String(c.name), c.content));
         EXPECT_FALSE(e.ok) << c.name;
         EXPECT_TRUE(e.error.startsWith(QLatin1String(c.error)))
             << c.name << ": " << e.error.toStdString();
         EXPECT_EQ(e.store(), QStringList{QStringLiteral("OLD.PDF")}) << c.name;
         EXPECT_TRUE(e.postScriptLeft().isEmpty()) << c.name;
+    }
+}
+
+// Without job options ("Default" or none) the suite's own PDF is stored as it is: no distiller
+// is needed, and none is started. With the PostScript route it still is.
+TEST(ExportEndToEnd, WithoutJobOptionsTheSuitesPdfIsStoredAsItIs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PDF", ""}, {"PDF", "default"}, {"POSTSCRIPT", ""}};
+    for (const auto& [route, options] : cases) {
+        EndToEnd e;
+        e.settings.OFFICE_EXPORT = QLatin1String(route);
+        e.settings.DISTILLER_FILE = QLatin1String(options);
+        e.context.tools.ghostscriptProgram = e.dir.file(QStringLiteral("missing/gs"));
+        e.exportFile(e.dir.write(QStringLiteral("docs/memo.rtf"), test::rtfDocument(2)));
+        const bool printed = QLatin1String(route) == QLatin1String("POSTSCRIPT");
+        EXPECT_EQ(e.ok, !printed) << route << " " << options << ": " << e.error.toStdString();
+        if (!printed) {
+            EXPECT_EQ(test::pdfInfo(e.output).pages, 2);
+        }
+        EXPECT_TRUE(test::filesIn(e.dir.file(QStringLiteral("local/TEMP")))
+                        .filter(QRegularExpression(QStringLiteral("\\.(pdf|ps)$")))
+                        .isEmpty())
+            << route << ": the intermediate file is gone";
     }
 }
 

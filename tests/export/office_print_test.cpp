@@ -11,6 +11,7 @@
 #include "export/office_print.h"
 #include "export/office_suite.h"
 #include "reporting/reporter.h"
+#include "support/pdf_facts.h"
 #include "support/recording_messages.h"
 #include "support/sample_files.h"
 #include "support/temp_dir.h"
@@ -42,7 +43,12 @@ struct OfficeFixture {
         context.services.messages = &messages;
         context.services.reporter = &reporter;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
+        // The route these tests print by; PdfExport tests the suite's own PDF export.
+        settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
         ps = dir.file(QStringLiteral("work/DOC.ps"));
+    }
+    bool printPresentation(const QString& input) {
+        return keepReason(fnPrintPresentationToPostScript(context, input, ps, settings, &progress));
     }
     QString document(const QString& name, const QByteArray& bytes) {
         return dir.write(QStringLiteral("docs/") + name, bytes);
@@ -78,14 +84,31 @@ struct OfficeFixture {
     QByteArray psStart() const { return TempDir::read(ps).left(10); }
 };
 
-QByteArray fakeCompoundFile() {
-    // A compound-file header whose only sector is empty: whole, but no document inside.
+// A compound-file header whose only sector (the directory's) holds `directory`: whole, but no
+// document inside.
+QByteArray fakeCompoundFile(const QByteArray& directory = {}) {
     QByteArray header(512, '\0');
     header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
     header[0x1C] = char(0xFE);
     header[0x1D] = char(0xFF);
     header[0x1E] = 9;
-    return header + QByteArray(512, '\0');
+    QByteArray sector(512, '\0');
+    sector.replace(0, directory.size(), directory);
+    return header + sector;
+}
+
+// What an Office package protected by a password is: a compound file holding the encrypted
+// package beside the description of its encryption.
+QByteArray encryptedPackage() {
+    QByteArray names;
+    for (const QString& name :
+         {QStringLiteral("EncryptionInfo"), QStringLiteral("EncryptedPackage")}) {
+        QByteArray entry(128, '\0');
+        const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+        entry.replace(0, utf16.size(), utf16);
+        names += entry;
+    }
+    return fakeCompoundFile(names);
 }
 
 }  // namespace
@@ -195,6 +218,11 @@ TEST(PrintWord, BadDocumentsFailSilentlyWithTheirReason) {
          "The document is incomplete or damaged: "},
         {QStringLiteral("hollow.doc"), fakeCompoundFile(),
          "The office suite could not open or print "},
+        // Nobody can type a password in a batch run: refused at once, before the suite starts.
+        {QStringLiteral("locked.docx"), encryptedPackage(),
+         "The document is protected by a password: "},
+        {QStringLiteral("locked.odt"), test::passwordProtectedOpenDocument(),
+         "The document is protected by a password: "},
     };
     for (const Case& c : cases) {
         f.progress.lines.clear();
@@ -269,4 +297,68 @@ TEST(PrintOffice, WorkFolderThatCannotBeCreated) {
     EXPECT_FALSE(f.printWord(f.document(QStringLiteral("a.rtf"), test::rtfDocument(1))));
     EXPECT_EQ(f.why, QStringLiteral("Unable to create the folder ") +
                          f.dir.file(QStringLiteral("work/TEMP")));
+}
+
+// The suite's own PDF export, by a process of its own for each document: the progress lines name
+// the PDF that is written, and it reads as the suite's export of the document in its own
+// format: the same pages at the same sizes, the same words, links and bookmarks.
+TEST(PdfExport, EachKindReadsAsTheSuitesOwnExport) {
+    OfficeFixture f;
+    f.settings.OFFICE_EXPORT = QStringLiteral("PDF");
+    f.ps = f.dir.file(QStringLiteral("work/DOC.pdf"));
+    struct Case {
+        const char* flat;
+        QByteArray content;
+        const char* format;
+        OfficeKind kind;
+        const char* word;  // one word the document surely shows
+    };
+    const Case cases[] = {
+        {"text.fodt", test::flatTextDocument(), "docx", OfficeKind::Word, "effort"},
+        {"text.fodt", test::flatTextDocument(), "odt", OfficeKind::Word, "different"},
+        {"book.fods", test::flatChartWorkbook(), "xlsx", OfficeKind::Excel, "metres"},
+        {"slides.fodp", test::flatWidePresentation(), "pptx", OfficeKind::Presentation, "spring"},
+        {"cjk.fodt", test::flatCjkDocument(), "docx", OfficeKind::Word, "世界"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flat) + " as " + c.format);
+        f.progress.lines.clear();
+        const QString input = f.converted(f.document(QString::fromUtf8(c.flat), c.content),
+                                          QString::fromLatin1(c.format));
+        const test::PdfFacts expected =
+            test::readPdfFacts(f.converted(input, QStringLiteral("pdf")));
+        ASSERT_TRUE(expected.read);
+        const bool done = c.kind == OfficeKind::Word    ? f.printWord(input)
+                          : c.kind == OfficeKind::Excel ? f.printExcel(input)
+                                                        : f.printPresentation(input);
+        ASSERT_TRUE(done) << f.why.toStdString();
+        EXPECT_EQ(f.psStart().left(5), QByteArray("%PDF-"));
+        if (c.kind != OfficeKind::Excel) {
+            EXPECT_TRUE(f.progress.lines.contains(QStringLiteral("Printing to ") + f.ps))
+                << f.progress.lines.join(QLatin1Char('|')).toStdString();
+        }
+        const test::PdfFacts written = test::readPdfFacts(f.ps);
+        EXPECT_EQ(written.pageSizes, expected.pageSizes);
+        EXPECT_EQ(written.words, expected.words)
+            << test::listDifference(expected.words, written.words).toStdString();
+        EXPECT_TRUE(written.words.contains(QString::fromUtf8(c.word)));
+        EXPECT_EQ(written.links, expected.links);
+        EXPECT_EQ(written.bookmarks, expected.bookmarks);
+        QFile::remove(f.ps);
+    }
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+}
+
+// A document protected by a password fails at once, on either route, and leaves nothing.
+TEST(PdfExport, PasswordProtectedDocumentsFailAtOnce) {
+    for (const char* route : {"PDF", "POSTSCRIPT"}) {
+        OfficeFixture f;
+        f.settings.OFFICE_EXPORT = QLatin1String(route);
+        const QString input =
+            f.document(QStringLiteral("locked.odt"), test::passwordProtectedOpenDocument());
+        EXPECT_FALSE(f.printWord(input)) << route;
+        EXPECT_EQ(f.why, QStringLiteral("The document is protected by a password: ") + input)
+            << route;
+        EXPECT_TRUE(f.workFiles().isEmpty()) << route;
+    }
 }

@@ -54,6 +54,8 @@ struct Published {
 
     Published() {
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
+        // The route that prints to PostScript, whose fonts lack their characters as printed.
+        settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
         QDir().mkpath(settings.FILE_STORE_PATH);
     }
 

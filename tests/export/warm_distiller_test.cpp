@@ -60,6 +60,8 @@ struct DistilFixture {
         context.services.reporter = &reporter;
         context.centralPath = dir.file(QStringLiteral("central"));
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
+        // The Office documents here are printed: the PostScript is what is distilled.
+        settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
         dir.write(QStringLiteral("central/INIFILES/Archive13.joboptions"),
                   "<< /CompatibilityLevel 1.3 >> setdistillerparams\n");
         if (keep) warm = std::make_unique<WarmDistillerForContext>(&context);

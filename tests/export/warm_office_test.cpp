@@ -49,6 +49,9 @@ struct WarmFixture {
         context.services.messages = &messages;
         context.services.reporter = &reporter;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
+        // The life of the kept instance, shown on the route that prints (the stand-in helper
+        // prints PostScript whatever it is asked for).
+        settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
         if (helper) {
             context.tools.officeHelperProgram = *helper;
             warm = std::make_unique<WarmOfficeForContext>(&context, restartAfter);

@@ -76,8 +76,9 @@ QStringList requestsLeft(RunFixture& f) {
 
 }  // namespace
 
-// A Word document needs the office suite and the distiller; a drawing needs neither. When one
-// of them is missing or fails, only the Word document fails, with the reason in the progress.
+// A Word document needs the office suite and, with job options, the distiller; a drawing needs
+// neither. When one of them is missing or fails, only the Word document fails, with the reason
+// in the progress.
 TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
     struct Case {
         const char* name;
@@ -106,6 +107,9 @@ TEST(RunFaults, OfficeSuiteOrDistillerMissingOrFailing) {
         };
         tool(c.office, QStringLiteral("soffice"), f.exportContext.tools.officeProgram);
         tool(c.ghostscript, QStringLiteral("gs"), f.exportContext.tools.ghostscriptProgram);
+        f.config.settings.DISTILLER_FILE =
+            f.dir.write(QStringLiteral("Site.joboptions"),
+                        "<< /CompatibilityLevel 1.5 >> setdistillerparams\n");
         f.addDocument(document(QStringLiteral("DS-0001-01"), QStringLiteral(".RTF")));
         f.dir.write(QStringLiteral("files/DS-0001-01.RTF"), vpub::test::rtfDocument(1));
         f.addDocument(document(QStringLiteral("AB-0001-01")));

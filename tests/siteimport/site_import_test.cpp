@@ -129,6 +129,7 @@ TEST(SiteImport, AWindowsSiteMovesOverAndItsDocumentsPublish) {
     EXPECT_EQ(settings.PUBLISHDB_MAINDB_LOCATION, site + QLatin1String("/data/VPUBLISH.MDB"));
     EXPECT_EQ(settings.FILE_STORE_PATH, dir.file(QStringLiteral("published/STORE")));
     EXPECT_EQ(settings.FILE_STORE_ZIP, QStringLiteral("Z:\\ZIPPED"));
+    EXPECT_EQ(settings.OFFICE_EXPORT, QStringLiteral("PDF")) << "an imported site exports PDF";
     EXPECT_EQ(
         TempDir::read(ini + QLatin1String("VpubMap.Ini")),
         QString::fromUtf8("SHORTDWGNO,DOCNO,\r\nSHEETNO,SHEETNO,\r\nTITLE,TITLE,Öl\r\n").toUtf8());

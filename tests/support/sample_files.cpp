@@ -226,6 +226,169 @@ QByteArray flatWorkbook() {
            "</office:spreadsheet></office:body></office:document>\n";
 }
 
+QByteArray flatTextDocument() {
+    return QByteArray(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="Body" svg:font-family="'Liberation Serif'" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"/></office:font-face-decls>
+<office:automatic-styles><style:style style:name="next" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+<office:body><office:text>
+<text:h text:outline-level="1">Pump maintenance</text:h>
+<text:p>The effort to keep different pumps running is described in the <text:a xlink:type="simple" xlink:href="https://example.com/pumps">pump manual</text:a> and nowhere else.</text:p>
+<text:h text:outline-level="1" text:style-name="next">Valve inspection</text:h>
+<text:p>Valves are inspected every spring; see <text:a xlink:type="simple" xlink:href="https://example.com/valves">the valve register</text:a>.</text:p>
+</office:text></office:body></office:document>
+)xml");
+}
+
+QByteArray flatCjkDocument() {
+    return QByteArray(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="Body" svg:font-family="'Liberation Serif'" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"/></office:font-face-decls>
+<office:automatic-styles><style:style style:name="next" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+<office:body><office:text>
+<text:h text:outline-level="1">Hello, 世界</text:h><text:p>こんにちは 안녕하세요 工作表1</text:p>
+<text:p>The effort to keep different pumps running is described in the <text:a xlink:type="simple" xlink:href="https://example.com/pumps">pump manual</text:a> and nowhere else.</text:p>
+</office:text></office:body></office:document>
+)xml");
+}
+
+QByteArray flatChartWorkbook() {
+    return QByteArray(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet>
+<table:table table:name="Output">
+<table:shapes><draw:frame svg:x="0.5cm" svg:y="3cm" svg:width="14cm" svg:height="8cm"><draw:object><office:document office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2"><office:body><office:chart>
+<chart:chart chart:class="chart:bar" svg:width="14cm" svg:height="8cm">
+<chart:title><text:p>Pumped volume by quarter</text:p></chart:title>
+<chart:plot-area table:cell-range-address="Output.A1:Output.B4" chart:data-source-has-labels="both">
+<chart:axis chart:dimension="x" chart:name="primary-x"><chart:title><text:p>Quarter</text:p></chart:title><chart:categories table:cell-range-address="Output.A2:Output.A4"/></chart:axis>
+<chart:axis chart:dimension="y" chart:name="primary-y"><chart:title><text:p>Cubic metres</text:p></chart:title></chart:axis>
+<chart:series chart:values-cell-range-address="Output.B2:Output.B4" chart:label-cell-address="Output.B1"/>
+</chart:plot-area></chart:chart></office:chart></office:body></office:document></draw:object></draw:frame></table:shapes>
+<table:table-row><table:table-cell office:value-type="string"><text:p>Quarter</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Volume</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell office:value-type="string"><text:p>Winter</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="120"><text:p>120</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell office:value-type="string"><text:p>Spring</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="340"><text:p>340</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell office:value-type="string"><text:p>Summer</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="260"><text:p>260</text:p></table:table-cell></table:table-row>
+</table:table>
+<table:table table:name="Stations"><table:table-row><table:table-cell office:value-type="string"><text:p>North station</text:p></table:table-cell></table:table-row></table:table>
+</office:spreadsheet></office:body></office:document>
+)xml");
+}
+
+QByteArray flatWidePresentation() {
+    return QByteArray(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:styles/>
+<office:automatic-styles>
+<style:page-layout style:name="wide"><style:page-layout-properties fo:margin-top="0cm" fo:margin-bottom="0cm" fo:margin-left="0cm" fo:margin-right="0cm" fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Default" style:page-layout-name="wide"/></office:master-styles>
+<office:body><office:presentation>
+<draw:page draw:name="one" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Quarterly review of the pump station</text:p></draw:text-box></draw:frame></draw:page>
+<draw:page draw:name="two" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Valve replacements planned for spring</text:p></draw:text-box></draw:frame></draw:page>
+</office:presentation></office:body></office:document>
+)xml");
+}
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint32 value) {
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+}
+void put32(QByteArray& out, quint32 value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// A ZIP package whose entries are stored as they are.
+QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>>& entries) {
+    QByteArray local, central;
+    for (const auto& [name, data] : entries) {
+        const quint32 offset = quint32(local.size());
+        QByteArray common;
+        put16(common, 0);  // flags
+        put16(common, 0);  // stored
+        put32(common, 0);  // time and date
+        put32(common, crc32(data));
+        put32(common, quint32(data.size()));
+        put32(common, quint32(data.size()));
+        put16(common, quint32(name.size()));
+        put16(common, 0);  // extra
+        local += QByteArray("PK\x03\x04", 4);
+        put16(local, 20);
+        local += common + name + data;
+        central += QByteArray("PK\x01\x02", 4);
+        put16(central, 20);
+        put16(central, 20);
+        central += common;
+        put16(central, 0);  // comment
+        put16(central, 0);  // disk
+        put16(central, 0);  // internal attributes
+        put32(central, 0);  // external attributes
+        put32(central, offset);
+        central += name;
+    }
+    QByteArray end("PK\x05\x06", 4);
+    put32(end, 0);
+    put16(end, quint32(entries.size()));
+    put16(end, quint32(entries.size()));
+    put32(end, quint32(central.size()));
+    put32(end, quint32(local.size()));
+    put16(end, 0);
+    return local + central + end;
+}
+
+}  // namespace
+
+QByteArray passwordProtectedOpenDocument() {
+    QByteArray encrypted;
+    for (int i = 0; i < 1760; ++i) encrypted += char((i * 167 + 91) % 251);
+    return storedZip(
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"content.xml", encrypted},
+         {"META-INF/manifest.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+          "<manifest:file-entry manifest:full-path=\"content.xml\" "
+          "manifest:media-type=\"text/xml\"><manifest:encryption-data "
+          "manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry></manifest:manifest>\n"}});
+}
+
 namespace {
 
 // A profile that records the installed version, so that the conversion skips the graphics

@@ -53,6 +53,21 @@ QByteArray flatSpreadsheet();
 // A flat OpenDocument workbook of several sheets, one line each ("Sheet one" ...), with the
 // sheet "Hidden" hidden between them; the second sheet is the one selected.
 QByteArray flatWorkbook();
+// A flat OpenDocument text of two pages, each under a heading of its own ("Pump maintenance",
+// "Valve inspection") and with a hyperlink (https://example.com/pumps, .../valves); its words
+// "effort" and "different" are set with ligatures in fonts that have them.
+QByteArray flatTextDocument();
+// A flat OpenDocument text in Chinese, Japanese and Korean ("Hello, 世界", "工作表1"), with a
+// heading and a hyperlink.
+QByteArray flatCjkDocument();
+// A flat OpenDocument workbook of two sheets: "Output" with a table and a bar chart of it (a
+// title and axis titles), and "Stations".
+QByteArray flatChartWorkbook();
+// A flat OpenDocument presentation of two 16:9 slides (28 x 15.75 cm), a line of text on each.
+QByteArray flatWidePresentation();
+// An OpenDocument text as the office suite saves one protected by a password: its parts are
+// stored encrypted ("content.xml" as bytes that are not XML) and its manifest says how.
+QByteArray passwordProtectedOpenDocument();
 // Converts a document with the office suite (`format` as its --convert-to takes it, e.g. "doc")
 // and returns the new file's path, or "" when that failed.
 QString convertWithOffice(const QString& source, const QString& format, const QString& outFolder);

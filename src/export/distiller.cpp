@@ -259,7 +259,14 @@ QString storeAsIs(const QString& input, const QString& pdfPath) {
         QFile::remove(partial);
         return QLatin1String("PDF Export failed: unable to write ") + pdfPath;
     }
-    if (std::rename(QFile::encodeName(partial).constData(),
+    // Read back as the distiller's PDF is: a damaged file never reaches the store.
+    if (const QString unreadable = fnCheckExportedPdf(partial, -1); !unreadable.isEmpty()) {
+        QFile::remove(partial);
+        return unreadable;
+    }
+    // The data reaches the disk before the name (see finishJob).
+    if (!fnSyncFileData(partial).isEmpty() ||
+        std::rename(QFile::encodeName(partial).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         QFile::remove(partial);
         return QLatin1String("PDF Export failed: unable to write ") + pdfPath;

@@ -166,16 +166,18 @@ void ConversionPipeline::waitFor(ConversionJob& job, EventPump* pump,
             if (it != queued_.end()) {
                 mine = *it;
                 queued_.erase(it);
-                if (!here_) here_ = std::make_unique<Worker>(base_, baseReporter_, officeRestartAfter_);
+                if (!here_)
+                    here_ = std::make_unique<Worker>(base_, baseReporter_, officeRestartAfter_);
                 number = start(0, job, here_->keepsOffice());
             }
         }
         if (mine) convert(*here_, 0, job, number);
     }
     std::unique_lock lock(mutex_);
-    if (job.state == ConversionJob::State::Queued && !job.first) {
-        // The run waits for it: it goes first, and is never left to an office instance.
-        job.first = true;
+    awaited_ = &job;
+    if (job.state == ConversionJob::State::Queued) {
+        // The run waits for it: it starts before the jobs handed in after it (an Office
+        // document still waits for a running instance while that pays).
         const auto it = std::find_if(queued_.begin(), queued_.end(),
                                      [&](const auto& queued) { return queued.get() == &job; });
         if (it != queued_.end()) std::rotate(queued_.begin(), it, it + 1);
@@ -209,16 +211,15 @@ std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(int worker,
                runningKeys_.end();
     };
     // The worker that keeps an instance prints the Office documents first, as the others
-    // leave them to it; a job the run asks for now still goes before them.
+    // leave them to it; the job the run waits for still goes before them.
     auto it = queued_.end();
-    if (keepsOffice_[self] && !queued_.empty() && !queued_.front()->first)
+    if (keepsOffice_[self] && !queued_.empty() && queued_.front().get() != awaited_)
         it = std::find_if(queued_.begin(), queued_.end(),
                           [&](const auto& job) { return job->office && free(job); });
     if (it == queued_.end())
         it = std::find_if(queued_.begin(), queued_.end(), [&](const auto& job) {
             if (!free(job)) return false;
-            // The job the run asks for now is never left waiting.
-            if (leaveOffice && job->office && !job->first) {
+            if (leaveOffice && job->office) {
                 const TimePoint until = job->handedInAt + sharing_.hold;
                 if (now < until) {
                     wakeAt = wakeAt ? std::min(*wakeAt, until) : until;

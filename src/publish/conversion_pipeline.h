@@ -28,7 +28,6 @@ struct ConversionJob {
     QString boid;
     QString conflictKey;  // jobs with the same key may write the same store file
     bool office = false;  // printed by the office suite
-    bool first = false;   // the run waits for it: it runs before the jobs handed in after it
     std::chrono::steady_clock::time_point handedInAt;
 
     // Set by the worker.
@@ -130,6 +129,7 @@ private:
     std::vector<std::shared_ptr<ConversionJob>> givenBack_;  // given back while running
     std::vector<std::shared_ptr<ConversionJob>> queued_;     // not yet started
     std::vector<QString> runningKeys_;
+    const ConversionJob* awaited_ = nullptr;  // the job the run waits for last (compared only)
     OfficeSharing sharing_;
     double startMs_ = 0;     // an instance's start with its first document, as last timed
     double documentMs_ = 0;  // a document printed in a running instance, as guessed or timed

@@ -78,7 +78,7 @@ std::unique_ptr<ConversionPipeline> makePipeline(const RunContext& c, ProgressTa
 
 }  // namespace
 
-int fnConversionWorkers(int jobs, int setting) {
+int conversionWorkers(int jobs, int setting) {
     const int wanted = jobs >= 0 ? jobs : setting;
     return wanted > 0 ? wanted : std::max(1, QThread::idealThreadCount());
 }

@@ -56,7 +56,7 @@ struct RunContext {
 
 // The number of conversions a run does at once: `jobs` (the command line's, -1 when none) or
 // else the setting [PARALLEL_CONVERSIONS]; 0 or less means one per processor core.
-int fnConversionWorkers(int jobs, int setting);
+int conversionWorkers(int jobs, int setting);
 
 struct RunCounts {
     long long documents = 0;  // rows of the request query

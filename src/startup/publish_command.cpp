@@ -19,7 +19,7 @@ RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     context.localPath = state.env.workstation.LocalPath;
     context.documents = &documents;
     context.conversionWorkers =
-        fnConversionWorkers(state.conversionJobs, state.config.settings.PARALLEL_CONVERSIONS);
+        conversionWorkers(state.conversionJobs, state.config.settings.PARALLEL_CONVERSIONS);
     context.connections = &state.env.connections;
     context.exportContext = &state.exportContext;
     return subRunPublish(context, retry, target);

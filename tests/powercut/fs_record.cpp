@@ -111,12 +111,20 @@ unsigned long inodeOfFd(int fd) {
     return syscall(SYS_fstat, fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
 }
 
-void logLine(const char* op, unsigned long ino, const std::string& path,
-             const std::string& path2 = {}) {
-    std::string line = std::string(op) + " " + std::to_string(getpid()) + " " +
-                       std::to_string(ino) + " " + path;
+std::string recordLine(const char* op, unsigned long ino, const std::string& path,
+                       const std::string& path2 = {}) {
+    std::string line =
+        std::string(op) + " " + std::to_string(getpid()) + " " + std::to_string(ino) + " " + path;
     if (!path2.empty()) line += "\t" + path2;
     line += "\n";
+    return line;
+}
+
+// Each record goes out in one write: the run's children append to the same log at the same
+// time, and one appending write is never interleaved with another's.
+void logLine(const char* op, unsigned long ino, const std::string& path,
+             const std::string& path2 = {}) {
+    const std::string line = recordLine(op, ino, path, path2);
     logBytes(line.data(), line.size());
 }
 
@@ -137,11 +145,11 @@ void logSnapshot(int fd, const std::string& path) {
         }
         syscall(SYS_close, in);
     }
-    logLine("SNAP", inodeOfFd(fd), path);
-    const std::string size = std::to_string(data.size()) + "\n";
-    logBytes(size.data(), size.size());
-    logBytes(data.data(), data.size());
-    logBytes("\n", 1);
+    std::string record = recordLine("SNAP", inodeOfFd(fd), path);
+    record += std::to_string(data.size()) + "\n";
+    record += data;
+    record += "\n";
+    logBytes(record.data(), record.size());
 }
 
 // Runs `record` under the lock unless recording is off or this thread is already recording.
@@ -161,7 +169,7 @@ void rememberFd(int fd, const std::string& path) {
 
 std::string fdPath(int fd) {
     return fd >= 0 && static_cast<size_t>(fd) < gFds->size() ? (*gFds)[static_cast<size_t>(fd)]
-                                                               : std::string();
+                                                             : std::string();
 }
 
 int afterOpen(int fd, int dirfd, const char* path, int flags, bool existed) {
@@ -199,8 +207,9 @@ int doOpenAt(const char* symbol, int dirfd, const char* path, int flags, mode_t 
 }
 
 mode_t modeArg(int flags, va_list ap) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(ap, int))
-                                                                 : 0;
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE
+               ? static_cast<mode_t>(va_arg(ap, int))
+               : 0;
 }
 
 void syncRecord(int fd) {
@@ -350,8 +359,7 @@ int renameat(int olddir, const char* from, int newdir, const char* to) {
 }
 
 int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned int flags) {
-    static auto next =
-        real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    static auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     return afterRename(next(olddir, from, newdir, to, flags), olddir, from, newdir, to);
 }
 

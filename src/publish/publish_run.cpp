@@ -29,6 +29,12 @@ void progress(const Services& s, ProgressTarget* target, const QString& line) {
     s.reporter->subDisplayProgress(line, target, QStringLiteral("LABEL"), false);
 }
 
+// A step that keeps the run from its requests (a publish database not found, the request table
+// missing) shows as the failure it is.
+void failure(const Services& s, ProgressTarget* target, const QString& line) {
+    s.reporter->subDisplayProgress(line, target, QStringLiteral("LABEL"), true);
+}
+
 bool isServerPublishDatabase(const PublisherSettings& s) {
     return databaseBackend(s.PUBLISHDB_TYPE, TypeSpelling::PublishSettings) == BackendKind::Odbc;
 }
@@ -136,7 +142,7 @@ RunCounts subRunPublish(const RunContext& c, bool retry, ProgressTarget* target)
         if (isServerPublishDatabase(settings) && !credential.missing.isEmpty())
             line +=
                 QLatin1String(" (the publish database: ") + credential.missing + QLatin1Char(')');
-        progress(s, target, runErrorLine(line, localNow(s.system)));
+        failure(s, target, runErrorLine(line, localNow(s.system)));
     }
     progress(s, target, QStringLiteral("Processing field maps"));
     const FieldMapList fieldMaps = usableFieldMaps(c.config->FieldMaps, s, target);
@@ -187,7 +193,7 @@ RunCounts subRunPublish(const RunContext& c, bool retry, ProgressTarget* target)
                     QStringLiteral("The DataSet selected is not setup for publisher\r\n"
                                    "The PublishRequest Table is missing"),
                     MsgIcon::Critical, MsgButtons::Ok);
-            progress(s, target, runErrorLine(e.description(), localNow(s.system)));
+            failure(s, target, runErrorLine(e.description(), localNow(s.system)));
         }
         requests.close();
         publish->close();

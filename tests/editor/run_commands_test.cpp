@@ -183,6 +183,17 @@ TEST_F(RunFromEditor, ARunWithoutItsPublishDatabaseEndsAsAFailure) {
         << window().helpPanel()->text().toStdString();
     EXPECT_EQ(window().helpPanel()->textColour(), QColor(255, 0, 0));
     EXPECT_TRUE(verboseLines().first().startsWith(QStringLiteral("Publish Failed")));
+    // The line that says why is red as well.
+    frmVerbose* verbose = window().verbose().existing();
+    ASSERT_NE(verbose, nullptr);
+    bool whyShown = false;
+    for (int r = 0; r < verbose->grid()->rowCount(); ++r) {
+        const QTableWidgetItem* item = verbose->grid()->item(r, 1);
+        if (!item->text().contains(QStringLiteral("not found"))) continue;
+        whyShown = true;
+        EXPECT_EQ(item->foreground().color(), QColor(Qt::red)) << item->text().toStdString();
+    }
+    EXPECT_TRUE(whyShown) << verboseLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(requests(), QStringList{"AB-1|0"}) << "the request waits for the next run";
 }
 

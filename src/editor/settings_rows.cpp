@@ -98,8 +98,8 @@ const QList<SettingRow>& settingRows() {
             &P::PARALLEL_CONVERSIONS),
         row("OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never",
             &P::OFFICE_RESTART_AFTER),
-        row("OFFICE_EXPORT", "Office Documents: PDF Export or Print to PostScript",
-            &P::OFFICE_EXPORT, E::ValueList, "PDF|POSTSCRIPT"),
+        row("OFFICE_EXPORT", "Office Documents as PDF or PostScript", &P::OFFICE_EXPORT,
+            E::ValueList, "PDF|POSTSCRIPT"),
     };
     return rows;
 }

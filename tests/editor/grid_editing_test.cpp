@@ -41,7 +41,7 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
         {26, "NOMISC", "Do not export documents with MISC in the title", "False"},
         {27, "PARALLEL_CONVERSIONS", "Conversions at once (0)=One per Core", "4"},
         {28, "OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never", "200"},
-        {29, "OFFICE_EXPORT", "Office Documents: PDF Export or Print to PostScript", "PDF"},
+        {29, "OFFICE_EXPORT", "Office Documents as PDF or PostScript", "PDF"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(model().textMatrix(c.row, 0), QString::fromLatin1(c.key));

@@ -11,13 +11,6 @@
 
 namespace vpub::detail {
 
-// A row of an updatable set, as RecordSet::bookmark() keeps it.
-struct RowMark {
-    QVariant locator;
-    QVariantList values;
-    QVariant version;
-};
-
 // The rows behind a RecordSet.
 class RowSource {
 public:
@@ -34,9 +27,6 @@ public:
     virtual void cancelUpdate();
     virtual void deleteCurrent();
     virtual RowState resync();
-    virtual std::shared_ptr<const RowMark> bookmark() const;
-    virtual void moveTo(const RowMark& row);
-    virtual void returnToWalk();
 };
 
 [[noreturn]] void throwReadOnly();
@@ -94,9 +84,6 @@ public:
     void cancelUpdate() override;
     void deleteCurrent() override;
     RowState resync() override;
-    std::shared_ptr<const RowMark> bookmark() const override;
-    void moveTo(const RowMark& row) override;
-    void returnToWalk() override;
 
 private:
     struct Row {
@@ -133,8 +120,7 @@ private:
     qsizetype pos_ = 0;
     bool lastPage_ = true;
     bool atEnd_ = true;
-    std::optional<Row> appended_;   // the row this set appended last, current until MoveNext
-    std::optional<Row> revisited_;  // a bookmarked row, current until the set returns to the walk
+    std::optional<Row> appended_;  // the row this set appended last, current until MoveNext
     QSet<QString> appendedLocators_;
     Edit edit_ = Edit::None;
     QHash<int, QVariant> changes_;

@@ -21,13 +21,6 @@ void RowSource::deleteCurrent() {
 RowState RowSource::resync() {
     throwReadOnly();
 }
-std::shared_ptr<const RowMark> RowSource::bookmark() const {
-    throwReadOnly();
-}
-void RowSource::moveTo(const RowMark&) {
-    throwReadOnly();
-}
-void RowSource::returnToWalk() {}
 
 void throwReadOnly() {
     throw DbError(DbErrorKind::Unsupported,

@@ -39,6 +39,8 @@ QMessageBox::StandardButtons boxButtons(MsgButtons buttons) {
             return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         case MsgButtons::AbortRetryIgnore:
             return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        case MsgButtons::SaveDiscardCancel:
+            return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -88,6 +90,10 @@ MsgAnswer answerFor(QMessageBox::StandardButton pressed, MsgButtons buttons) {
             return MsgAnswer::Abort;
         case QMessageBox::Ignore:
             return MsgAnswer::Ignore;
+        case QMessageBox::Save:
+            return MsgAnswer::Yes;
+        case QMessageBox::Discard:
+            return MsgAnswer::No;
         default:
             return defaultAnswer(buttons);
     }

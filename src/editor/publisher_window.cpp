@@ -268,7 +268,7 @@ bool frmPublisher::settleUnsavedEdits(bool* saved) {
     const QString key = currentViewKey();
     const MsgAnswer answer = state_.messages->show(
         QString(), QLatin1String("Save changes to ") + editableViewName(key) + QLatin1Char('?'),
-        MsgIcon::Question, MsgButtons::YesNoCancel);
+        MsgIcon::Question, MsgButtons::SaveDiscardCancel);
     if (answer == MsgAnswer::Yes) {
         if (runs_->refusedDuringRun(QStringLiteral("saving")) || !commands_->subSave())
             return false;

@@ -15,6 +15,7 @@ MsgAnswer defaultAnswer(MsgButtons buttons) {
             return MsgAnswer::Ok;
         case MsgButtons::RetryCancel:
         case MsgButtons::YesNoCancel:
+        case MsgButtons::SaveDiscardCancel:
             return MsgAnswer::Cancel;
         case MsgButtons::YesNo:
             return MsgAnswer::No;

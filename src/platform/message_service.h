@@ -5,7 +5,16 @@
 namespace vpub {
 
 enum class MsgIcon { None, Information, Exclamation, Critical, Question };
-enum class MsgButtons { Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore };
+// SaveDiscardCancel asks about unsaved edits: its Save and Discard answer Yes and No.
+enum class MsgButtons {
+    Ok,
+    OkCancel,
+    RetryCancel,
+    YesNo,
+    YesNoCancel,
+    AbortRetryIgnore,
+    SaveDiscardCancel
+};
 enum class MsgAnswer { Ok, Cancel, Retry, Yes, No, Abort, Ignore };
 
 // How the program talks to a person. The editor shows dialogs; a batch run prints and answers

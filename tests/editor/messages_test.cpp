@@ -30,6 +30,8 @@ TEST(DialogMessages, BoxCarriesTitleIconAndButtons) {
          QMessageBox::Yes | QMessageBox::No},
         {MsgIcon::Question, MsgButtons::YesNoCancel, QMessageBox::Question,
          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+        {MsgIcon::Question, MsgButtons::SaveDiscardCancel, QMessageBox::Question,
+         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel},
         {MsgIcon::None, MsgButtons::AbortRetryIgnore, QMessageBox::NoIcon,
          QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore},
     };
@@ -97,6 +99,10 @@ TEST(DialogMessages, AnswerFollowsThePressedButton) {
     // Closed without a button: the careful answer.
     EXPECT_EQ(answerFor(QMessageBox::NoButton, MsgButtons::RetryCancel), MsgAnswer::Cancel);
     EXPECT_EQ(answerFor(QMessageBox::NoButton, MsgButtons::YesNo), MsgAnswer::No);
+    // Unsaved edits: Save and Discard answer as Yes and No; closing the box keeps the edits.
+    EXPECT_EQ(answerFor(QMessageBox::Save, MsgButtons::SaveDiscardCancel), MsgAnswer::Yes);
+    EXPECT_EQ(answerFor(QMessageBox::Discard, MsgButtons::SaveDiscardCancel), MsgAnswer::No);
+    EXPECT_EQ(answerFor(QMessageBox::NoButton, MsgButtons::SaveDiscardCancel), MsgAnswer::Cancel);
 }
 
 TEST(DialogMessages, ShowWaitsForThePersonAndReturnsTheAnswer) {

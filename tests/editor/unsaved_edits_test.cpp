@@ -25,7 +25,7 @@ protected:
     QStringList questions() const {
         QStringList asked;
         for (const auto& m : messages->shown)
-            if (m.buttons == MsgButtons::YesNoCancel) asked << m.text;
+            if (m.buttons == MsgButtons::SaveDiscardCancel) asked << m.text;
         return asked;
     }
     bool tryClose() {

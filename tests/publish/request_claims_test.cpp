@@ -1,8 +1,10 @@
 // Two publishers over one PostgreSQL data set: each request is handled by exactly one of them,
 // none is lost, each run keeps its own log, and a publisher whose connection dies leaves the
 // request it held to the next run.
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -32,7 +34,12 @@ struct FakeExport {
         ++(*exports)[name];
         if (name == pauseOn && during) during();
         if (failing.contains(name)) return {QString(), false, QStringLiteral("cannot be read")};
-        return {QStringLiteral("/store/") + name + QStringLiteral(".PDF"), true, QString()};
+        // A real file: the run flushes what it publishes to the disk before writing its row.
+        static const QTemporaryDir store;
+        QFile file(store.filePath(name + QStringLiteral(".PDF")));
+        if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4\n%%EOF\n") < 0)
+            return {QString(), false, QStringLiteral("cannot write the store file")};
+        return {file.fileName(), true, QString()};
     }
 };
 

@@ -264,8 +264,9 @@ QString storeAsIs(const QString& input, const QString& pdfPath) {
         QFile::remove(partial);
         return unreadable;
     }
-    // The data reaches the disk before the name (see finishJob).
-    if (!fnSyncFileData(partial).isEmpty() ||
+    // The suite writes its file for its owner alone; the store file gets the mode every store
+    // file gets. The data reaches the disk before the name (see finishJob).
+    if (!fnGiveNewFileMode(partial).isEmpty() || !fnSyncFileData(partial).isEmpty() ||
         std::rename(QFile::encodeName(partial).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         QFile::remove(partial);

@@ -189,4 +189,28 @@ QString fnSyncFolderOf(const QString& path) {
     return syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
+namespace {
+
+// The process's umask, read without changing it: setting it to read it back would give files
+// that other threads make meanwhile the wrong mode.
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return static_cast<mode_t>(mask & 0777);
+        }
+    }
+    return 022;
+}
+
+}  // namespace
+
+QString fnGiveNewFileMode(const QString& path) {
+    if (::chmod(QFile::encodeName(path).constData(), 0666 & ~currentUmask()) == 0) return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 }  // namespace vpub

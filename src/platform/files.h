@@ -47,6 +47,11 @@ QString fnSyncFileData(const QString& path);
 // from it.
 QString fnSyncFolderOf(const QString& path);
 
+// Gives a file the permissions a file newly made by this process gets (0666 less the umask):
+// files that another program wrote with modes of its own enter the store like every other store
+// file. "" when done, else the system's description of the failure.
+QString fnGiveNewFileMode(const QString& path);
+
 }  // namespace vpub
 
 namespace vpub {

@@ -74,7 +74,8 @@ void fill(SiteFixture& f) {
 // Killed at any moment, a run leaves each request handled or pending; running again ends where
 // one uninterrupted run ends, with no publish row twice and no broken file in the store.
 TEST(BatchRun, KilledRunsFinishAsOneUninterruptedRun) {
-    // Slow on every job, so that the kills fall in the middle of the run.
+    // Slow on every job and one job at a time, so that the kills fall in the middle of the run
+    // however many cores the machine has (the kill soak kills runs that convert several at once).
     const QByteArray slowConverter =
         vpub::test::testConverter(vpub::test::ConverterKind::SingleCall, "sleep 0.3");
     SiteFixture reference(QStringLiteral("reference"));
@@ -88,7 +89,7 @@ TEST(BatchRun, KilledRunsFinishAsOneUninterruptedRun) {
     int kills = 0;
     for (int delayMs : {150, 700, 400, 1100, 900}) {
         QProcess p;
-        killed.start(p, {});
+        killed.start(p, {QStringLiteral("--jobs"), QStringLiteral("1")});
         ASSERT_TRUE(p.waitForStarted());
         if (p.waitForFinished(delayMs)) break;
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);

@@ -2,6 +2,7 @@
 // the same pages at the same sizes, the same words, links and bookmarks; also once the site's
 // job options have been applied to them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,6 +96,19 @@ TEST(OfficePublish, PublishedPdfsReadAsTheSuitesOwnExport) {
     EXPECT_TRUE(f.requestsLeft().isEmpty())
         << f.requestsLeft().join(QLatin1Char(';')).toStdString();
     expectSameAsTheSuite(f, exported, "");
+
+    // The office instance writes its PDF for its owner alone; stored as it is, it gets the mode
+    // every store file gets from the run's umask, so the readers the site's umask lets in can
+    // open it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const OfficeSample& s : samples()) {
+        struct stat st {};
+        const QString path = f.site.workstation.CentralPath + QStringLiteral("/store/") +
+                             QLatin1String(s.dwgno) + QStringLiteral(".PDF");
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << s.dwgno;
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << s.dwgno;
+    }
 }
 
 // With job options the distiller rewrites the suite's PDF: its settings apply (here the PDF

@@ -269,6 +269,16 @@ TEST(PrintOffice, MissingOfficeSuite) {
 
 TEST(PrintOffice, TimeOutStopsTheOfficeSuiteAndLeavesNothing) {
     OfficeFixture f;
+    // A suite that never finishes, with a child of its own as the real one's start script has
+    // (a real suite may print this small document within any time-out a test could afford).
+    f.context.tools.officeProgram =
+        f.dir.write(QStringLiteral("hanging/soffice"),
+                    "#!/bin/sh\n"
+                    "for a; do [ \"$a\" = --version ] && echo 'LibreOffice 7.4.7.2 40(Build:2)' && "
+                    "exit 0; done\n"
+                    "sh -c 'sleep 60' \"$0\" &\nwait\n");
+    QFile::setPermissions(f.context.tools.officeProgram,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     f.context.tools.officeTimeoutMs = 300;
     const QString input = f.document(QStringLiteral("a.rtf"), test::rtfDocument(1));
     EXPECT_FALSE(f.printWord(input));

@@ -82,7 +82,7 @@ const QList<SettingRow>& settingRows() {
         row("RASTER_XSIZE", "Raster Output Width", &P::RASTER_XSIZE),
         row("RASTER_YSIZE", "Raster Output Height", &P::RASTER_YSIZE),
         row("RASTER_BITSPP", "Raster Output Bits Per Pixel", &P::RASTER_BITSPP, E::ValueList,
-            "1|4|8|16|24|32"),
+            "0|1|4|8|16|24|32"),
         row("RASTER_BACKCOLOUR", "Raster Output BackColour", &P::RASTER_BACKCOLOUR, E::ValueList,
             "WHITE|GREY|BLACK|RED|GREEN|BLUE|CYAN|MAGENTA|YELLOW"),
         row("RASTER_DPI", "Raster Output DPI", &P::RASTER_DPI, E::ValueList, "75|96|150|200|300"),

@@ -146,7 +146,7 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
         const char* key;
         const char* values;
     } cases[] = {
-        {"RASTER_BITSPP", "1|4|8|16|24|32"},
+        {"RASTER_BITSPP", "0|1|4|8|16|24|32"},
         {"RASTER_BACKCOLOUR", "WHITE|GREY|BLACK|RED|GREEN|BLUE|CYAN|MAGENTA|YELLOW"},
         {"RASTER_DPI", "75|96|150|200|300"},
         {"REDLINES", "TRUE|FALSE"},
@@ -159,6 +159,10 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
         ASSERT_NE(combo, nullptr) << c.key;
         EXPECT_EQ(items(combo).join(QLatin1Char('|')), QString::fromLatin1(c.values));
         EXPECT_FALSE(combo->isEditable());
+        // 0, each page keeping its own depth, is what settings without the key hold.
+        if (QLatin1String(c.key) == QLatin1String("RASTER_BITSPP")) {
+            EXPECT_EQ(combo->currentText(), QStringLiteral("0"));
+        }
         cancel(combo);
     }
     // Choosing from a list stores the choice.

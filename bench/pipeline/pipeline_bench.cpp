@@ -10,11 +10,17 @@
 //
 //   bench_pipeline [--runs N] [--documents N] [--office N] [--folder DIR] [--keep]
 //   bench_pipeline --memory 10000,100000,1000000 [--folder DIR]   peak memory instead
+//   bench_pipeline --sync-cost [--runs N] [--documents N] [--office N] [--folder DIR]
+//       what flushing the published files costs: the backlog with the store's files flushed
+//       before their rows are written (as always) against the same run with those flushes
+//       skipped, side by side; the data set lives under DIR (default: the temporary folder),
+//       which should be on the disk the figure is for
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -37,6 +43,7 @@ struct Options {
     QString folder;
     bool keep = false;
     QList<int> memory;  // --memory: backlog sizes for the memory runs instead of the timings
+    bool syncCost = false;
 };
 
 bool parse(const QStringList& args, Options& o) {
@@ -54,6 +61,8 @@ bool parse(const QStringList& args, Options& o) {
             o.folder = args[++i];
         else if (a == QLatin1String("--keep"))
             o.keep = true;
+        else if (a == QLatin1String("--sync-cost"))
+            o.syncCost = true;
         else if (a == QLatin1String("--memory") && hasValue)
             for (const QString& size : args[++i].split(QLatin1Char(','))) {
                 if (size.toInt() < 1) return false;
@@ -193,6 +202,56 @@ int memoryRuns(const QList<int>& sizes, const QString& root, const QString& bin)
     return failures > 0 ? 1 : 0;
 }
 
+// The whole backlog with its published files flushed (as every run does) and with those flushes
+// skipped by a preloaded library (the databases' own flushes happen either way), one way after
+// the other in each round so that both meet the same load.
+int syncCostRuns(const Options& o, const QList<Document>& all, const QString& root,
+                 const QString& bin) {
+    const QString site = root + QStringLiteral("/site");
+    QProcessEnvironment unsynced;
+    unsynced.insert(QStringLiteral("LD_PRELOAD"),
+                    bin + QStringLiteral("/libbench_skip_store_sync.so"));
+    unsynced.insert(QStringLiteral("VPUB_BENCH_UNSYNCED"), site + QStringLiteral("/central/store"));
+    const struct {
+        const char* label;
+        int jobs;
+    } ways[] = {{"one warm", 1}, {"per core", 0}};
+    std::map<QString, double> best;
+    int failures = 0;
+    for (int round = 1; round <= o.runs; ++round) {
+        for (const auto& way : ways) {
+            for (const bool flushed : {true, false}) {
+                const PublisherRun run =
+                    runPublisher(site, all, bin + QStringLiteral("/vpublisher"),
+                                 bin + QStringLiteral("/vpub-dataset"), way.jobs, false,
+                                 flushed ? QProcessEnvironment() : unsynced);
+                QString why;
+                const bool ok = runAsExpected(run, all, why);
+                const char* how = flushed ? "flushed" : "unflushed";
+                std::printf("  run %d  %-9s %-10s %8.2f s  CPU %6.2f s  %s\n", round, way.label,
+                            how, run.seconds, run.cpuSeconds,
+                            ok ? "as expected" : qPrintable(QStringLiteral("WRONG: ") + why));
+                std::fflush(stdout);
+                failures += !ok;
+                keepBest(best, QLatin1String(way.label) + QLatin1Char('/') + QLatin1String(how),
+                         run.seconds);
+            }
+        }
+    }
+    std::printf("load average after: %s\n\n", qPrintable(loadAverage()));
+    std::printf("Published files flushed before their rows, %d documents (best of %d), wall s\n",
+                o.counts.total(), o.runs);
+    for (const auto& way : ways) {
+        const double flushed = best[QLatin1String(way.label) + QStringLiteral("/flushed")];
+        const double unflushed = best[QLatin1String(way.label) + QStringLiteral("/unflushed")];
+        const double cost = flushed / unflushed;
+        std::printf("  %-9s flushed %7.2f s  unflushed %7.2f s  %5.2fx  (goal: at most 1.10x) %s\n",
+                    way.label, flushed, unflushed, cost, verdict(cost <= 1.10));
+    }
+    if (failures > 0) std::printf("\n%d runs did not leave what they should\n", failures);
+    return failures > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +262,7 @@ int main(int argc, char** argv) {
     if (!parse(app.arguments().mid(1), o)) {
         std::fprintf(stderr,
                      "usage: bench_pipeline [--runs N] [--documents N] [--office N] [--folder DIR] "
-                     "[--keep] [--memory N,N...]\n");
+                     "[--keep] [--memory N,N...] [--sync-cost]\n");
         return 64;
     }
     const QString bin = QCoreApplication::applicationDirPath();
@@ -234,6 +293,7 @@ int main(int argc, char** argv) {
         "backlog: %d documents (%d G4, %d LZW, %d EPS, %d DOC, %d XLS, %d missing), best of %d "
         "runs\n",
         c.total(), c.g4, c.lzw, c.eps, c.doc, c.xls, c.missing, o.runs);
+    if (o.syncCost) return syncCostRuns(o, all, root, bin);
 
     const QList<Document> drawings = ofKinds(all, {Kind::G4, Kind::Lzw});
     const QList<Document> eps = ofKinds(all, {Kind::Eps});

@@ -85,13 +85,14 @@ bool makeSite(const QString& folder, const QList<Document>& documents, const QSt
 
 PublisherRun runPublisher(const QString& folder, const QList<Document>& documents,
                           const QString& vpublisher, const QString& vpubDataset, int jobs,
-                          bool measureMemory) {
+                          bool measureMemory, const QProcessEnvironment& extra) {
     PublisherRun run;
     if (!makeSite(folder, documents, vpubDataset, run.error)) return run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RURUVUZ"), folder);
     env.insert(QStringLiteral("TMPDIR"), folder + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(extra);
     const QStringList args{QStringLiteral("--jobs"), QString::number(jobs)};
     const QString output = folder + QStringLiteral("/run-output.txt");
     const Finished f = measureMemory ? runMeasured(vpublisher, args, run.peakKiB, env, output)

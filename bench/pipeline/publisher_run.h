@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include "backlog.h"
@@ -20,10 +21,11 @@ struct PublisherRun {
 
 // Makes a fresh SQLite data set in `folder` with one publish request per document (all of one
 // drawing type that the selection rules take), runs `vpublisher --jobs N` on it in batch mode
-// and reads back what the run left. Only the run is timed.
+// and reads back what the run left. Only the run is timed. `extra` is added to the run's
+// environment.
 PublisherRun runPublisher(const QString& folder, const QList<Document>& documents,
                           const QString& vpublisher, const QString& vpubDataset, int jobs,
-                          bool measureMemory = false);
+                          bool measureMemory = false, const QProcessEnvironment& extra = {});
 
 // Whether the run left what it should: every document with a file published and in the store,
 // the missing ones pending, exit status 1 when any failed (0 otherwise).

@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -50,6 +51,13 @@ SingleInstanceLock::SingleInstanceLock(const QString& lockFolder, const QString&
     lock_->setStaleLockTime(0);
 }
 
+namespace {
+
+// A lock's maker writes its owner into it within microseconds of making it.
+constexpr qint64 kJustMadeSeconds = 5;
+
+}  // namespace
+
 std::optional<QString> fnTakeLockFile(QLockFile& lock) {
     if (lock.isLocked() || lock.tryLock(0)) return std::nullopt;
     if (lock.error() != QLockFile::LockFailedError) return QString();
@@ -58,7 +66,12 @@ std::optional<QString> fnTakeLockFile(QLockFile& lock) {
     if (lock.getLockInfo(&pid, &host, &application))
         return QStringLiteral("process %1 on %2").arg(pid).arg(host);
     // Nothing says who made it (a half-written or damaged file): no owner to wait for. Qt
-    // removes it only when no other process has it open and locked.
+    // removes it only when no other process has it open and locked. One made a moment ago may
+    // be another process's, between making the file and locking it and writing its owner: it
+    // is left to that process.
+    const QDateTime made = QFileInfo(lock.fileName()).lastModified();
+    if (made.isValid() && made.secsTo(QDateTime::currentDateTime()) < kJustMadeSeconds)
+        return QStringLiteral("an unknown process");
     lock.removeStaleLockFile();
     if (lock.tryLock(0)) return std::nullopt;
     return QStringLiteral("an unknown process");

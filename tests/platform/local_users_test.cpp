@@ -1,6 +1,7 @@
 // What another local user of the machine can do to the program's temporary files, its lock and
 // its children, and what a stop signal does to a child.
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -195,7 +196,10 @@ TEST(WorkstationLock, LockOfAnEndedOrUnknownOwnerIsTakenOver) {
         SCOPED_TRACE(what);
         TempDir dir;
         const QString workstation = dir.write(QStringLiteral("VADIVUD.CFG"), "x");
-        dir.write(fnLockFileName(workstation), content);
+        // Left behind a minute ago: one just made may be another process's, still being written.
+        const QByteArray left = QFile::encodeName(dir.write(fnLockFileName(workstation), content));
+        const timeval times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimes(left.constData(), times), 0);
         SingleInstanceLock lock(dir.path(), workstation);
         EXPECT_TRUE(lock.tryLock());
     }

@@ -2,6 +2,7 @@
 // holder named, touches no request, and does not pass for a success.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
 #include <QLockFile>
@@ -49,8 +50,17 @@ TEST(DataSetRunLock, SecondPublisherOfASqliteDataSetIsRefused) {
 // empty lock. Nobody holding it, it must not stop every later run; somebody holding it (open and
 // locked), it still keeps the second publisher out.
 TEST(DataSetRunLock, EmptyLockFileBlocksOnlyWhileItsMakerHoldsIt) {
-    for (const bool held : {false, true}) {
-        SCOPED_TRACE(held ? "held" : "left behind");
+    const struct {
+        const char* what;
+        bool held;
+        bool justMade;  // else made a minute ago, as a power cut leaves one
+    } cases[] = {
+        {"left behind", false, false},
+        {"held", true, false},
+        {"just made by another process that has not locked it yet", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         RunFixture f;
         f.addDocument(DocumentSpec{QStringLiteral("AB-0001-01")});
         f.addRequest(QStringLiteral("AB-0001-01"), QStringLiteral("1"));
@@ -58,15 +68,20 @@ TEST(DataSetRunLock, EmptyLockFileBlocksOnlyWhileItsMakerHoldsIt) {
             QFile::encodeName(f.main().spec().target + QStringLiteral(".publishing.lock"));
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         ASSERT_GE(fd, 0);
-        if (held) {
+        if (c.held) {
             ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        if (!c.justMade) {
+            timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+            ASSERT_EQ(::futimens(fd, times), 0);
         }
         const RunCounts counts = f.run();
         ::close(fd);
+        const bool taken = !c.held && !c.justMade;
         const QString lines = f.progress.lines.join(u'\n');
-        EXPECT_EQ(counts.walked, !held) << lines.toStdString();
-        EXPECT_EQ(counts.successes, held ? 0 : 1) << lines.toStdString();
-        if (held) {
+        EXPECT_EQ(counts.walked, taken) << lines.toStdString();
+        EXPECT_EQ(counts.successes, taken ? 1 : 0) << lines.toStdString();
+        if (!taken) {
             EXPECT_TRUE(lines.contains(QStringLiteral("Another publisher (an unknown process)")))
                 << lines.toStdString();
         }

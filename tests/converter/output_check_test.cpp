@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include "converter/ccitt.h"
 #include "converter/conversion_error.h"
 #include "converter/output_check.h"
 #include "converter/pdf_writer.h"
 #include "converter/tiff_io.h"
+#include "filecheck/ccitt.h"
 #include "support/temp_dir.h"
 
 namespace vpub::converter {

@@ -22,7 +22,7 @@ int fnSourcePageCount(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return -1;
     const QByteArray head = file.peek(5);
-    if (head.startsWith("%PDF-")) return fnPdfPageObjects(path);
+    if (head.startsWith("%PDF-")) return fnPdfPages(path);
     if (!head.startsWith("%!")) return -1;
     const QByteArray b = file.readAll();
     // The header's count, or the trailer's (the last one) when the header says "(atend)".

@@ -90,6 +90,7 @@ public:
 
     bool walkedOnly() const { return streamTable_; }
     bool encrypted() const { return encrypted_; }
+    int root() const { return root_; }
     const QMap<int, qint64>& offsets() const { return offsets_; }
 
     // True when "N G obj" starts at `at` for that object.
@@ -130,6 +131,10 @@ private:
         const auto m = prev.match(text);
         next = m.hasMatch() ? m.captured(1).toLongLong() : -1;
         if (text.contains(QLatin1String("/Encrypt"))) encrypted_ = true;
+        // The newest trailer, read first, names the catalogue in force.
+        static const QRegularExpression root(QStringLiteral("/Root\\s+(\\d+)\\s+\\d+\\s+R"));
+        const auto r = root.match(text);
+        if (root_ == 0 && r.hasMatch()) root_ = r.captured(1).toInt();
         return {};
     }
 
@@ -137,6 +142,7 @@ private:
     QMap<int, qint64> offsets_;
     bool streamTable_ = false;
     bool encrypted_ = false;
+    int root_ = 0;
 };
 
 // The end of the dictionary that starts at `at` ("<<"), past its ">>"; -1 when it never ends.
@@ -167,6 +173,46 @@ qint64 dictionaryEnd(QByteArrayView b, qint64 at) {
     return -1;
 }
 
+// The dictionary of an object the tables place; empty when there is none.
+QByteArrayView dictionaryOf(QByteArrayView b, const QMap<int, qint64>& offsets, int object) {
+    const qint64 at = offsets.value(object, -1);
+    if (at < 0) return {};
+    const qsizetype keyword = b.indexOf(QByteArrayView("obj"), at);
+    if (keyword < 0 || keyword > at + 32) return {};
+    qint64 i = keyword + 3;
+    while (i < b.size() && isSpace(b[i])) ++i;
+    if (!part(b, i, 2).startsWith("<<")) return {};
+    const qint64 end = dictionaryEnd(b, i);
+    return end < 0 ? QByteArrayView() : b.sliced(i, end - i);
+}
+
+// The pages under a node of the page tree as readers find them (the leaves of its /Kids),
+// -1 when some node cannot be looked up. Page objects outside the tree do not count: a
+// distiller may leave one of a page it never finished.
+int pagesUnder(QByteArrayView b, const QMap<int, qint64>& offsets, int node, int depth = 0) {
+    const QString dictionary = latin1(dictionaryOf(b, offsets, node));
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+    static const QRegularExpression kids(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
+    static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+\\d+\\s+R"));
+    if (page.match(dictionary).hasMatch()) return 1;
+    const auto list = kids.match(dictionary);
+    if (!list.hasMatch() || depth > 64) return -1;
+    int pages = 0;
+    for (auto it = reference.globalMatch(list.captured(1)); it.hasNext();) {
+        const int under = pagesUnder(b, offsets, it.next().captured(1).toInt(), depth + 1);
+        if (under < 0) return -1;
+        pages += under;
+    }
+    return pages;
+}
+
+// The pages of the catalogue's page tree; -1 when it cannot be followed.
+int pageTreePages(QByteArrayView b, const PdfObjects& objects) {
+    static const QRegularExpression pages(QStringLiteral("/Pages\\s+(\\d+)\\s+\\d+\\s+R"));
+    const auto m = pages.match(latin1(dictionaryOf(b, objects.offsets(), objects.root())));
+    return m.hasMatch() ? pagesUnder(b, objects.offsets(), m.captured(1).toInt()) : -1;
+}
+
 struct Stream {
     int object = 0;
     QByteArrayView dictionary;
@@ -193,8 +239,6 @@ std::optional<qint64> lengthOf(QByteArrayView b, QByteArrayView dictionary,
 
 struct Walk {
     QList<Stream> streams;
-    int pages = 0;
-    bool packedObjects = false;  // objects inside object streams: pages may be among them
     bool encrypted = false;
 };
 
@@ -224,8 +268,6 @@ qint64 objectHead(QByteArrayView b, qint64 at, int& number) {
 // Every object of the file in its order: its dictionary, and where its stream data starts.
 Walk walkObjects(QByteArrayView b, const QMap<int, qint64>& offsets) {
     Walk walk;
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
-    static const QRegularExpression packed(QStringLiteral("/Type\\s*/(ObjStm|XRef)\\b"));
     static const QRegularExpression xref(QStringLiteral("/Type\\s*/XRef\\b"));
     qint64 at = 0;
     for (qint64 keyword = b.indexOf(QByteArrayView("obj"), at); keyword >= 0;
@@ -240,8 +282,6 @@ Walk walkObjects(QByteArrayView b, const QMap<int, qint64>& offsets) {
         if (end < 0) break;
         const QByteArrayView dictionary = b.sliced(i, end - i);
         const QString text = latin1(dictionary);
-        if (page.match(text).hasMatch()) ++walk.pages;
-        if (packed.match(text).hasMatch()) walk.packedObjects = true;
         if (xref.match(text).hasMatch() && text.contains(QLatin1String("/Encrypt")))
             walk.encrypted = true;
         qint64 j = end;
@@ -413,16 +453,17 @@ PdfFileCheck fnCheckPdfFile(const QString& path) {
             return out;
         }
     }
-    out.pages = walk.packedObjects || objects.walkedOnly() ? -1 : walk.pages;
+    out.pages = objects.walkedOnly() ? -1 : pageTreePages(b, objects);
     return out;
 }
 
-int fnPdfPageObjects(const QString& path) {
+int fnPdfPages(const QString& path) {
     const MappedFile file(path);
     const QByteArrayView b = file.bytes();
     if (!b.startsWith("%PDF-")) return -1;
-    const Walk walk = walkObjects(b, {});
-    return walk.packedObjects ? -1 : walk.pages;
+    PdfObjects objects(b);
+    if (!objects.readTables().isEmpty() || objects.walkedOnly()) return -1;
+    return pageTreePages(b, objects);
 }
 
 }  // namespace vpub

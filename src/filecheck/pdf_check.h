@@ -15,15 +15,16 @@ struct PdfFileCheck {
     // reporting damage, or CCITT G4 data does not decode row by row to the image's size.
     // Stream data of an encrypted file is not decoded.
     QString problem;
-    // The page objects of the file; -1 when not all of them can be seen (objects packed into
-    // object streams, or found only through a cross-reference stream).
+    // The pages of its page tree, as readers show them; -1 when the tree cannot be followed
+    // through the cross-reference tables (objects packed into object streams, or found only
+    // through a cross-reference stream).
     int pages = -1;
 };
 
 PdfFileCheck fnCheckPdfFile(const QString& path);
 
-// The page objects of a PDF, counted without decoding anything; -1 as for PdfFileCheck::pages,
-// and for a file that is no PDF.
-int fnPdfPageObjects(const QString& path);
+// The pages of a PDF's page tree, read without decoding anything; -1 as for
+// PdfFileCheck::pages, and for a file whose tables cannot be read.
+int fnPdfPages(const QString& path);
 
 }  // namespace vpub

@@ -217,24 +217,23 @@ struct Stream {
     int object = 0;
     QByteArrayView dictionary;
     qint64 dataStart = 0;
-    std::optional<qint64> length;  // as the dictionary states it
+    std::optional<qint64> length;  // as lengthOf reads it
 };
 
-// The value of the stream's /Length, direct or the object it refers to; std::nullopt when it
-// names an object that is not in a table (one packed into an object stream).
+// The value of the stream's /Length, direct or the object it refers to: -1 when it has none or
+// names no number, std::nullopt when it names an object that no table places (one packed into
+// an object stream).
 std::optional<qint64> lengthOf(QByteArrayView b, QByteArrayView dictionary,
-                               const QMap<int, qint64>& offsets, bool& missing) {
+                               const QMap<int, qint64>& offsets) {
     static const QRegularExpression re(QStringLiteral("/Length\\s+(\\d+)(?:\\s+(\\d+)\\s+R)?"));
     const auto m = re.match(latin1(dictionary));
-    missing = !m.hasMatch();
-    if (missing) return std::nullopt;
+    if (!m.hasMatch()) return -1;
     if (m.captured(2).isEmpty()) return m.captured(1).toLongLong();
     const qint64 at = offsets.value(m.captured(1).toInt(), -1);
     if (at < 0) return std::nullopt;
     static const QRegularExpression value(QStringLiteral("^\\d+\\s+\\d+\\s+obj\\s*(\\d+)"));
     const auto v = value.match(latin1(part(b, at, 64)));
-    missing = !v.hasMatch();
-    return v.hasMatch() ? std::optional<qint64>(v.captured(1).toLongLong()) : std::nullopt;
+    return v.hasMatch() ? v.captured(1).toLongLong() : -1;
 }
 
 struct Walk {
@@ -293,9 +292,8 @@ Walk walkObjects(QByteArrayView b, const QMap<int, qint64>& offsets) {
             j += 2;
         else if (j < b.size() && (b[j] == '\n' || b[j] == '\r'))
             ++j;
-        bool missing = false;
-        const std::optional<qint64> length = lengthOf(b, dictionary, offsets, missing);
-        walk.streams.append({number, dictionary, j, missing ? std::optional<qint64>(-1) : length});
+        const std::optional<qint64> length = lengthOf(b, dictionary, offsets);
+        walk.streams.append({number, dictionary, j, length});
         // The data is passed over by its length when that is right, else up to its end.
         if (length && *length >= 0 && j + *length <= b.size() && endstreamAt(b, j + *length)) {
             at = j + *length;

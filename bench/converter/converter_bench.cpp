@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "converter/convert.h"
+#include "filecheck/pdf_check.h"
 
 extern char** environ;
 
@@ -330,6 +331,21 @@ QByteArray vectorDrawing(int pages) {
     return ps + "%%EOF\n";
 }
 
+// The part of a vector PDF's check that reads the file as it stands (the rest draws every page).
+void benchReading(const QString& pdf, int pages) {
+    const double ms = bestOf(3, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        const vpub::PdfFileCheck read = vpub::fnCheckPdfFile(pdf);
+        if (!read.problem.isEmpty()) std::printf("  ! %s\n", qPrintable(read.problem));
+        return clock.nsecsElapsed() / 1e6;
+    });
+    std::printf(
+        "%-34s of the check, reading the PDF as it stands %5.1f ms/page; the rest draws "
+        "every page\n",
+        "", ms / pages);
+}
+
 // The vector routes: a PDF copied as it is, turned by Ghostscript, and PostScript distilled.
 void benchVectorChecks(const QDir& work) {
     const QString ps = work.filePath(QStringLiteral("plot.ps"));
@@ -351,9 +367,11 @@ void benchVectorChecks(const QDir& work) {
     benchCheckJob("A1 vector PDF, copied as it is", job, 3);
     job.rotation = 90;
     benchCheckJob("A1 vector PDF, turned 90 degrees", job, 3);
+    benchReading(job.fileOut, 3);
     job.rotation = 0;
     job.fileIn = ps;
     benchCheckJob("A1 vector PostScript -> PDF", job, 3);
+    benchReading(job.fileOut, 3);
 }
 
 // A child's peak memory as the kernel counts it starts from the memory of the process it was

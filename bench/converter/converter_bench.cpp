@@ -5,7 +5,8 @@
 //                 tiff2pdf per drawing
 //   TIFF -> JPEG: zuzavizar vs tiffcp (page to a plain TIFF) + Qt's JPEG writer, quality 90
 //   the check of the finished file: its share of a conversion, measured inside the same
-//                 conversions (the converter's job run in this process)
+//                 conversions (the converter's job run in this process), for PDF and JPEG
+//                 from TIFF and for PDF from a vector PDF (copied, turned) and from PostScript
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "converter/convert.h"
+#include "filecheck/pdf_check.h"
 
 extern char** environ;
 
@@ -278,12 +280,7 @@ void benchJpeg(const QDir& work, const char* name, const Sheet& sheet) {
 
 // The conversion's own job in this process, which times its check of the finished file apart
 // from the rest; best of 3 conversions (the least disturbed).
-void benchCheck(const QDir& work, const char* name, const Sheet& sheet, int pages) {
-    const QString in = work.filePath(QStringLiteral("check-in.tif"));
-    writeTiff(in, sheet, pages);
-    vpub::converter::Job job;
-    job.fileIn = in;
-    job.fileOut = work.filePath(QStringLiteral("check-out.pdf"));
+void benchCheckJob(const char* name, vpub::converter::Job job, int pages) {
     job.processId = QStringLiteral("bench");
     job.created = QDateTime::currentDateTime();
     vpub::converter::ConversionTimes best;
@@ -302,6 +299,79 @@ void benchCheck(const QDir& work, const char* name, const Sheet& sheet, int page
         "%-34s conversion %8.1f ms/page   check %6.1f ms/page   check adds %5.1f%% (goal <= "
         "15%%)\n",
         name, rest / 1e6 / pages, best.checkNs / 1e6 / pages, 100.0 * best.checkNs / rest);
+}
+
+void benchCheck(const QDir& work, const char* name, const Sheet& sheet, int pages,
+                const char* output = "pdf") {
+    const QString in = work.filePath(QStringLiteral("check-in.tif"));
+    writeTiff(in, sheet, pages);
+    vpub::converter::Job job;
+    job.fileIn = in;
+    job.fileOut = work.filePath(QStringLiteral("check-out.") + QLatin1String(output));
+    // A JPEG holds the first page only.
+    benchCheckJob(name, job, std::strcmp(output, "jpg") == 0 ? 1 : pages);
+}
+
+// A CAD plot as PostScript: an A1 sheet of short lines, labels and a shaded title block per page.
+QByteArray vectorDrawing(int pages) {
+    QByteArray ps = "%!PS-Adobe-3.0\n%%Pages: " + QByteArray::number(pages) +
+                    "\n%%EndComments\n/Helvetica findfont 7 scalefont setfont 0.3 setlinewidth\n";
+    for (int p = 1; p <= pages; ++p) {
+        ps += "%%Page: " + QByteArray::number(p) + " " + QByteArray::number(p) +
+              "\n<< /PageSize [2384 1684] >> setpagedevice " + QByteArray::number(p) +
+              " srand\n"
+              "20000 { rand 2300 mod 40 add rand 1600 mod 40 add moveto\n"
+              "  rand 81 mod 40 sub rand 81 mod 40 sub rlineto stroke } repeat\n"
+              "600 { rand 2300 mod 40 add rand 1600 mod 40 add moveto (PUMP P-101 DN50) show }"
+              " repeat\n"
+              "gsave 1900 40 translate 440 200 scale 220 100 8 [220 0 0 -100 0 100]\n"
+              "{ 220 string dup 0 1 219 { 2 copy rand 256 mod put pop } for } image grestore\n"
+              "showpage\n";
+    }
+    return ps + "%%EOF\n";
+}
+
+// The part of a vector PDF's check that reads the file as it stands (the rest draws every page).
+void benchReading(const QString& pdf, int pages) {
+    const double ms = bestOf(3, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        const vpub::PdfFileCheck read = vpub::fnCheckPdfFile(pdf);
+        if (!read.problem.isEmpty()) std::printf("  ! %s\n", qPrintable(read.problem));
+        return clock.nsecsElapsed() / 1e6;
+    });
+    std::printf(
+        "%-34s of the check, reading the PDF as it stands %5.1f ms/page; the rest draws "
+        "every page\n",
+        "", ms / pages);
+}
+
+// The vector routes: a PDF copied as it is, turned by Ghostscript, and PostScript distilled.
+void benchVectorChecks(const QDir& work) {
+    const QString ps = work.filePath(QStringLiteral("plot.ps"));
+    QFile file(ps);
+    if (!file.open(QIODevice::WriteOnly) || file.write(vectorDrawing(3)) < 0) return;
+    file.close();
+    const QString pdf = work.filePath(QStringLiteral("plot.pdf"));
+    if (runProgram(QStandardPaths::findExecutable(QStringLiteral("gs")),
+                   {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pdfwrite"),
+                    QStringLiteral("-sOutputFile=") + pdf, ps})
+            .status != 0) {
+        std::printf("  ! gs could not make the vector drawing\n");
+        return;
+    }
+    vpub::converter::Job job;
+    job.fileIn = pdf;
+    job.fileOut = work.filePath(QStringLiteral("plot-out.pdf"));
+    benchCheckJob("A1 vector PDF, copied as it is", job, 3);
+    job.rotation = 90;
+    benchCheckJob("A1 vector PDF, turned 90 degrees", job, 3);
+    benchReading(job.fileOut, 3);
+    job.rotation = 0;
+    job.fileIn = ps;
+    benchCheckJob("A1 vector PostScript -> PDF", job, 3);
+    benchReading(job.fileOut, 3);
 }
 
 // A child's peak memory as the kernel counts it starts from the memory of the process it was
@@ -365,10 +435,13 @@ int main(int argc, char** argv) {
     std::printf("\nTIFF -> JPEG (best of 3 runs, one page each)\n");
     benchJpeg(work, "A3 300 dpi 1-bit G4", a3Scan);
     benchJpeg(work, "A4 200 dpi 24-bit LZW", a4Colour);
-    std::printf("\nChecking the finished PDF (read back, every page decoded), best of 3\n");
+    std::printf("\nChecking the finished file (read back, every page decoded), best of 3\n");
     benchCheck(work, "A3 300 dpi 1-bit G4, one strip", a3Scan, 10);
     benchCheck(work, "A4 200 dpi 24-bit LZW", a4Colour, 3);
     benchCheck(work, "A0 400 dpi 1-bit G4, 64-row strips", {13244, 18724, 400, false, 64}, 1);
+    benchCheck(work, "A3 300 dpi 1-bit G4 -> JPEG", a3Scan, 1, "jpg");
+    benchCheck(work, "A4 200 dpi 24-bit LZW -> JPEG", a4Colour, 1, "jpg");
+    benchVectorChecks(work);
     std::printf("\nA0 400 dpi 1-bit scan (13244 x 18724) -> PDF, one run\n");
     benchMemory(work, "G4, 64-row strips (decoded)", {13244, 18724, 400, false, 64});
     benchMemory(work, "G4, one strip (taken over)", {13244, 18724, 400, false, 0});

@@ -175,7 +175,7 @@ OutputCheck writeJpeg(PageSource& source, const Job& job, const QString& path) {
         throw ConversionError(
             QStringLiteral("Cannot write output file %1: %2").arg(path, file.errorString()));
     const WrittenPage written{WrittenPage::Check::Decodes, page.image.width(), page.image.height(),
-                              0};
+                              checksum(bytes)};
     return [path, written] { checkJpeg(path, written); };
 }
 
@@ -196,9 +196,12 @@ OutputCheck writeRaster(PageSource& source, const Job& job, OutputFormat output,
 }
 
 // A PDF stays vector: copied as it is, or rewritten by Ghostscript with its pages turned.
-OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& path) {
-    const int pages = pdfPageCount(pdf, job.fileIn);
-    if (job.rotation != 0) {
+// `pages` is what the input has: the PDF's own, or what a PostScript document says it has.
+OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& path,
+                           VectorSource source) {
+    source.pdf = pdf;
+    source.copied = job.rotation == 0;
+    if (!source.copied) {
         rotatePdf(pdf, path, job.rotation);
     } else {
         std::error_code error;
@@ -208,7 +211,7 @@ OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& pa
             throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
                                       .arg(path, QString::fromStdString(error.message())));
     }
-    return [path, pdf, pages] { checkVectorPdf(path, pages, pdf); };
+    return [path, source] { checkVectorPdf(path, source); };
 }
 
 bool isEps(const QString& path) {
@@ -231,6 +234,7 @@ void convertDocument(const Job& job, InputFormat input, OutputFormat output, con
     const QString inputPath = QFileInfo(job.fileIn).absoluteFilePath();
     QString pdf = inputPath;
     QTemporaryDir work;
+    std::optional<int> statedPages;
     if (input == InputFormat::PostScript) {
         if (!work.isValid())
             throw ConversionError(
@@ -238,13 +242,27 @@ void convertDocument(const Job& job, InputFormat input, OutputFormat output, con
         pdf = work.filePath(QStringLiteral("input.pdf"));
         // A rotation from the view settings is the turn the document gets; without one, pages
         // drawn turned and not saying so are turned by their text.
-        postScriptToPdf(inputPath, pdf, isEps(inputPath), job.rotation == 0);
+        statedPages = postScriptToPdf(inputPath, pdf, isEps(inputPath), job.rotation == 0);
     }
-    // The check runs while the intermediate PDF still exists: it is the source's page count.
-    const OutputCheck check =
-        output == OutputFormat::Pdf
-            ? writeVectorPdf(pdf, job, target)
-            : writeRaster(*openPdfSource(pdf, job.fileIn, job), job, output, target);
+    // The pages the output must have: a PostScript document's own when its comments can be
+    // trusted (Ghostscript may lose pages of a program that fails part-way), else those
+    // Ghostscript drew. The check runs while the intermediate PDF still exists.
+    OutputCheck check;
+    if (output == OutputFormat::Pdf) {
+        const int pages = statedPages ? *statedPages : pdfPageCount(pdf, job.fileIn);
+        check = writeVectorPdf(pdf, job, target,
+                               VectorSource{{}, false, pages, input == InputFormat::Pdf});
+    } else {
+        const std::unique_ptr<PageSource> source = openPdfSource(pdf, job.fileIn, job);
+        const int drawn = source->pageCount();
+        check = writeRaster(*source, job, output, target);
+        // A TIFF holds every page that was drawn; a JPEG only the first.
+        if (output == OutputFormat::Tiff && statedPages && drawn != *statedPages)
+            check = [drawn, pages = *statedPages] {
+                throw ConversionError(unreadable(
+                    QStringLiteral("it has %1 pages instead of %2").arg(drawn).arg(pages)));
+            };
+    }
     runCheck(check, checkNs);
 }
 

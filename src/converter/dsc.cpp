@@ -53,8 +53,17 @@ private:
     qsizetype at_ = 0;
 };
 
+// The first number of a "%%Pages:" value ("3", "3 1"); std::nullopt for "(atend)" and others.
+std::optional<int> pagesOf(const QByteArray& value) {
+    bool ok = false;
+    const int pages = value.split(' ').value(0).toInt(&ok);
+    return ok ? std::optional<int>(pages) : std::nullopt;
+}
+
 struct Reading {
     std::optional<int> document, trailer, pageDefault;
+    std::optional<int> headerPages, trailerPages;
+    bool pagesAtEnd = false;
     bool inTrailer = false;
     int embedded = 0;  // depth of %%BeginDocument sections
     QList<std::optional<int>> pages;
@@ -65,6 +74,14 @@ struct Reading {
         if (embedded > 0 || !line.startsWith("%%")) return;
         if (line.startsWith("%%Page:")) pages.append(std::nullopt);
         if (line.startsWith("%%Trailer")) inTrailer = true;
+        if (const auto value = comment(line, "Pages")) {
+            if (inTrailer)
+                trailerPages = pagesOf(*value);
+            else if (pages.isEmpty() && !headerPages && !pagesAtEnd && *value == "(atend)")
+                pagesAtEnd = true;
+            else if (pages.isEmpty() && !headerPages && !pagesAtEnd)
+                headerPages = pagesOf(*value);
+        }
         if (const auto value = comment(line, "Orientation")) {
             if (inTrailer)
                 trailer = turnOf(*value);
@@ -99,6 +116,9 @@ PageTurns readPageTurns(const QString& path) {
                               [](const std::optional<int>& t) { return t.has_value(); });
     for (const std::optional<int>& page : reading.pages)
         turns.pages.append(page.value_or(turns.rest));
+    const std::optional<int> stated =
+        reading.pagesAtEnd ? reading.trailerPages : reading.headerPages;
+    if (stated && *stated > 0 && *stated == reading.pages.size()) turns.pageCount = stated;
     return turns;
 }
 

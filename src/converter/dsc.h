@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace vpub::converter {
 
@@ -14,11 +15,16 @@ struct PageTurns {
     QList<int> pages;    // by page, in the order of the "%%Page:" comments
     int rest = 0;        // pages beyond those (a document without page comments)
     bool named = false;  // the file has an orientation comment, whatever its value
+    // The pages the comments promise: "%%Pages:" (the header's, or the trailer's when the
+    // header says "(atend)") when it is above 0 and as many "%%Page:" comments follow it;
+    // std::nullopt when the comments say nothing or do not agree.
+    std::optional<int> pageCount;
 
     bool any() const;
 };
 
-// Reads the comments of the file; a file that cannot be read asks for no turns.
+// Reads the comments of the file; a file that cannot be read asks for no turns and promises no
+// pages.
 PageTurns readPageTurns(const QString& path);
 
 }  // namespace vpub::converter

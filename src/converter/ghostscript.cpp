@@ -74,12 +74,14 @@ QString turnPagesCode(const PageTurns& turns) {
 
 }  // namespace
 
-void postScriptToPdf(const QString& input, const QString& output, bool eps, bool turnByText) {
+std::optional<int> postScriptToPdf(const QString& input, const QString& output, bool eps,
+                                   bool turnByText) {
     QStringList extra;
     if (eps) extra << QStringLiteral("-dEPSCrop");
     const PageTurns turns = readPageTurns(input);
     if (turns.any()) extra << QStringLiteral("-c") << turnPagesCode(turns);
     runPdfWrite(input, output, extra, turnByText && !eps && !turns.named);
+    return turns.pageCount;
 }
 
 void rotatePdf(const QString& input, const QString& output, int degrees) {

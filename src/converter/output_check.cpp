@@ -2,18 +2,16 @@
 
 #include <libdeflate.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
-#include <QImage>
-#include <QImageReader>
 #include <QRegularExpression>
-#include <algorithm>
+#include <QSize>
 #include <memory>
 #include <optional>
 
-#include "converter/ccitt.h"
 #include "converter/conversion_error.h"
+#include "filecheck/ccitt.h"
+#include "filecheck/jpeg_check.h"
 
 namespace vpub::converter {
 
@@ -169,20 +167,11 @@ std::optional<QByteArray> inflateExactly(QByteArrayView data, qsizetype size) {
     return out;
 }
 
-// Why the JPEG data does not decode to the page's size, or "". It is decoded at an eighth of its
-// size: every coefficient is still read, the picture is not drawn at full size.
-QString jpegProblem(QIODevice& device, const WrittenPage& meant) {
-    QImageReader reader(&device, "jpeg");
-    const QSize size = reader.size();
-    if (size != QSize(meant.width, meant.height))
-        return QStringLiteral("the image is %1 x %2 pixels instead of %3 x %4")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(meant.width)
-            .arg(meant.height);
-    reader.setScaledSize(
-        QSize(std::max(1, (size.width() + 7) / 8), std::max(1, (size.height() + 7) / 8)));
-    return reader.read().isNull() ? reader.errorString() : QString();
+// Why the JPEG data is not what was written or does not decode to the page's size, or "".
+QString jpegProblem(QByteArrayView data, const WrittenPage& meant) {
+    if (checksum(data.data(), size_t(data.size())) != meant.crc)
+        return QStringLiteral("the JPEG data is not the data that was written");
+    return fnJpegProblem(data, QSize(meant.width, meant.height));
 }
 
 // Why the page's image does not hold what was written, or "".
@@ -218,9 +207,7 @@ QString imageProblem(const WrittenPdf& pdf, int object, const WrittenPage& meant
                    : QStringLiteral("the image decodes to other pixels than were written");
     }
     if (dict.contains("/Filter /DCTDecode")) {
-        QByteArray bytes = data.toByteArray();
-        QBuffer buffer(&bytes);
-        const QString problem = jpegProblem(buffer, meant);
+        const QString problem = jpegProblem(data, meant);
         return problem.isEmpty() ? QString() : QStringLiteral("the JPEG data: ") + problem;
     }
     return QStringLiteral("the image has no known filter");
@@ -244,7 +231,11 @@ void checkImagePdf(const QString& path, const QList<WrittenPage>& pages) {
 void checkJpeg(const QString& path, const WrittenPage& page) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ConversionError(unreadable(file.errorString()));
-    const QString problem = jpegProblem(file, page);
+    const qint64 size = file.size();
+    const uchar* map = size > 0 ? file.map(0, size) : nullptr;
+    if (!map) throw ConversionError(unreadable(QStringLiteral("it cannot be read")));
+    const QString problem =
+        jpegProblem(QByteArrayView(reinterpret_cast<const char*>(map), size), page);
     if (!problem.isEmpty()) throw ConversionError(unreadablePage(1, problem));
 }
 

@@ -8,7 +8,8 @@ namespace vpub::converter {
 
 // A finished output file is read back before it takes the output's name: every page decoded
 // through decoders that report damage (zlib's checksum, every CCITT row, libtiff's complaints),
-// the pages counted, and what each page decodes to compared with what was meant to go in.
+// the pages counted, and what each page decodes to (or holds) compared with what was meant to go
+// in.
 // A failing check throws ConversionError "Exported file is unreadable: page N: ...".
 
 // What a writer put into one page.
@@ -17,7 +18,8 @@ struct WrittenPage {
         Pixels,       // the decoded rows (packed, without padding) must give `crc`
         StoredBytes,  // the stored data must be these bytes (data whose decoding was checked
                       // before it was taken over)
-        Decodes,      // the stored data must decode to an image of this size (JPEG)
+        Decodes,      // the stored data must be these bytes and decode, without damage, to an
+                      // image of this size (JPEG)
     };
     Check check = Check::Pixels;
     int width = 0;
@@ -37,7 +39,8 @@ quint32 checksum(quint32 crc, const char* data, size_t size);
 void checkImagePdf(const QString& path, const QList<WrittenPage>& pages);
 // A (multi-page) TIFF: every row read back through libtiff.
 void checkTiff(const QString& path, const QList<WrittenPage>& pages);
-// A JPEG: decoded, its size compared.
+// A JPEG: its bytes compared with those written, decoded with every warning of libjpeg counted
+// as damage, its size compared.
 void checkJpeg(const QString& path, const WrittenPage& page);
 
 // The reason text of a failed check.

@@ -134,7 +134,7 @@ void keepReport(const QString& message, const QVariant&) {
         qDebug("%s", qPrintable(message));
 }
 
-int checkPdf(const QString& path, QString& problem) {
+int checkPdf(const QString& path, QStringList& out) {
     QStringList found;
     reports = &found;
     Poppler::setDebugErrorFunction(keepReport, QVariant());
@@ -143,17 +143,18 @@ int checkPdf(const QString& path, QString& problem) {
     } reset;
     const std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
     if (!doc || doc->isLocked()) {
-        problem = found.value(0, QStringLiteral("not a readable PDF file"));
+        out = found.isEmpty() ? QStringList{QStringLiteral("not a readable PDF file")} : found;
         return -1;
     }
-    if (!found.isEmpty()) problem = found.first();
-    for (int i = 0; i < doc->numPages() && problem.isEmpty(); ++i) {
+    out = found;
+    for (int i = 0; i < doc->numPages(); ++i) {
+        found.clear();
         const std::unique_ptr<Poppler::Page> page = doc->page(i);
         // Drawing small still decodes every image of the page whole.
         if (!page || page->renderToImage(9, 9).isNull())
-            problem = QStringLiteral("page %1: it cannot be drawn").arg(i + 1);
-        else if (!found.isEmpty())
-            problem = QStringLiteral("page %1: %2").arg(i + 1).arg(found.first());
+            out << QStringLiteral("page %1: it cannot be drawn").arg(i + 1);
+        for (const QString& report : found)
+            out << QStringLiteral("page %1: %2").arg(i + 1).arg(report);
     }
     return doc->numPages();
 }
@@ -164,8 +165,8 @@ int checkPdf(const QString& path, QString& problem) {
 
 extern "C" {
 
-Q_DECL_EXPORT int vpubCheckPdf(const QString& path, QString& problem) {
-    return vpub::converter::checkPdf(path, problem);
+Q_DECL_EXPORT int vpubCheckPdf(const QString& path, QStringList& reports) {
+    return vpub::converter::checkPdf(path, reports);
 }
 
 Q_DECL_EXPORT int vpubPdfPageCount(const QString& path, const QString& shownName) {

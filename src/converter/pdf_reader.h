@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "converter/job.h"
 
@@ -13,9 +14,10 @@ class PageSource;
 struct PdfReader {
     using PageCountFn = int (*)(const QString& path, const QString& shownName);
     using OpenFn = PageSource* (*)(const QString& path, const QString& shownName, const Job& job);
-    // Opens the PDF and draws every page small, collecting what the reader reports; -1 when it
-    // cannot be opened. `problem` gets the first report ("page N: ...").
-    using CheckFn = int (*)(const QString& path, QString& problem);
+    // Opens the PDF and draws every page small, collecting what the reader reports: what it
+    // said while opening the file, then "page N: ..." for each page (also "page N: it cannot be
+    // drawn"). Returns the pages, or -1 when the file cannot be opened (`reports` then says why).
+    using CheckFn = int (*)(const QString& path, QStringList& reports);
     PageCountFn pageCount = nullptr;
     OpenFn open = nullptr;
     CheckFn check = nullptr;

@@ -109,6 +109,7 @@ void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
     if (page.lossy && !mono) {
         object.dictionary += " /Filter /DCTDecode";
         object.data = jpegBytes(image);
+        meant.crc = checksum(object.data);
     } else {
         object.dictionary += " /Filter /FlateDecode";
         object.data = deflateRows(image);
@@ -138,10 +139,9 @@ void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
     if (image.invert) object.dictionary += " /Decode [1 0]";
     writePage(object, rotate);
     // G4 data was taken over only after its rows were checked: the file must hold it
-    // unchanged. JPEG data taken over must decode.
-    written_.append(fax ? WrittenPage{WrittenPage::Check::StoredBytes, image.width, image.height,
-                                      checksum(image.data)}
-                        : WrittenPage{WrittenPage::Check::Decodes, image.width, image.height, 0});
+    // unchanged. JPEG data taken over must be held unchanged too, and decode.
+    written_.append({fax ? WrittenPage::Check::StoredBytes : WrittenPage::Check::Decodes,
+                     image.width, image.height, checksum(image.data)});
 }
 
 QByteArray PdfImageWriter::colourSpace(const QByteArray& iccProfile, int components) {

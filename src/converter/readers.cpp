@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "converter/image_meta.h"
 #include "converter/output_check.h"
 #include "converter/pdf_reader.h"
+#include "filecheck/pdf_check.h"
 #include "platform/paths.h"
 
 namespace vpub::converter {
@@ -176,18 +179,69 @@ int pdfPageCount(const QString& path, const QString& shownName) {
     return pdfReader().pageCount(path, shownName);
 }
 
-void checkVectorPdf(const QString& path, int sourcePages, const QString& source) {
-    QString problem;
-    const int pages = pdfReader().check(path, problem);
-    if (pages < 0) throw ConversionError(unreadable(problem));
-    if (pages != sourcePages)
+namespace {
+
+// The checksum of a whole file; std::nullopt when it cannot be read.
+std::optional<quint32> fileChecksum(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 size = file.size();
+    if (size == 0) return checksum(nullptr, 0);
+    const uchar* map = file.map(0, size);
+    if (!map) return std::nullopt;
+    return checksum(reinterpret_cast<const char*>(map), size_t(size));
+}
+
+// A report without the place in the file it names: a file turned by Ghostscript holds the same
+// damage elsewhere.
+QString withoutPlace(const QString& report) {
+    static const QRegularExpression place(QStringLiteral("\\s*\\(\\d+\\)"));
+    return QString(report).remove(place);
+}
+
+// The reports of `found` that `known` does not hold as often.
+QStringList newReports(const QStringList& found, const QStringList& known) {
+    QHash<QString, int> left;
+    for (const QString& report : known) ++left[withoutPlace(report)];
+    QStringList out;
+    for (const QString& report : found) {
+        int& same = left[withoutPlace(report)];
+        if (same > 0)
+            --same;
+        else
+            out << report;
+    }
+    return out;
+}
+
+}  // namespace
+
+void checkVectorPdf(const QString& path, const VectorSource& source) {
+    if (source.copied) {
+        const std::optional<quint32> copy = fileChecksum(path);
+        if (!copy) throw ConversionError(unreadable(QStringLiteral("it cannot be read")));
+        if (copy != fileChecksum(source.pdf))
+            throw ConversionError(
+                unreadable(QStringLiteral("it is not the file it was copied from")));
+        // Then it is the document, which was read when it was opened; whatever damage the
+        // document has was published before.
+        if (source.isDocument) return;
+    }
+    QStringList reports;
+    const int pages = pdfReader().check(path, reports);
+    if (pages < 0) throw ConversionError(unreadable(reports.value(0)));
+    if (pages != source.pages)
         throw ConversionError(unreadable(
-            QStringLiteral("it has %1 pages instead of %2").arg(pages).arg(sourcePages)));
-    if (problem.isEmpty()) return;
-    // Damage the document brought with it was published before; only new damage fails.
-    QString sourceProblem;
-    pdfReader().check(source, sourceProblem);
-    if (sourceProblem.isEmpty()) throw ConversionError(unreadable(problem));
+            QStringLiteral("it has %1 pages instead of %2").arg(pages).arg(source.pages)));
+    const PdfFileCheck read = fnCheckPdfFile(path);
+    if (!read.problem.isEmpty() &&
+        !(source.isDocument && fnCheckPdfFile(source.pdf).problem == read.problem))
+        throw ConversionError(unreadable(read.problem));
+    if (reports.isEmpty()) return;
+    QStringList known;
+    if (source.isDocument) pdfReader().check(source.pdf, known);
+    const QStringList fresh = newReports(reports, known);
+    if (!fresh.isEmpty()) throw ConversionError(unreadable(fresh.first()));
 }
 
 std::unique_ptr<PageSource> openPdfSource(const QString& path, const QString& shownName,

@@ -32,10 +32,22 @@ std::unique_ptr<PageSource> openTiffSource(const QString& path);
 // Opens the PDF to check that it can be read; throws ConversionError when not.
 int pdfPageCount(const QString& path, const QString& shownName);
 
-// Checks a PDF written from `source` (a copy, or its pages turned): it opens, has the source's
-// number of pages, and every page draws without the reader reporting damage that the source
-// does not have. Throws ConversionError "Exported file is unreadable: ...".
-void checkVectorPdf(const QString& path, int sourcePages, const QString& source);
+// What a PDF written from PDF or PostScript input was made from.
+struct VectorSource {
+    QString pdf;              // the PDF it was copied from or had its pages turned from
+    bool copied = false;      // a copy of `pdf` as it is
+    int pages = 0;            // the pages it must have: the input's own
+    bool isDocument = false;  // `pdf` is the document itself (PDF input), not made from it
+};
+
+// Checks a PDF written from `source`. A copy must hold the bytes it was copied from. Then,
+// unless it is a copy of the document itself, it must open, have the input's pages, pass the
+// reading as it stands (fnCheckPdfFile: cross-reference table, stream lengths, Flate checksums,
+// JPEG and CCITT data) and draw every page without the reader reporting anything. Damage the
+// document itself has (the same problem, the same reports) was published before and is not
+// counted; anything beyond it is, as is every problem of a PDF made from PostScript. Throws
+// ConversionError "Exported file is unreadable: ...".
+void checkVectorPdf(const QString& path, const VectorSource& source);
 
 // `shownName` is the file that error texts name (the PostScript file a PDF was made from).
 std::unique_ptr<PageSource> openPdfSource(const QString& path, const QString& shownName,

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <memory>
 
-#include "converter/ccitt.h"
 #include "converter/conversion_error.h"
 #include "converter/icc.h"
 #include "converter/readers.h"
 #include "converter/tiff_samples.h"
+#include "filecheck/ccitt.h"
 
 namespace vpub::converter {
 

@@ -247,8 +247,8 @@ QString prepareJob(ExportContext& context, const QString& postScriptPath, const 
 }
 
 // Stores the suite's PDF as it is, under the final name only once it is all there; "" when
-// done, else why not.
-QString storeAsIs(const QString& input, const QString& pdfPath) {
+// done, else why not. It must have `pages` pages unless that is below 0.
+QString storeAsIs(const QString& input, const QString& pdfPath, int pages) {
     const QString target = toNativePath(pdfPath);
     const QString partial = partialName(target);
     const QString source = toNativePath(input);
@@ -260,7 +260,7 @@ QString storeAsIs(const QString& input, const QString& pdfPath) {
         return QLatin1String("PDF Export failed: unable to write ") + pdfPath;
     }
     // Read back as the distiller's PDF is: a damaged file never reaches the store.
-    if (const QString unreadable = fnCheckExportedPdf(partial, -1); !unreadable.isEmpty()) {
+    if (const QString unreadable = fnCheckExportedPdf(partial, pages); !unreadable.isEmpty()) {
         QFile::remove(partial);
         return unreadable;
     }
@@ -280,6 +280,12 @@ QString storeAsIs(const QString& input, const QString& pdfPath) {
 ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
                          const QString& postScriptPath, const QString& pdfPath) {
     ExportResult result{pdfPath, false, {}};
+    // The pages the suite said it drew into its own PDF. A suite run for this document alone
+    // says nothing of them, and nothing else can honestly say how many pages the suite's
+    // layout of the document has: its PDF is then stored without a count to meet.
+    const QString native = toNativePath(postScriptPath);
+    const int suitePages =
+        context.officePdfPages.contains(native) ? context.officePdfPages.take(native) : -1;
     clsPDF pdf(context);
     pdf.ShowSpooler = true;
     QString problem;
@@ -305,7 +311,7 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
     pdf.Complete = false;
     QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
     if (cannotRun.isEmpty() && asIs)
-        cannotRun = storeAsIs(postScriptPath, result.outputPath);
+        cannotRun = storeAsIs(postScriptPath, result.outputPath, suitePages);
     else if (cannotRun.isEmpty())
         pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);
     if (context.warmDistiller && context.services.reporter) {

@@ -51,6 +51,10 @@ struct ExportContext {
     PathMapList pathMaps;
     // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
     QMap<QString, QString> officeVersions;
+    // The pages the suite said it drew into the PDFs its own export wrote, by the PDF's path,
+    // until the PDF is stored (a suite run as a process of its own for one document says
+    // nothing of its pages).
+    QMap<QString, int> officePdfPages;
     // Asked with the store path before an export writes its file: a non-empty answer is why
     // that file must not be written (it belongs to another document), and the export fails
     // with it, leaving the store as it was.

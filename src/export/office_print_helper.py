@@ -13,7 +13,8 @@ Then each line on standard input is a job, a JSON object {"input", "output", "pr
 "format"}; the document is loaded hidden and read-only, then, when "format" is "pdf", written
 into the file "output" by the suite's own PDF export for its kind (text, spreadsheet,
 presentation, drawing), otherwise printed into it as PostScript (on "printer" when it is not
-empty); it is closed, and one line answers it: "ok" or "failed <reason>". A document that the
+empty); it is closed, and one line answers it: "ok" ("ok <pages>" after a PDF export, with the
+pages the suite drew, when it can tell) or "failed <reason>". A document that the
 suite cannot read fails at once: nothing waits for a password or a dialog. Closing standard input
 ends the instance. When the instance ends by itself, so does this program, so that the caller
 starts a new one for the next job.
@@ -141,6 +142,20 @@ PDF_OPTIONS = (
 )
 
 
+def exported_pages(doc):
+    # The pages the suite's PDF export draws, by the suite's own count, for the check of the
+    # file it wrote: its renderer's count, which leaves out empty pages as the export does,
+    # except for a presentation, whose renderer counts the slides hidden from the show that the
+    # export leaves out. 0 when the suite cannot tell.
+    try:
+        if doc.supportsService("com.sun.star.presentation.PresentationDocument"):
+            slides = doc.getDrawPages()
+            return sum(1 for i in range(slides.getCount()) if slides.getByIndex(i).Visible)
+        return int(doc.getRendererCount(doc, ()))
+    except Exception:  # a kind of document without a renderer
+        return 0
+
+
 def pdf_filter(doc):
     for service, name in PDF_FILTERS:
         if doc.supportsService(service):
@@ -215,6 +230,8 @@ class Instance:
         return ""
 
     def print_document(self, job):
+        """Exports or prints the job's document: "" and the pages exported (0: not known), or
+        why it failed and 0."""
         uno = self.uno
         from com.sun.star.document.MacroExecMode import NEVER_EXECUTE
 
@@ -237,12 +254,13 @@ class Instance:
         if doc is None:
             # Hidden and silent, the suite asks nobody: a document it cannot read (damaged, of
             # another kind, or protected by a password) is simply not loaded.
-            return "the document could not be loaded"
+            return "the document could not be loaded", 0
+        pages = 0
         try:
             if job.get("format") == "pdf":
                 name = pdf_filter(doc)
                 if not name:
-                    return "the office suite has no PDF export for this kind of document"
+                    return "the office suite has no PDF export for this kind of document", 0
                 options = uno.Any(
                     "[]com.sun.star.beans.PropertyValue",
                     tuple(prop(k, v) for k, v in PDF_OPTIONS),
@@ -252,6 +270,7 @@ class Instance:
                     "storeToURL",
                     (target, (prop("FilterName", name), prop("FilterData", options))),
                 )
+                pages = exported_pages(doc)
             else:
                 if job.get("printer"):
                     doc.setPrinter((prop("Name", job["printer"]),))
@@ -261,7 +280,7 @@ class Instance:
                 doc.close(True)
             except Exception:
                 doc.dispose()
-        return ""
+        return "", pages
 
     def end(self):
         if self.proc is None or self.proc.poll() is not None:
@@ -307,12 +326,16 @@ def main():
     threading.Thread(target=watch, args=(instance,), daemon=True).start()
     answer("ready %d %s" % (office_pid(instance.proc.pid), instance.socket))
     for line in sys.stdin.buffer:
+        pages = 0
         try:
             job = json.loads(line.decode("utf-8"))
-            why = instance.print_document(job)
+            why, pages = instance.print_document(job)
         except Exception as e:
             why = (str(e) or type(e).__name__).strip()
-        answer("failed " + why if why else "ok")
+        if why:
+            answer("failed " + why)
+        else:
+            answer("ok %d" % pages if pages > 0 else "ok")
     instance.end()
     return 0
 

@@ -168,9 +168,10 @@ QString runPrint(ExportContext& context, const QString& profile, const OfficeJob
 }
 
 // The same job through the context's kept instance. std::nullopt when it has none that works:
-// the document is then written by a process of its own.
+// the document is then written by a process of its own. `pages` gets the pages the suite said
+// it exported (-1: it did not say).
 std::optional<QString> warmPrint(ExportContext& context, const OfficeJob& job,
-                                 const QString& outFolder, QString& printed) {
+                                 const QString& outFolder, QString& printed, int& pages) {
     if (!context.warmOffice || !QDir().mkpath(outFolder)) return std::nullopt;
     const QString source = QFileInfo(toNativePath(job.input)).absoluteFilePath();
     // The suite names the written file after the document, as a run from the command line.
@@ -182,6 +183,7 @@ std::optional<QString> warmPrint(ExportContext& context, const OfficeJob& job,
                   : context.warmOffice->print(source, target, job.printer, timeOutMs,
                                               context.services.pump);
     if (!out) return std::nullopt;
+    pages = out->pages;
     if (out->timedOut) return timedOutText(context.tools, job.input);
     if (out->stopped) return QLatin1String("Printing ") + job.input + QLatin1String(" was stopped");
     return checkPrinted(job, outFolder, out->failure, printed);
@@ -284,7 +286,8 @@ QString runOfficeJob(ExportContext& context, const OfficeJob& job, const QString
                folder.errorString();
     const QString outFolder = folder.filePath(QStringLiteral("out"));
     QString printed;
-    std::optional<QString> failure = warmPrint(context, job, outFolder, printed);
+    int pages = -1;
+    std::optional<QString> failure = warmPrint(context, job, outFolder, printed, pages);
     if (!failure) {
         const QString base = profileTemplate(context, work, version);
         const QString profile = folder.filePath(QStringLiteral("profile"));
@@ -298,9 +301,11 @@ QString runOfficeJob(ExportContext& context, const OfficeJob& job, const QString
     // stays as printed. The suite's own PDF carries its text already.
     if (!job.asPdf) fnRestoreFontText(printed);
     QFile::remove(native);
+    context.officePdfPages.remove(native);
     if (std::rename(QFile::encodeName(printed).constData(),
                     QFile::encodeName(native).constData()) != 0)
         return QLatin1String("Unable to write ") + target;
+    if (job.asPdf && pages > 0) context.officePdfPages.insert(native, pages);
     return {};
 }
 

@@ -184,9 +184,14 @@ std::optional<WarmOffice::Printed> WarmOffice::runJob(const QByteArray& job, int
     Printed printed;
     switch (reply.state) {
         case LineServer::Reply::State::Line:
-            if (reply.line != "ok")
+            if (reply.line.startsWith("ok ")) {
+                bool ok = false;
+                const int pages = reply.line.mid(3).trimmed().toInt(&ok);
+                printed.pages = ok && pages > 0 ? pages : -1;
+            } else if (reply.line != "ok") {
                 printed.failure = QString::fromUtf8(
                     reply.line.startsWith("failed ") ? reply.line.mid(7) : reply.line);
+            }
             afterJob();
             return printed;
         case LineServer::Reply::State::TimedOut:

@@ -44,6 +44,7 @@ public:
         bool timedOut = false;  // killed after `timeOutMs`
         bool stopped = false;   // the program was asked to stop
         QString failure;        // "" when the instance says it printed
+        int pages = -1;         // the pages the suite says its PDF export drew; -1: not said
     };
 
     // Prints `input` into the file `output` (on `printer` when it is not empty). std::nullopt

@@ -13,6 +13,7 @@
 
 #include "app_fixture.h"
 #include "database/connection.h"
+#include "support/sample_files.h"
 
 using vpub::test::Outcome;
 using vpub::test::SiteFixture;
@@ -106,6 +107,51 @@ TEST(RunFaults, ConverterThatCrashesHangsOrWritesGarbageFailsOnlyItsOwnDocument)
         EXPECT_TRUE(f.requestsLeft().isEmpty());
         EXPECT_EQ(publishedDocuments(f).size(), 6);
     }
+}
+
+// Conversions whose finished file fails its read-back: a photograph cut short (its JPEG data
+// goes into the PDF as it is) and PostScript whose page comments promise a page that
+// Ghostscript never drew. Each document fails with the check's reason, nothing of it reaches
+// the store and its request stays; once its file is mended the next run publishes it.
+TEST(RunFaults, OutputThatFailsItsReadBackFailsItsDocumentAndItsRequestStays) {
+    SiteFixture f;
+    f.setSetting(QStringLiteral("RASTER_BITSPP"), QStringLiteral("24"));  // photographs in colour
+    QImage photo = vpub::test::markedImage(240, 160, QImage::Format_RGB32);
+    photo.setDotsPerMeterX(7874);  // 200 dpi, as the site's RASTER_DPI asks
+    photo.setDotsPerMeterY(7874);
+    const QString photoFile = f.dir.file(QStringLiteral("photo.jpg"));
+    vpub::test::writeImage(photoFile, photo, 80);
+    const QByteArray jpeg = vpub::test::TempDir::read(photoFile);
+    const QByteArray ps = vpub::test::postScriptPages(3);
+    QByteArray lostPage = ps;
+    lostPage.replace("(Test page 3) show showpage", "(Test page 3) show");
+    f.addFileRequest(QStringLiteral("CK-PHOTO-01"), QStringLiteral(".JPG"),
+                     jpeg.left(jpeg.size() * 2 / 3));
+    f.addFileRequest(QStringLiteral("CK-PLOT-01"), QStringLiteral(".PS"), lostPage);
+    f.addDrawingRequest(QStringLiteral("CK-0001-01"));
+
+    const Outcome damaged = f.run({QStringLiteral("--verbose")});
+    const std::string out = damaged.output.toStdString();
+    EXPECT_EQ(damaged.exitCode, 1) << out;
+    EXPECT_TRUE(damaged.output.contains(QStringLiteral("Publish Complete Success=1 Fail=2")))
+        << out;
+    for (const char* reason :
+         {"Exported file is unreadable: page 1: the JPEG data: Premature end of JPEG file",
+          "Exported file is unreadable: it has 2 pages instead of 3"})
+        EXPECT_TRUE(damaged.output.contains(QLatin1String(reason))) << reason << "\n" << out;
+    EXPECT_EQ(f.requestsLeft(),
+              (QStringList{QStringLiteral("CK-PHOTO-01|-1|CK-PHOTO-01_1 export failed"),
+                           QStringLiteral("CK-PLOT-01|-1|CK-PLOT-01_1 export failed")}));
+    EXPECT_EQ(storeFiles(f), QStringList{QStringLiteral("CK-0001-01.PDF")});
+
+    f.dir.write(QStringLiteral("drawings/CK-PHOTO-01.JPG"), jpeg);
+    f.dir.write(QStringLiteral("drawings/CK-PLOT-01.PS"), ps);
+    const Outcome mended = f.run({});
+    EXPECT_EQ(mended.exitCode, 0) << mended.output.toStdString();
+    EXPECT_TRUE(f.requestsLeft().isEmpty());
+    EXPECT_EQ(storeFiles(f),
+              (QStringList{QStringLiteral("CK-0001-01.PDF"), QStringLiteral("CK-PHOTO-01.PDF"),
+                           QStringLiteral("CK-PLOT-01.PDF")}));
 }
 
 namespace {

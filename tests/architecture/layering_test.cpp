@@ -17,6 +17,7 @@ const QMap<QString, QSet<QString>>& allowedIncludes() {
     static const QMap<QString, QSet<QString>> allowed = [] {
         QMap<QString, QSet<QString>> m;
         m[QStringLiteral("platform")] = {};
+        m[QStringLiteral("filecheck")] = {};
         m[QStringLiteral("reporting")] = {QStringLiteral("platform")};
         m[QStringLiteral("config")] = {QStringLiteral("reporting"), QStringLiteral("platform")};
         m[QStringLiteral("database")] =
@@ -24,7 +25,8 @@ const QMap<QString, QSet<QString>>& allowedIncludes() {
         m[QStringLiteral("environment")] =
             m[QStringLiteral("database")] + QSet<QString>{QStringLiteral("database")};
         m[QStringLiteral("export")] =
-            m[QStringLiteral("config")] + QSet<QString>{QStringLiteral("config")};
+            m[QStringLiteral("config")] +
+            QSet<QString>{QStringLiteral("config"), QStringLiteral("filecheck")};
         m[QStringLiteral("publish")] =
             m[QStringLiteral("environment")] +
             QSet<QString>{QStringLiteral("environment"), QStringLiteral("export")};
@@ -37,7 +39,7 @@ const QMap<QString, QSet<QString>>& allowedIncludes() {
         m[QStringLiteral("app")] =
             m[QStringLiteral("editor")] + m[QStringLiteral("siteimport")] +
             QSet<QString>{QStringLiteral("editor"), QStringLiteral("siteimport")};
-        m[QStringLiteral("converter")] = {QStringLiteral("platform")};
+        m[QStringLiteral("converter")] = {QStringLiteral("platform"), QStringLiteral("filecheck")};
         return m;
     }();
     return allowed;

@@ -30,6 +30,23 @@ QString truncatedTiff(TempDir& dir) {
     return path;
 }
 
+// PostScript whose comments promise three pages and whose third page is never shown:
+// Ghostscript leaves it out without a word.
+QString postScriptLosingAPage(TempDir& dir) {
+    QByteArray ps = postScriptPages(3);
+    ps.replace("(Test page 3) show showpage", "(Test page 3) show");
+    return dir.write(QStringLiteral("lost.ps"), ps);
+}
+
+// A JPEG cut short: readers show what is there and grey below it.
+QString jpegCutShort(TempDir& dir) {
+    const QString path = dir.file(QStringLiteral("cut.jpg"));
+    writeImage(path, markedImage(240, 160, QImage::Format_RGB32), 80);
+    QFile f(path);
+    f.resize(f.size() * 2 / 3);
+    return path;
+}
+
 const Failure kFailures[] = {
     {"unsupported_input",
      [](TempDir& d) { return d.write(QStringLiteral("plan.dwg"), "AC1015 drawing"); },
@@ -84,6 +101,21 @@ const Failure kFailures[] = {
      "a.pdf",
      {{QStringLiteral("BPP"), QStringLiteral("48")}},
      "Unsupported bits per pixel 48"},
+    {"postscript_page_lost_in_pdf",
+     postScriptLosingAPage,
+     "lost.pdf",
+     {},
+     "Exported file is unreadable: it has 2 pages instead of 3"},
+    {"postscript_page_lost_in_tiff",
+     postScriptLosingAPage,
+     "lost.tif",
+     {},
+     "Exported file is unreadable: it has 2 pages instead of 3"},
+    {"jpeg_cut_short_taken_into_pdf",
+     jpegCutShort,
+     "cut.pdf",
+     {{QStringLiteral("BPP"), QStringLiteral("24")}},
+     "Exported file is unreadable: page 1: the JPEG data: Premature end of JPEG file"},
 };
 
 void PrintTo(const Failure& f, std::ostream* os) {

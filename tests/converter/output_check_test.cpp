@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QImageWriter>
 #include <QRandomGenerator>
 
-#include "converter/ccitt.h"
 #include "converter/conversion_error.h"
 #include "converter/output_check.h"
 #include "converter/pdf_writer.h"
+#include "converter/readers.h"
 #include "converter/tiff_io.h"
+#include "filecheck/ccitt.h"
 #include "support/temp_dir.h"
 
 namespace vpub::converter {
@@ -239,6 +242,185 @@ TEST(OutputCheck, TiffDamageIsFoundAndNamed) {
     EXPECT_TRUE(checkReason([&] {
                     checkTiff(path, written);
                 }).startsWith(QLatin1String("Exported file is unreadable: ")));
+}
+
+QByteArray jpegOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    return bytes;
+}
+
+// JPEG data cut short or broken inside its scan, as libjpeg takes it: with a warning, the rest
+// of the picture grey. The output must hold the bytes written and decode without a warning.
+TEST(OutputCheck, JpegDamageIsFoundAndNamed) {
+    TempDir dir;
+    const QImage page = colourPage();
+    const QByteArray good = jpegOf(page);
+    ASSERT_GT(good.size(), 1000);
+    QByteArray broken = good;  // an end of image in the middle of the scan data
+    broken[good.size() / 2] = char(0xFF);
+    broken[good.size() / 2 + 1] = char(0xD9);
+    struct Case {
+        const char* name;
+        QByteArray written;  // what the writer meant to go into the file
+        QByteArray stored;   // what the file holds
+        QSize size;
+        const char* reason;  // what is wrong with page 1; "" when it passes
+    };
+    const QList<Case> cases = {
+        {"sound", good, good, page.size(), ""},
+        {"cut short on its way to the disk", good, good.left(good.size() / 2), page.size(),
+         "the JPEG data is not the data that was written"},
+        {"written cut short", good.left(good.size() * 2 / 3), good.left(good.size() * 2 / 3),
+         page.size(), "Premature end of JPEG file"},
+        {"scan data ended by a marker", broken, broken, page.size(),
+         "Corrupt JPEG data: premature end of data segment"},
+        {"another size than meant", good, good, page.size() / 2,
+         "the image is 120 x 80 pixels instead of 60 x 40"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.write(QStringLiteral("out.jpg"), c.stored);
+        const WrittenPage meant{WrittenPage::Check::Decodes, c.size.width(), c.size.height(),
+                                checksum(c.written)};
+        EXPECT_EQ(checkReason([&] { checkJpeg(path, meant); }),
+                  *c.reason ? QStringLiteral("Exported file is unreadable: page 1: ") +
+                                  QLatin1String(c.reason)
+                            : QString())
+            << c.name;
+    }
+
+    // JPEG data taken over into a PDF is decoded the same way.
+    const QString pdf = dir.file(QStringLiteral("out.pdf"));
+    EncodedImage cut;
+    cut.codec = EncodedImage::Codec::Jpeg;
+    cut.data = good.left(good.size() * 2 / 3);
+    cut.width = page.width();
+    cut.height = page.height();
+    cut.components = 3;
+    cut.dpiX = cut.dpiY = 100;
+    PdfImageWriter writer(pdf, QDateTime::fromSecsSinceEpoch(0));
+    writer.addPage(cut, 0);
+    writer.finish();
+    EXPECT_EQ(checkReason([&] { checkImagePdf(pdf, writer.written()); }),
+              QStringLiteral("Exported file is unreadable: page 1: the JPEG data: Premature end "
+                             "of JPEG file"));
+}
+
+// A PDF of line drawings, one content stream a page (Flate-compressed or as it is), laid out
+// with a sound cross-reference table.
+QByteArray drawingPdf(const QList<QByteArray>& pages, bool compress) {
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids;
+    for (qsizetype i = 0; i < pages.size(); ++i) kids += QByteArray::number(3 + 2 * i) + " 0 R ";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) +
+                   " >>";
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                       QByteArray::number(4 + 2 * i) + " 0 R >>";
+        const QByteArray data = compress ? qCompress(pages[i]).mid(4) : pages[i];
+        objects << "<< /Length " + QByteArray::number(data.size()) +
+                       (compress ? " /Filter /FlateDecode" : "") + " >>\nstream\n" + data +
+                       "\nendstream";
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray table =
+        "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + table + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
+
+// A PDF copied or turned from PDF or PostScript input holds nothing its document does not:
+// damage that readers pass over in silence (a Flate checksum), reports beyond those the
+// document itself gives, a copy that is not its document's bytes, pages lost.
+TEST(OutputCheck, VectorPdfHoldsNoDamageItsDocumentDoesNot) {
+    TempDir dir;
+    const QList<QByteArray> lines = {"0 0 m 100 100 l S", "10 10 m 50 50 l S"};
+    const QByteArray sound = drawingPdf(lines, true);
+    QByteArray badChecksum = sound;  // the last byte of the first page's checksum
+    const qsizetype end = sound.indexOf("\nendstream");
+    badChecksum[end - 1] = char(badChecksum[end - 1] ^ 0x55);
+    QByteArray shifted = drawingPdf(lines, false);
+    shifted.replace("100 100 l", "100 101 l");
+    const QByteArray oneReport = drawingPdf({lines[0] + " xyzzy", lines[1]}, false);
+    const QByteArray twoReports = drawingPdf({lines[0] + " xyzzy", lines[1] + " plugh"}, false);
+    struct Case {
+        const char* name;
+        QByteArray document, output;
+        bool copied, isDocument;
+        int pages;
+        QStringList reason;  // parts of the reason; none: it passes
+    };
+    const QList<Case> cases = {
+        {"turned, as sound as its document", sound, sound, false, true, 2, {}},
+        {"a copy of other bytes",
+         drawingPdf(lines, false),
+         shifted,
+         true,
+         true,
+         2,
+         {QStringLiteral("it is not the file it was copied from")}},
+        {"turned, a Flate checksum wrong",
+         sound,
+         badChecksum,
+         false,
+         true,
+         2,
+         {QStringLiteral("object 4: its Flate data is damaged")}},
+        {"turned, the document's own damage", badChecksum, badChecksum, false, true, 2, {}},
+        {"a report beside the document's own",
+         oneReport,
+         twoReports,
+         false,
+         true,
+         2,
+         {QStringLiteral("page 2: "), QStringLiteral("'plugh'")}},
+        {"the document's own reports", oneReport, oneReport, false, true, 2, {}},
+        {"made from PostScript, with a report",
+         oneReport,
+         oneReport,
+         true,
+         false,
+         2,
+         {QStringLiteral("page 1: "), QStringLiteral("'xyzzy'")}},
+        {"made from PostScript, a Flate checksum wrong",
+         badChecksum,
+         badChecksum,
+         true,
+         false,
+         2,
+         {QStringLiteral("object 4: its Flate data is damaged")}},
+        {"a page lost",
+         sound,
+         sound,
+         false,
+         true,
+         3,
+         {QStringLiteral("it has 2 pages instead of 3")}},
+    };
+    for (const Case& c : cases) {
+        const QString document = dir.write(QStringLiteral("document.pdf"), c.document);
+        const QString output = dir.write(QStringLiteral("output.pdf"), c.output);
+        const QString reason = checkReason([&] {
+            checkVectorPdf(output, VectorSource{document, c.copied, c.pages, c.isDocument});
+        });
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(reason, QString()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(reason.startsWith(QLatin1String("Exported file is unreadable: ")))
+            << c.name << ": " << reason.toStdString();
+        for (const QString& part : c.reason)
+            EXPECT_TRUE(reason.contains(part)) << c.name << ": " << reason.toStdString();
+    }
 }
 
 }  // namespace

@@ -199,6 +199,30 @@ TEST_F(ConverterTest, PostScriptAndEpsGoThroughGhostscript) {
     EXPECT_EQ(readPdfInfo(epsPdf).pageSize.toSize(), QSize(200, 100));
 }
 
+// A PostScript document's page comments are what its output is counted against only when they
+// agree with each other; otherwise Ghostscript's pages count.
+TEST_F(ConverterTest, PostScriptPageCommentsCountOnlyWhenTheyAgree) {
+    const QByteArray twoPages = postScriptPages(2);
+    QByteArray atEnd = twoPages;
+    atEnd.replace("%%Pages: 2", "%%Pages: (atend)");
+    atEnd.replace("%%EOF", "%%Trailer\n%%Pages: 2\n%%EOF");
+    QByteArray overstated = twoPages;
+    overstated.replace("%%Pages: 2", "%%Pages: 3");
+    const struct {
+        const char* name;
+        QByteArray ps;
+    } cases[] = {{"stated", twoPages},
+                 {"stated at the end", atEnd},
+                 {"three stated, two page comments", overstated}};
+    for (const auto& c : cases) {
+        const QString ps = dir.write(QStringLiteral("doc.ps"), c.ps);
+        const QString pdf = dir.file(QStringLiteral("doc.pdf"));
+        ASSERT_EQ(convert(ps, pdf).exitCode, 0)
+            << c.name << ": " << reportReason(QStringLiteral("T1")).toStdString();
+        EXPECT_EQ(readPdfInfo(pdf).pages, 2) << c.name;
+    }
+}
+
 TEST_F(ConverterTest, JpegGoesIntoPdfUnchangedUnlessItsDepthChanges) {
     QImage image = markedImage(240, 160, QImage::Format_RGB32);
     image.setDotsPerMeterX(3937);  // 100 dpi

@@ -107,6 +107,19 @@ QString realHelper() {
     return {};
 }
 
+// A presentation of three slides whose last one is hidden from the show.
+QByteArray presentationWithAHiddenSlide() {
+    QByteArray fodp = test::flatWidePresentation();
+    fodp.replace("<office:automatic-styles>",
+                 "<office:automatic-styles><style:style style:name=\"hidden\" "
+                 "style:family=\"drawing-page\"><style:drawing-page-properties "
+                 "presentation:visibility=\"hidden\"/></style:style>");
+    fodp.replace("</office:presentation>",
+                 "<draw:page draw:name=\"three\" draw:style-name=\"hidden\" "
+                 "draw:master-page-name=\"Default\"/></office:presentation>");
+    return fodp;
+}
+
 }  // namespace
 
 // The same documents through a kept instance and through a process each: the same pages and the
@@ -331,4 +344,65 @@ TEST(WarmOffice, InstanceIsPrivateAndEndsWithItsOwner) {
     const QString pidFile = f.dir.write(QStringLiteral("office.pid"), QByteArray::number(pid));
     f.warm.reset();
     EXPECT_FALSE(test::processRunning(pidFile));
+}
+
+// The instance's PDF export says how many pages the suite drew, as the PDF has them: a
+// document's pages, every sheet of a workbook but the hidden one, the slides but those hidden.
+TEST(WarmOffice, PdfExportSaysThePagesTheSuiteDrew) {
+    WarmFixture f(realHelper());
+    const struct {
+        const char* name;
+        QByteArray content;
+        int pages;
+    } cases[] = {{"three pages.rtf", test::rtfDocument(3), 3},
+                 {"sheets.fods", test::flatWorkbook(), 3},
+                 {"slides.fodp", presentationWithAHiddenSlide(), 2}};
+    for (const auto& c : cases) {
+        const QString input = f.document(QString::fromLatin1(c.name), c.content);
+        const QString pdf = f.dir.file(QStringLiteral("work/") + QLatin1String(c.name) + ".pdf");
+        const auto exported = f.office().exportPdf(input, pdf, 120000, nullptr);
+        ASSERT_TRUE(exported) << f.office().unavailableReason().toStdString();
+        EXPECT_EQ(exported->failure, QString()) << c.name;
+        EXPECT_EQ(exported->pages, c.pages) << c.name;
+        EXPECT_EQ(test::pdfInfo(pdf).pages, c.pages) << c.name;
+    }
+}
+
+// The suite's PDF, stored as it is, must have the pages the suite said it drew; when it said
+// nothing there is nothing to count against.
+TEST(WarmOffice, SuitesPdfStoredAsItIsMustHaveThePagesTheSuiteDrew) {
+    TempDir bin;
+    bin.write(QStringLiteral("two pages.ps"), test::postScriptPages(2));
+    const QString helper =
+        test::writeScript(bin, QStringLiteral("vpub-office-print"), R"sh(here=$(dirname "$0")
+echo "ready $$ "
+while IFS= read -r job; do
+  out=$(printf '%s' "$job" | sed -n 's/.*"output":"\([^"]*\)".*/\1/p')
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$out" "$here/two pages.ps"
+  case "$job" in
+    *SHORT*) echo 'ok 3' ;;
+    *QUIET*) echo 'ok' ;;
+    *) echo 'ok 2' ;;
+  esac
+done)sh");
+    WarmFixture f(helper);
+    f.settings.OFFICE_EXPORT = QStringLiteral("PDF");
+    const struct {
+        const char* name;
+        const char* reason;  // "" when stored
+    } cases[] = {{"FULL", ""},
+                 {"SHORT", "Exported file is unreadable: it has 2 pages instead of 3"},
+                 {"QUIET", ""}};
+    for (const auto& c : cases) {
+        const QString name = QLatin1String(c.name);
+        const QString input = f.document(name + QLatin1String(".rtf"), test::rtfDocument(2));
+        ASSERT_EQ(f.print(input, name + QLatin1String(".pdf")), QString()) << c.name;
+        const QString stored = f.dir.file(QStringLiteral("store/") + name + QLatin1String(".PDF"));
+        const ExportResult r =
+            fnCreatePDF(f.context, f.settings, f.ps(name + QLatin1String(".pdf")), stored);
+        EXPECT_EQ(r.ok, !*c.reason) << c.name;
+        EXPECT_EQ(r.reason, QLatin1String(c.reason)) << c.name;
+        EXPECT_EQ(QFileInfo::exists(stored), !*c.reason) << c.name;
+    }
+    EXPECT_TRUE(f.context.officePdfPages.isEmpty());
 }

@@ -1,4 +1,4 @@
-#include "converter/ccitt.h"
+#include "filecheck/ccitt.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace vpub::converter {
+namespace vpub {
 
 namespace {
 
@@ -345,4 +345,4 @@ G4Rows decodeG4(const QByteArray& data, int columns, int rows) {
     return out;
 }
 
-}  // namespace vpub::converter
+}  // namespace vpub

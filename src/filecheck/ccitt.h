@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace vpub::converter {
+namespace vpub {
 
 // CCITT G4 data read as a PDF reader's CCITTFaxDecode filter reads it with the parameters the
 // converter writes (/K -1, /Columns and /Rows given, no byte-aligned rows, no end-of-line
@@ -18,4 +18,4 @@ struct G4Rows {
 
 G4Rows decodeG4(const QByteArray& data, int columns, int rows);
 
-}  // namespace vpub::converter
+}  // namespace vpub

@@ -21,6 +21,7 @@
 #include "converter/output_check.h"
 #include "converter/pdf_writer.h"
 #include "converter/readers.h"
+#include "converter/text_layer.h"
 #include "converter/tiff_io.h"
 #include "platform/files.h"
 
@@ -130,15 +131,20 @@ SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat
 // The check of a finished output: what it runs on the file, once the file is complete.
 using OutputCheck = std::function<void()>;
 
-OutputCheck writePdf(PageSource& source, const Job& job, const QString& path) {
+OutputCheck writePdf(PageSource& source, const Job& job, const QString& path, TextLayer& text) {
     PdfImageWriter writer(path, job.created);
     const int rotate = source.appliesRotation() ? 0 : job.rotation;
     for (int i = 0; i < source.pageCount(); ++i) {
         if (const auto encoded = passThrough(source, i, job)) {
-            writer.addPage(*encoded, totalTurn(encoded->turn, rotate));
+            // The stored data goes in as it is; the recogniser reads its decoded pixels.
+            const QList<RecognisedWord> words =
+                text.wanted() ? text.words(source.page(i).image, encoded->dpiX, encoded->dpiY, i)
+                              : QList<RecognisedWord>();
+            writer.addPage(*encoded, totalTurn(encoded->turn, rotate), words);
         } else {
             const SourcePage page = readyPage(source, i, job, OutputFormat::Pdf);
-            writer.addPage(page, totalTurn(page.turn, rotate));
+            writer.addPage(page, totalTurn(page.turn, rotate),
+                           text.words(page.image, page.dpiX, page.dpiY, i));
         }
     }
     writer.finish();
@@ -180,13 +186,13 @@ OutputCheck writeJpeg(PageSource& source, const Job& job, const QString& path) {
 }
 
 OutputCheck writeRaster(PageSource& source, const Job& job, OutputFormat output,
-                        const QString& path) {
+                        const QString& path, TextLayer& text) {
     if (source.pageCount() < 1)
         throw ConversionError(
             QStringLiteral("Cannot read input file %1: it has no pages").arg(job.fileIn));
     switch (output) {
         case OutputFormat::Pdf:
-            return writePdf(source, job, path);
+            return writePdf(source, job, path, text);
         case OutputFormat::Tiff:
             return writeTiff(source, job, path);
         case OutputFormat::Jpeg:
@@ -227,7 +233,7 @@ void runCheck(const OutputCheck& check, qint64& spent) {
 }
 
 void convertDocument(const Job& job, InputFormat input, OutputFormat output, const QString& target,
-                     qint64& checkNs) {
+                     qint64& checkNs, TextLayer& text) {
     const QString inputPath = QFileInfo(job.fileIn).absoluteFilePath();
     QString pdf = inputPath;
     QTemporaryDir work;
@@ -244,26 +250,27 @@ void convertDocument(const Job& job, InputFormat input, OutputFormat output, con
     const OutputCheck check =
         output == OutputFormat::Pdf
             ? writeVectorPdf(pdf, job, target)
-            : writeRaster(*openPdfSource(pdf, job.fileIn, job), job, output, target);
+            : writeRaster(*openPdfSource(pdf, job.fileIn, job), job, output, target, text);
     runCheck(check, checkNs);
 }
 
 }  // namespace
 
-ConversionTimes convert(const Job& job) {
+ConversionReport convert(const Job& job) {
     QElapsedTimer clock;
     clock.start();
-    ConversionTimes times;
+    ConversionReport times;
+    TextLayer text(job);
     const InputFormat input = detectInputFormat(job);
     const OutputFormat output = detectOutputFormat(job);
     StagedOutput staged(job.fileOut);
     try {
         // The finished file is read back and checked before it takes the output's name.
         if (input == InputFormat::Pdf || input == InputFormat::PostScript)
-            convertDocument(job, input, output, staged.path(), times.checkNs);
+            convertDocument(job, input, output, staged.path(), times.checkNs, text);
         else
             runCheck(writeRaster(*openRasterSource(QFileInfo(job.fileIn).absoluteFilePath(), input),
-                                 job, output, staged.path()),
+                                 job, output, staged.path(), text),
                      times.checkNs);
     } catch (const ConversionError& e) {
         // Name the output file, not its temporary stand-in.
@@ -271,6 +278,7 @@ ConversionTimes convert(const Job& job) {
         throw ConversionError(reason.replace(staged.path(), job.fileOut));
     }
     staged.commit();
+    times.notes = text.notes();
     times.totalNs = clock.nsecsElapsed();
     return times;
 }

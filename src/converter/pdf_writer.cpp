@@ -9,6 +9,7 @@
 
 #include "converter/conversion_error.h"
 #include "converter/icc.h"
+#include "converter/invisible_font.h"
 
 namespace vpub::converter {
 
@@ -83,6 +84,41 @@ QByteArray imageBase(int width, int height, const QByteArray& colourSpace, int b
            QByteArray::number(bits);
 }
 
+// The unit vector of a reading direction (clockwise degrees) in the image's pixels, y down.
+QPointF along(int direction) {
+    switch (direction) {
+        case 90:
+            return {0, 1};
+        case 180:
+            return {-1, 0};
+        case 270:
+            return {0, -1};
+        default:
+            return {1, 0};
+    }
+}
+
+// The words as invisible text (render mode 3), each laid from its baseline's start along its
+// direction and stretched to its length. Pixels (x right, y down) become points (y up) with
+// `kx`, `ky`; `height` is the page's in points.
+QByteArray textLayerContent(const QList<RecognisedWord>& words, double kx, double ky,
+                            double height) {
+    QByteArray out = "BT 3 Tr\n";
+    for (const RecognisedWord& word : words) {
+        const int count = invisible_font::codeCount(word.text);
+        if (count == 0 || word.size <= 0 || word.length <= 0) continue;
+        const QPointF x = along(word.direction);
+        const QPointF up(x.y(), -x.x());
+        const double natural = count * word.size * invisible_font::kAdvance / 1000.0;
+        out += "/F0 " + num(word.size) + " Tf " + num(100.0 * word.length / natural) + " Tz " +
+               num(x.x() * kx) + ' ' + num(-x.y() * ky) + ' ' + num(up.x() * kx) + ' ' +
+               num(-up.y() * ky) + ' ' + num(word.origin.x() * kx) + ' ' +
+               num(height - word.origin.y() * ky) + " Tm <" + invisible_font::codes(word.text) +
+               "> Tj\n";
+    }
+    return out + "ET\n";
+}
+
 }  // namespace
 
 PdfImageWriter::PdfImageWriter(const QString& path, const QDateTime& created)
@@ -92,7 +128,8 @@ PdfImageWriter::PdfImageWriter(const QString& path, const QDateTime& created)
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
-void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
+void PdfImageWriter::addPage(const SourcePage& page, int rotate,
+                             const QList<RecognisedWord>& words) {
     const QImage image = toWriterFormat(page.image, 0);
     const bool mono = image.format() == QImage::Format_Mono;
     const bool grey = image.format() == QImage::Format_Grayscale8;
@@ -115,11 +152,12 @@ void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
         meant.check = WrittenPage::Check::Pixels;
         meant.crc = rowsChecksum(image);
     }
-    writePage(object, rotate);
+    writePage(object, rotate, words);
     written_.append(meant);
 }
 
-void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
+void PdfImageWriter::addPage(const EncodedImage& image, int rotate,
+                             const QList<RecognisedWord>& words) {
     const bool fax = image.codec == EncodedImage::Codec::CcittG4;
     const QByteArray space =
         fax ? QByteArray("/DeviceGray") : colourSpace(image.iccProfile, image.components);
@@ -136,7 +174,7 @@ void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
     else
         object.dictionary += " /Filter /DCTDecode";
     if (image.invert) object.dictionary += " /Decode [1 0]";
-    writePage(object, rotate);
+    writePage(object, rotate, words);
     // G4 data was taken over only after its rows were checked: the file must hold it
     // unchanged. JPEG data taken over must decode.
     written_.append(fax ? WrittenPage{WrittenPage::Check::StoredBytes, image.width, image.height,
@@ -159,18 +197,58 @@ QByteArray PdfImageWriter::colourSpace(const QByteArray& iccProfile, int compone
     return "[/ICCBased " + ref(lastProfileObject_) + "]";
 }
 
-void PdfImageWriter::writePage(const ImageObject& image, int rotate) {
+void PdfImageWriter::writePage(const ImageObject& image, int rotate,
+                               const QList<RecognisedWord>& words) {
     const double width = image.width * 72.0 / image.dpiX;
     const double height = image.height * 72.0 / image.dpiY;
     const int imageObject = beginObject();
     writeStreamObject(image.dictionary, image.data);
+    QByteArray resources = "/XObject << /Im0 " + ref(imageObject) + " >>";
+    QByteArray content = "q " + num(width) + " 0 0 " + num(height) + " 0 0 cm /Im0 Do Q\n";
+    if (!words.isEmpty()) {
+        resources += " /Font << /F0 " + ref(textFont()) + " >>";
+        content += textLayerContent(words, 72.0 / image.dpiX, 72.0 / image.dpiY, height);
+    }
     const int contentObject = beginObject();
-    writeStreamObject({}, "q " + num(width) + " 0 0 " + num(height) + " 0 0 cm /Im0 Do Q\n");
+    writeStreamObject({}, content);
     pages_.append(beginObject());
     write("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + num(width) + ' ' +
-          num(height) + "] /Rotate " + QByteArray::number(rotate) +
-          " /Resources << /XObject << /Im0 " + ref(imageObject) + " >> >> /Contents " +
-          ref(contentObject) + " >>\nendobj\n");
+          num(height) + "] /Rotate " + QByteArray::number(rotate) + " /Resources << " + resources +
+          " >> /Contents " + ref(contentObject) + " >>\nendobj\n");
+}
+
+int PdfImageWriter::textFont() {
+    if (textFont_ != 0) return textFont_;
+    const QByteArray program = invisible_font::trueTypeProgram();
+    const int file = beginObject();
+    writeStreamObject("/Length1 " + QByteArray::number(program.size()), program);
+    const int descriptor = beginObject();
+    write("<< /Type /FontDescriptor /FontName /VpubTextLayer /Flags 5 /FontBBox [0 -200 " +
+          QByteArray::number(invisible_font::kAdvance) +
+          " 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 "
+          "/FontFile2 " +
+          ref(file) + " >>\nendobj\n");
+    const QByteArray map = invisible_font::cidToGidMap();
+    const int gids = beginObject();
+    writeStreamObject("/Filter /FlateDecode",
+                      deflate(reinterpret_cast<const uchar*>(map.constData()), size_t(map.size())));
+    const int cid = beginObject();
+    write(
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VpubTextLayer /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+        ref(descriptor) + " /DW " + QByteArray::number(invisible_font::kAdvance) +
+        " /CIDToGIDMap " + ref(gids) + " >>\nendobj\n");
+    const QByteArray cmap = invisible_font::toUnicodeCMap();
+    const int unicode = beginObject();
+    writeStreamObject(
+        "/Filter /FlateDecode",
+        deflate(reinterpret_cast<const uchar*>(cmap.constData()), size_t(cmap.size())));
+    textFont_ = beginObject();
+    write(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /VpubTextLayer /Encoding /Identity-H "
+        "/DescendantFonts [" +
+        ref(cid) + "] /ToUnicode " + ref(unicode) + " >>\nendobj\n");
+    return textFont_;
 }
 
 int PdfImageWriter::beginObject() {

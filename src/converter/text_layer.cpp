@@ -1,0 +1,94 @@
+#include "converter/text_layer.h"
+
+#include <QDir>
+#include <QLibrary>
+#include <memory>
+
+#include "platform/paths.h"
+
+namespace vpub::converter {
+
+namespace {
+
+// The recogniser lives in a module of its own, loaded on the first job that asks for a text
+// layer: a converter that never makes one never loads it. It sits beside the program in a
+// build folder and in ../libexec/vpublisher when installed.
+const RecogniserModule& module() {
+    static const RecogniserModule loaded = [] {
+        RecogniserModule m;
+        // Several converters run side by side, one per conversion worker: each recognises
+        // with one thread, which is what the machine's cores are best spent on.
+        if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
+            qputenv("OMP_THREAD_LIMIT", QByteArrayLiteral("1"));
+        const QDir folder(programFolder());
+        QLibrary library(folder.filePath(QStringLiteral("zuzavizar-ocr")));
+        if (!library.load())
+            library.setFileName(
+                folder.filePath(QStringLiteral("../libexec/vpublisher/zuzavizar-ocr")));
+        if (!library.isLoaded() && !library.load()) {
+            m.problem = library.errorString();
+            return m;
+        }
+        m.open = reinterpret_cast<RecogniserModule::OpenFn>(library.resolve("vpubOpenRecogniser"));
+        m.languages = reinterpret_cast<RecogniserModule::LanguagesFn>(
+            library.resolve("vpubRecogniserLanguages"));
+        if (!m.open || !m.languages) m.problem = library.errorString();
+        return m;
+    }();
+    return loaded;
+}
+
+// The recogniser the process keeps, with the languages it was made for.
+struct Kept {
+    QString languages;
+    std::unique_ptr<Recogniser> recogniser;
+};
+Kept& kept() {
+    static Kept k;
+    return k;
+}
+
+}  // namespace
+
+TextLayer::TextLayer(const Job& job) : job_(job), wanted_(job.textLayer) {}
+
+Recogniser* TextLayer::recogniser() {
+    if (unavailable_) return nullptr;
+    Kept& k = kept();
+    if (k.recogniser && k.languages == job_.textLanguages) return k.recogniser.get();
+    const RecogniserModule& m = module();
+    QString problem = m.problem.isEmpty()
+                          ? QString()
+                          : QStringLiteral("the recogniser cannot be loaded: ") + m.problem;
+    if (problem.isEmpty()) {
+        k.recogniser.reset();
+        k.recogniser.reset(m.open(job_.textLanguages, problem));
+        k.languages = job_.textLanguages;
+    }
+    if (k.recogniser) return k.recogniser.get();
+    unavailable_ = true;
+    notes_ << QStringLiteral("%1 is published without a text layer: %2").arg(job_.fileIn, problem);
+    return nullptr;
+}
+
+QList<RecognisedWord> TextLayer::words(const QImage& image, double dpiX, double dpiY, int index) {
+    if (!wanted_) return {};
+    Recogniser* r = recogniser();
+    if (!r) return {};
+    const PageText text = r->recognise(image, dpiX, dpiY, job_.textTimeLimitMs);
+    if (text.outcome == PageText::Outcome::Recognised) return text.words;
+    notes_ << QStringLiteral("Page %1 of %2 is published without text: %3")
+                  .arg(index + 1)
+                  .arg(job_.fileIn, text.problem);
+    return {};
+}
+
+InstalledLanguages installedLanguages() {
+    InstalledLanguages out;
+    const RecogniserModule& m = module();
+    out.problem = m.problem;
+    if (m.languages) out.languages = m.languages(out.folder);
+    return out;
+}
+
+}  // namespace vpub::converter

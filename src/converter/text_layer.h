@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "converter/job.h"
+#include "converter/recogniser.h"
+
+namespace vpub::converter {
+
+// The text layer of one document: the words of its raster pages, read by the recogniser that
+// the process keeps loaded from one job to the next (one per process, for one set of
+// languages at a time). Nothing here ever fails the document: a page that cannot be read is
+// published without text, and notes() says why.
+class TextLayer {
+public:
+    explicit TextLayer(const Job& job);
+
+    bool wanted() const { return wanted_; }
+    // The words of page `index` (from 0); none when the page gets no text layer.
+    QList<RecognisedWord> words(const QImage& image, double dpiX, double dpiY, int index);
+    // Why pages were published without text, one line each.
+    const QStringList& notes() const { return notes_; }
+
+private:
+    Recogniser* recogniser();
+
+    const Job& job_;
+    bool wanted_ = false;
+    bool unavailable_ = false;  // the recogniser cannot be had for this job
+    QStringList notes_;
+};
+
+// The installed language packs and the folder that holds them; `problem` says why they cannot
+// be listed (the recogniser module is missing).
+struct InstalledLanguages {
+    QString folder;
+    QStringList languages;
+    QString problem;
+};
+InstalledLanguages installedLanguages();
+
+}  // namespace vpub::converter

@@ -87,18 +87,6 @@ void checkRange(const QString& key, int value, int low, int high) {
                                   .arg(high));
 }
 
-// Language names as the recogniser's data files are named ("eng", "chi_sim", "eng+deu"):
-// nothing that could name a file outside its folder.
-QString toLanguages(const QString& text) {
-    static const QRegularExpression names(
-        QStringLiteral(R"(^[A-Za-z0-9_\-]+(\+[A-Za-z0-9_\-]+)*$)"));
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return QStringLiteral("eng");
-    if (!names.match(trimmed).hasMatch())
-        throw ConversionError(QStringLiteral("Invalid value for OCRLANG: %1").arg(text));
-    return trimmed;
-}
-
 // Seconds, fractions allowed, as milliseconds.
 int toMilliseconds(const QMap<QString, QString>& values, const QString& key) {
     const QString text = values.value(key).trimmed();
@@ -183,7 +171,9 @@ Job jobFromValues(const QMap<QString, QString>& values) {
     job.redlines = toBool(values, QStringLiteral("REDLINES"));
     job.typex = toBool(values, QStringLiteral("TYPEX"));
     job.textLayer = toBool(values, QStringLiteral("OCR"));
-    job.textLanguages = toLanguages(values.value(QStringLiteral("OCRLANG")));
+    if (const QString languages = values.value(QStringLiteral("OCRLANG")).trimmed();
+        !languages.isEmpty())
+        job.textLanguages = languages;
     job.textTimeLimitMs = toMilliseconds(values, QStringLiteral("OCRTIMEOUT"));
     if (job.fileIn.trimmed().isEmpty())
         throw ConversionError(QStringLiteral("No input file: [FILEIN=] is missing or empty"));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <memory>
 
 #include "platform/paths.h"
@@ -38,6 +39,16 @@ const RecogniserModule& module() {
     return loaded;
 }
 
+// Why the languages ("eng+deu") cannot name language packs, or "": each name is a data file's
+// name, so none may lead out of the recogniser's folder.
+QString badLanguages(const QString& languages) {
+    static const QRegularExpression names(
+        QStringLiteral(R"(^[A-Za-z0-9_\-]+(\+[A-Za-z0-9_\-]+)*$)"));
+    if (names.match(languages).hasMatch()) return {};
+    return QStringLiteral("\"%1\" does not name language packs (write them as eng+deu)")
+        .arg(languages);
+}
+
 // The recogniser the process keeps, with the languages it was made for.
 struct Kept {
     QString languages;
@@ -56,10 +67,10 @@ Recogniser* TextLayer::recogniser() {
     if (unavailable_) return nullptr;
     Kept& k = kept();
     if (k.recogniser && k.languages == job_.textLanguages) return k.recogniser.get();
+    QString problem = badLanguages(job_.textLanguages);
     const RecogniserModule& m = module();
-    QString problem = m.problem.isEmpty()
-                          ? QString()
-                          : QStringLiteral("the recogniser cannot be loaded: ") + m.problem;
+    if (problem.isEmpty() && !m.problem.isEmpty())
+        problem = QStringLiteral("the recogniser cannot be loaded: ") + m.problem;
     if (problem.isEmpty()) {
         k.recogniser.reset();
         k.recogniser.reset(m.open(job_.textLanguages, problem));

@@ -86,7 +86,11 @@ QString clsCallZuZavizar::fnBracketedValues() const {
     return text + bracket("FILEIN", strFileNameIn) + bracket("FILEOUT", strFileNameOut) +
            bracket("IMAGEX", QStringLiteral("210")) + bracket("IMAGEY", QStringLiteral("297")) +
            bracket("PID", strProcessID) + bracket("ROTATION", QString::number(lngRotation)) +
-           bracket("REDLINES", trueFalse(blnRedlines)) + bracket("TYPEX", trueFalse(blnTypex));
+           bracket("REDLINES", trueFalse(blnRedlines)) + bracket("TYPEX", trueFalse(blnTypex)) +
+           (blnTextLayer
+                ? bracket("OCR", trueFalse(true)) + bracket("OCRLANG", strTextLanguages.trimmed()) +
+                      bracket("OCRTIMEOUT", QString::number(lngTextTimeOut))
+                : QString());
 }
 
 QString clsCallZuZavizar::fnCommandLine() const {
@@ -105,13 +109,15 @@ QString clsCallZuZavizar::fnErrorReportPath() const {
 // name holding "][KEY=" would smuggle its own values onto the command line.
 QString clsCallZuZavizar::fnUnsafeValue() const {
     static const QRegularExpression marker(QStringLiteral(R"(\]\s*\[[A-Za-z]+=)"));
-    for (const QString* value : {&strFileNameIn, &strFileNameOut, &strDocumentType})
+    for (const QString* value :
+         {&strFileNameIn, &strFileNameOut, &strDocumentType, &strTextLanguages})
         if (marker.match(*value).hasMatch()) return *value;
     return {};
 }
 
 QString clsCallZuZavizar::fnExport() {
     error_.clear();
+    notes_.clear();
     outcome_ = {};
     const QString unsafe = fnUnsafeValue();
     if (!unsafe.isEmpty()) {
@@ -135,6 +141,10 @@ QString clsCallZuZavizar::fnExport() {
     // Whatever a failed run wrote is partial; an older file it never touched stays.
     if (!error_.isEmpty() && !(FileStamp::of(strFileNameOut) == before))
         QFile::remove(toNativePath(strFileNameOut));
+    // Its notes: "note " lines on its standard output (before its answer, when kept running).
+    if (error_.isEmpty())
+        for (const QString& line : fnTextLines(outcome_.stdOut))
+            if (line.startsWith(QLatin1String("note "))) notes_ << line.mid(5).trimmed();
     // A converter that was killed or crashed left its temporary file beside the output.
     if (outcome_.timedOut || outcome_.stopped || outcome_.crashed)
         removeOrphanedPartialFiles(QFileInfo(toNativePath(strFileNameOut)).absolutePath(),
@@ -239,8 +249,11 @@ ExportResult fnRunConverter(ExportContext& context, const QString& input, const 
     job.strOutputFormat.clear();
     job.blnRedlines = settings.REDLINES;
     job.blnTypex = settings.TYPEX;
+    job.blnTextLayer = settings.TEXT_LAYER;
+    job.strTextLanguages = settings.TEXT_LAYER_LANGUAGES;
+    job.lngTextTimeOut = settings.TEXT_LAYER_TIME_OUT;
     job.fnExport();
-    return {output, job.strError().isEmpty(), job.strError()};
+    return {output, job.strError().isEmpty(), job.strError(), job.notes()};
 }
 
 void subRunProgramAndWait(const QString& program, const QStringList& arguments, EventPump* pump) {

@@ -50,7 +50,15 @@ public:
     QString strFileExtIn;
     bool blnRedlines = false;
     bool blnTypex = false;
+    // Scanned pages get a text layer in these languages, each page within this many seconds
+    // (0: no limit); the values go on the command line only when it is on, so a converter
+    // that knows nothing of them gets the command line it always got.
+    bool blnTextLayer = false;
+    QString strTextLanguages;
+    std::int32_t lngTextTimeOut = 0;
     const QString& strError() const { return error_; }
+    // The converter's notes on a conversion that succeeded ("note " lines), one line each.
+    const QStringList& notes() const { return notes_; }
 
     // Runs the conversion; afterwards strError() is empty only when the output was written.
     // A failed conversion never leaves behind output that it wrote. Always returns "".
@@ -81,6 +89,7 @@ private:
     WarmConverter* warm_ = nullptr;
     std::int32_t timeOutMs_ = 0;
     QString error_;
+    QStringList notes_;
     ProcessOutcome outcome_;
     bool served_ = false;  // the last run went to a kept converter
 };

@@ -78,6 +78,11 @@ std::optional<ProcessOutcome> WarmConverter::run(const QString& bracketedValues,
             unsupported_ = true;
             return std::nullopt;
         }
+        // Notes on the job come before its answer; they read as a single call's output.
+        if (reply.line.startsWith("note ")) {
+            out.stdOut += reply.line + '\n';
+            continue;
+        }
         out.finished = true;
         if (reply.line == "ok") {
             out.exitCode = 0;

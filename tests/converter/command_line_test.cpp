@@ -91,10 +91,6 @@ TEST_F(ConverterTest, MalformedCommandLinesAreReported) {
          QStringLiteral("No output file: [FILEOUT=] is missing or empty")},
         {QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=M1][REDLINES=maybe]").arg(in, out),
          QStringLiteral("Invalid value for REDLINES: maybe")},
-        // Language names name the recogniser's data files: none that leads out of its folder.
-        {QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=M1][OCR=True][OCRLANG=../../etc/eng]")
-             .arg(in, out),
-         QStringLiteral("Invalid value for OCRLANG: ../../etc/eng")},
         {QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=M1][OCR=True][OCRTIMEOUT=soon]").arg(in, out),
          QStringLiteral("Invalid value for OCRTIMEOUT: soon")},
     };

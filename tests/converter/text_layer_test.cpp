@@ -176,8 +176,9 @@ TEST_F(ConverterTest, ADocumentThatHoldsTextIsLeftAlone) {
     EXPECT_TRUE(notesOf(r).isEmpty()) << r.stdOut.toStdString();
 }
 
-// A missing language pack, a page too large for the recogniser and a page whose time runs out:
-// the document is published, its picture as always, without text, and the note says why.
+// A missing language pack, languages that name no pack (nor a file outside the packs' folder),
+// a page too large for the recogniser and a page whose time runs out: the document is
+// published, its picture as always, without text, and the note says why.
 TEST_F(ConverterTest, PagesThatCannotBeReadArePublishedWithoutTextAndSayWhy) {
     const QString letter = dir.file(QStringLiteral("letter.tif"));
     writeScan(letter, scannedLetter({300, 1, 0, 0, 1}), 300);
@@ -194,6 +195,10 @@ TEST_F(ConverterTest, PagesThatCannotBeReadArePublishedWithoutTextAndSayWhy) {
          textLayer({{QStringLiteral("OCRLANG"), QStringLiteral("eng+qqq")}}),
          QStringLiteral(
              "is published without a text layer: the language pack qqq is not installed")},
+        {"not a language name", letter,
+         textLayer({{QStringLiteral("OCRLANG"), QStringLiteral("../../etc/eng")}}),
+         QStringLiteral("is published without a text layer: \"../../etc/eng\" does not name "
+                        "language packs")},
         {"too large", strip, textLayer(),
          QStringLiteral(
              "Page 1 of %1 is published without text: the page (40000 x 64 pixels) is too "

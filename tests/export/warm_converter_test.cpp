@@ -34,6 +34,8 @@ while IFS= read -r job; do
     *CRASH*) kill -SEGV $$ ;;
     *FAIL*) printf 'Conversion failed 05/03/24 14:07:09\r\nNo pages in %s\r\n' "$job" \
               > "$here/PxCvrtErr$pid.txt"; echo 'failed No pages' ;;
+    *NOTE*) echo 'note Page 2 of a.tif is published without text: too large'
+            printf '%%PDF-1.4\n%%%%EOF\n' > "$out"; echo ok ;;
     *) printf '%%PDF-1.4\n%%%%EOF\n' > "$out"; echo ok ;;
   esac
 done)";
@@ -83,6 +85,20 @@ TEST(WarmConverter, JobsGoToOneProcessAndFailuresKeepTheirReason) {
 
 // A job that hangs is killed with everything it started, one that crashes fails alone, and
 // the job after each gets a new converter.
+// A job's notes (a page published without its text layer) come before its answer and go with
+// that job alone.
+TEST(WarmConverter, NotesComeWithTheirJob) {
+    WarmRun r(kServingConverter);
+    const ExportResult noted = r.convert(QStringLiteral("NOTE1"));
+    EXPECT_TRUE(noted.ok) << noted.reason.toStdString();
+    EXPECT_EQ(noted.notes,
+              QStringList{QStringLiteral("Page 2 of a.tif is published without text: too large")});
+    const ExportResult plain = r.convert(QStringLiteral("A2"));
+    EXPECT_TRUE(plain.ok);
+    EXPECT_TRUE(plain.notes.isEmpty());
+    EXPECT_EQ(r.starts(), 1);
+}
+
 TEST(WarmConverter, HangOrCrashCostsOnlyTheJobInHand) {
     struct Case {
         const char* name;

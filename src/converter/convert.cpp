@@ -116,16 +116,32 @@ int totalTurn(int turn, int rotation) {
 }
 
 // Raster outputs get the turn in their pixels; a PDF page is shown turned.
-SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat output) {
-    SourcePage page = preparePage(source.page(index), job, output);
+SourcePage readyPage(SourcePage read, bool appliesRotation, int index, const Job& job,
+                     OutputFormat output) {
+    SourcePage page = preparePage(std::move(read), job, output);
     if (output != OutputFormat::Pdf) {
-        page = rotatedPage(page, totalTurn(page.turn, source.appliesRotation() ? 0 : job.rotation));
+        page = rotatedPage(page, totalTurn(page.turn, appliesRotation ? 0 : job.rotation));
         page.turn = 0;
     }
     if (page.image.isNull())
         throw ConversionError(
             QStringLiteral("Not enough memory for page %1 of %2").arg(index + 1).arg(job.fileIn));
     return page;
+}
+
+SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat output) {
+    return readyPage(source.page(index), source.appliesRotation(), index, job, output);
+}
+
+// The words of a page as it was read (at its own resolution and depth, which read best),
+// placed in the pixels of the page as it is written.
+QList<RecognisedWord> pageWords(TextLayer& text, const SourcePage& read, QSize written, int index) {
+    if (!text.wanted() || read.image.isNull()) return {};
+    const double dpiX = read.dpiX >= kMinDpi ? read.dpiX : kDefaultDpi;
+    const double dpiY = read.dpiY >= kMinDpi ? read.dpiY : kDefaultDpi;
+    return scaledWords(text.words(read.image, dpiX, dpiY, index),
+                       double(written.width()) / read.image.width(),
+                       double(written.height()) / read.image.height());
 }
 
 // The check of a finished output: what it runs on the file, once the file is complete.
@@ -138,13 +154,18 @@ OutputCheck writePdf(PageSource& source, const Job& job, const QString& path, Te
         if (const auto encoded = passThrough(source, i, job)) {
             // The stored data goes in as it is; the recogniser reads its decoded pixels.
             const QList<RecognisedWord> words =
-                text.wanted() ? text.words(source.page(i).image, encoded->dpiX, encoded->dpiY, i)
-                              : QList<RecognisedWord>();
+                text.wanted()
+                    ? pageWords(text, source.page(i), QSize(encoded->width, encoded->height), i)
+                    : QList<RecognisedWord>();
             writer.addPage(*encoded, totalTurn(encoded->turn, rotate), words);
         } else {
-            const SourcePage page = readyPage(source, i, job, OutputFormat::Pdf);
+            // The recogniser reads the page as it came: resampled or brought to another depth
+            // it reads worse.
+            SourcePage read = source.page(i);
+            const SourcePage page = readyPage(text.wanted() ? read : std::move(read),
+                                              source.appliesRotation(), i, job, OutputFormat::Pdf);
             writer.addPage(page, totalTurn(page.turn, rotate),
-                           text.words(page.image, page.dpiX, page.dpiY, i));
+                           pageWords(text, read, page.image.size(), i));
         }
     }
     writer.finish();

@@ -30,6 +30,8 @@ using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 // (black and white ones scaled to grey, which keeps small letters legible). That bounds the
 // recogniser's memory: it holds a grey copy of what it reads.
 constexpr qint64 kPixelBudget = 150'000'000;
+// A page with more specks than this to the square inch is dirty, not merely punctuated.
+constexpr double kDirtySpecks = 10;
 // The recogniser counts positions in 16 bits.
 constexpr int kLongestSide = 32767;
 
@@ -73,6 +75,23 @@ PixPtr toPix(const QImage& image) {
     // The bits beyond the last pixel of a row are whatever the image held.
     if (mono) pixSetPadBits(pix.get(), 0);
     return pix;
+}
+
+// Dirt on a black and white scan (specks up to a third of a millimetre across) goes before the
+// page is read: the recogniser takes it for letters and punctuation, and lets it break words. A
+// clean page keeps its specks, the full stops and the dots over letters among them.
+void despeckle(PixPtr& pix, int dpi) {
+    if (pixGetDepth(pix.get()) != 1) return;
+    const int speck = std::max(1, int(std::lround(dpi / 100.0)));
+    PixPtr kept(pixSelectBySize(pix.get(), speck + 1, speck + 1, 8, L_SELECT_IF_EITHER,
+                                L_SELECT_IF_GTE, nullptr));
+    l_int32 before = 0, after = 0;
+    if (!kept || pixCountConnComp(pix.get(), 8, &before) != 0 ||
+        pixCountConnComp(kept.get(), 8, &after) != 0)
+        return;
+    const double squareInches =
+        double(pixGetWidth(pix.get())) * pixGetHeight(pix.get()) / (double(dpi) * dpi);
+    if ((before - after) / std::max(1.0, squareInches) > kDirtySpecks) pix = std::move(kept);
 }
 
 void blank(Pix* pix, const QRect& area) {
@@ -131,6 +150,7 @@ public:
                                                     : pixScaleAreaMap2(work.get()));
         if (!work) return failed(QStringLiteral("not enough memory to recognise the page"));
         const int dpi = int(std::lround(std::max(dpiX, dpiY) / factor));
+        despeckle(work, dpi);
         tesseract::ETEXT_DESC monitor;
         if (timeLimitMs > 0) monitor.set_deadline_msecs(timeLimitMs);
         QList<RecognisedWord> found;
@@ -187,8 +207,8 @@ private:
     }
 
     // Of words that cover the same place (read in two directions), the surer one. Words read
-    // unsurely in letters far larger than the page's usual text are circles and arcs of the
-    // drawing, taken for letters.
+    // unsurely in letters far larger or smaller than the page's usual text are circles, arcs
+    // and dashed lines of the drawing, taken for letters.
     static QList<RecognisedWord> choose(QList<RecognisedWord> words) {
         const double usual = usualSize(words);
         std::stable_sort(words.begin(), words.end(),
@@ -198,7 +218,9 @@ private:
         QList<RecognisedWord> kept;
         for (const RecognisedWord& word : words) {
             if (word.confidence < kLeastConfidence || !readable(word.text)) continue;
-            if (word.confidence < kSureConfidence && usual > 0 && word.size > 2.5 * usual) continue;
+            if (word.confidence < kSureConfidence && usual > 0 &&
+                (word.size > 2.5 * usual || word.size < 0.35 * usual))
+                continue;
             const double area = word.bounds.width() * word.bounds.height();
             const bool covered =
                 std::any_of(kept.begin(), kept.end(), [&](const RecognisedWord& other) {

@@ -94,6 +94,18 @@ QList<RecognisedWord> TextLayer::words(const QImage& image, double dpiX, double 
     return {};
 }
 
+QList<RecognisedWord> scaledWords(QList<RecognisedWord> words, double sx, double sy) {
+    for (RecognisedWord& word : words) {
+        const bool across = word.direction == 0 || word.direction == 180;
+        word.origin = QPointF(word.origin.x() * sx, word.origin.y() * sy);
+        word.length *= across ? sx : sy;
+        word.size *= across ? sy : sx;
+        word.bounds = QRectF(QPointF(word.bounds.left() * sx, word.bounds.top() * sy),
+                             QPointF(word.bounds.right() * sx, word.bounds.bottom() * sy));
+    }
+    return words;
+}
+
 InstalledLanguages installedLanguages() {
     InstalledLanguages out;
     const RecogniserModule& m = module();

@@ -33,6 +33,9 @@ private:
     QStringList notes_;
 };
 
+// The words placed in a picture `sx` times as wide and `sy` times as high.
+QList<RecognisedWord> scaledWords(QList<RecognisedWord> words, double sx, double sy);
+
 // The installed language packs and the folder that holds them; `problem` says why they cannot
 // be listed (the recogniser module is missing).
 struct InstalledLanguages {

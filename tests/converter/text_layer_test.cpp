@@ -90,8 +90,9 @@ void writeScan(const QString& path, const ScannedPage& page, double dpi) {
 
 }  // namespace
 
-// A drawing scanned upright and one lying turned on the scanner, 1-bit G4 at 300 dpi, and a
-// letter in black and white and in grey: the drawing number sits in its cell of the title block
+// A drawing scanned upright and one lying turned on the scanner, 1-bit G4 at 300 dpi, one
+// published at 200 dpi (read as scanned, its words placed on the smaller picture), and a letter
+// in black and white and in grey: the drawing number sits in its cell of the title block
 // (reading down the page when the sheet lay turned), the title and the letter's words are there.
 TEST_F(ConverterTest, ScannedDrawingsAndLettersCarryTheirWordsWhereTheyStand) {
     struct Case {
@@ -99,10 +100,12 @@ TEST_F(ConverterTest, ScannedDrawingsAndLettersCarryTheirWordsWhereTheyStand) {
         bool drawing;
         int bits;
         int turn;
+        QString dpi = {};  // [DPI=]
     };
     const Case cases[] = {
         {"drawing", true, 1, 0},
         {"drawing turned 90", true, 1, 90},
+        {"drawing at 200 dpi", true, 1, 0, QStringLiteral("200")},
         {"letter", false, 1, 0},
         {"grey letter", false, 8, 0},
     };
@@ -113,7 +116,10 @@ TEST_F(ConverterTest, ScannedDrawingsAndLettersCarryTheirWordsWhereTheyStand) {
         const QString tif = dir.file(QLatin1String(c.name) + QStringLiteral(".tif"));
         writeScan(tif, page, 300);
         const QString pdf = dir.file(QLatin1String(c.name) + QStringLiteral(".pdf"));
-        const RunResult r = convert(tif, pdf, textLayer());
+        const RunResult r = convert(
+            tif, pdf,
+            textLayer(c.dpi.isEmpty() ? QMap<QString, QString>()
+                                      : QMap<QString, QString>{{QStringLiteral("DPI"), c.dpi}}));
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.stdErr.toStdString();
         EXPECT_TRUE(notesOf(r).isEmpty()) << c.name << ": " << r.stdOut.toStdString();
         const QList<Word> words = wordsOf(pdf);

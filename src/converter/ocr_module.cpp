@@ -53,13 +53,38 @@ struct BoxPtr {
     BOX* box;
 };
 
-// The stored pixels of a black and white, grey or colour page as the recogniser takes them:
-// 1 bit (1 black) or 8-bit grey.
-PixPtr toPix(const QImage& image) {
-    QImage source = image;
-    const bool mono = source.format() == QImage::Format_Mono;
-    if (!mono && source.format() != QImage::Format_Grayscale8)
-        source = source.convertToFormat(QImage::Format_Grayscale8);
+// A grey or colour page in grey at half its resolution, each pixel the mean of four, made row
+// by row from the image: a large page is never held twice at its full size.
+PixPtr halfGrey(const QImage& image) {
+    const int w = image.width() / 2, h = image.height() / 2;
+    PixPtr pix(pixCreate(std::max(1, w), std::max(1, h), 8));
+    if (!pix) return nullptr;
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    QImage rows;
+    for (int y = 0; y < h; ++y) {
+        if (!grey)
+            rows =
+                image.copy(0, 2 * y, image.width(), 2).convertToFormat(QImage::Format_Grayscale8);
+        const uchar* a = grey ? image.constScanLine(2 * y) : rows.constScanLine(0);
+        const uchar* b = grey ? image.constScanLine(2 * y + 1) : rows.constScanLine(1);
+        l_uint32* line = data + size_t(y) * size_t(wpl);
+        for (int x = 0; x < w; ++x)
+            SET_DATA_BYTE(line, x, (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
+    }
+    return pix;
+}
+
+// The stored pixels of a black and white, grey or colour page as the recogniser takes them: 1
+// bit (1 black) or 8-bit grey, at 1/`factor` of their resolution (1 or 2; black and white is
+// then scaled to grey, which keeps small letters legible).
+PixPtr toPix(const QImage& image, int factor) {
+    const bool mono = image.format() == QImage::Format_Mono;
+    if (!mono && factor == 2) return halfGrey(image);
+    const QImage source = mono || image.format() == QImage::Format_Grayscale8
+                              ? image
+                              : image.convertToFormat(QImage::Format_Grayscale8);
     if (source.isNull()) return nullptr;
     PixPtr pix(pixCreate(source.width(), source.height(), mono ? 1 : 8));
     if (!pix) return nullptr;
@@ -74,24 +99,28 @@ PixPtr toPix(const QImage& image) {
     if (mono && monoZeroIsBlack(source)) pixInvert(pix.get(), pix.get());
     // The bits beyond the last pixel of a row are whatever the image held.
     if (mono) pixSetPadBits(pix.get(), 0);
+    if (mono && factor == 2) pix.reset(pixScaleToGray2(pix.get()));
     return pix;
 }
 
-// Dirt on a black and white scan (specks up to a third of a millimetre across) goes before the
-// page is read: the recogniser takes it for letters and punctuation, and lets it break words. A
+// Dirt on a scan (specks up to a third of a millimetre across) goes before the page is read:
+// the recogniser takes it for letters and punctuation, and lets it break and join words. A
 // clean page keeps its specks, the full stops and the dots over letters among them.
-void despeckle(PixPtr& pix, int dpi) {
-    if (pixGetDepth(pix.get()) != 1) return;
+void despeckle(Pix* pix, int dpi) {
+    const bool mono = pixGetDepth(pix) == 1;
+    const PixPtr binary(mono ? pixClone(pix) : pixThresholdToBinary(pix, 128));
+    if (!binary) return;
     const int speck = std::max(1, int(std::lround(dpi / 100.0)));
-    PixPtr kept(pixSelectBySize(pix.get(), speck + 1, speck + 1, 8, L_SELECT_IF_EITHER,
-                                L_SELECT_IF_GTE, nullptr));
-    l_int32 before = 0, after = 0;
-    if (!kept || pixCountConnComp(pix.get(), 8, &before) != 0 ||
-        pixCountConnComp(kept.get(), 8, &after) != 0)
-        return;
-    const double squareInches =
-        double(pixGetWidth(pix.get())) * pixGetHeight(pix.get()) / (double(dpi) * dpi);
-    if ((before - after) / std::max(1.0, squareInches) > kDirtySpecks) pix = std::move(kept);
+    const PixPtr specks(
+        pixSelectBySize(binary.get(), speck, speck, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, nullptr));
+    l_int32 count = 0;
+    if (!specks || pixCountConnComp(specks.get(), 8, &count) != 0) return;
+    const double squareInches = double(pixGetWidth(pix)) * pixGetHeight(pix) / (double(dpi) * dpi);
+    if (count / std::max(1.0, squareInches) <= kDirtySpecks) return;
+    if (mono)
+        pixSubtract(pix, pix, specks.get());
+    else
+        pixSetMasked(pix, specks.get(), 255);
 }
 
 void blank(Pix* pix, const QRect& area) {
@@ -144,13 +173,10 @@ public:
                               .arg(image.height());
             return out;
         }
-        PixPtr work = toPix(image);
-        if (work && factor > 1)
-            work.reset(pixGetDepth(work.get()) == 1 ? pixScaleToGray2(work.get())
-                                                    : pixScaleAreaMap2(work.get()));
+        PixPtr work = toPix(image, factor);
         if (!work) return failed(QStringLiteral("not enough memory to recognise the page"));
         const int dpi = int(std::lround(std::max(dpiX, dpiY) / factor));
-        despeckle(work, dpi);
+        despeckle(work.get(), dpi);
         tesseract::ETEXT_DESC monitor;
         if (timeLimitMs > 0) monitor.set_deadline_msecs(timeLimitMs);
         QList<RecognisedWord> found;

@@ -17,10 +17,6 @@ namespace {
 const RecogniserModule& module() {
     static const RecogniserModule loaded = [] {
         RecogniserModule m;
-        // Several converters run side by side, one per conversion worker: each recognises
-        // with one thread, which is what the machine's cores are best spent on.
-        if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
-            qputenv("OMP_THREAD_LIMIT", QByteArrayLiteral("1"));
         const QDir folder(programFolder());
         QLibrary library(folder.filePath(QStringLiteral("zuzavizar-ocr")));
         if (!library.load())

@@ -68,6 +68,13 @@ QString fnProcessId(const QString& jobPrefix, const QDateTime& when) {
     return prefix + when.toString(QStringLiteral("ddMMyyHHmmss"));
 }
 
+QProcessEnvironment fnConverterEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("OMP_THREAD_LIMIT")))
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    return environment;
+}
+
 std::int32_t fnConverterTimeOut(std::int32_t seconds) {
     if (seconds <= 0) return 0;
     constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max() / 1000;
@@ -209,6 +216,7 @@ QString clsCallZuZavizar::fnRunAndWait(const QStringList& arguments, std::int32_
     request.arguments = arguments;
     request.timeoutMs = timeOutMs;
     request.ownProcessGroup = true;
+    request.environment = fnConverterEnvironment();
     subWaitForConverter(request);
     if (outcome_.stopped) return QStringLiteral("Stopped");
     return outcome_.timedOut ? QStringLiteral("Timed Out") : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -23,6 +24,12 @@ std::int32_t fnColourValue(const QString& name);
 // data, so characters that could steer the error report's path or the converter's command line
 // (anything but letters, digits, "-", "_", ".", "{" and "}") become "_".
 QString fnProcessId(const QString& jobPrefix, const QDateTime& when);
+
+// The environment the converter runs in: the publisher's, with the recogniser's OpenMP threads
+// limited to one (OMP_THREAD_LIMIT=1) unless the site set that itself. A run keeps a converter
+// per conversion worker, each of which reads its scans with one thread: measured, more threads
+// make a page no faster and cost half as much CPU again.
+QProcessEnvironment fnConverterEnvironment();
 
 // TIME_OUT (seconds) as the converter's time-out in milliseconds; 0 (or less) means none.
 std::int32_t fnConverterTimeOut(std::int32_t seconds);

@@ -1,5 +1,6 @@
 #include "export/warm_converter.h"
 
+#include "export/converter.h"
 #include "platform/line_server.h"
 #include "platform/paths.h"
 
@@ -29,6 +30,7 @@ std::optional<ProcessOutcome> WarmConverter::run(const QString& bracketedValues,
         request.program = toNativePath(program_);
         request.arguments = {QStringLiteral("--serve")};
         request.ownProcessGroup = true;
+        request.environment = fnConverterEnvironment();
         server_ = std::make_unique<LineServer>(request);
         greeted_ = false;
         ++starts_;

@@ -168,9 +168,10 @@ TEST(ConverterRun, SettingsReachTheConverterAndItsOutputCounts) {
 
 // The text layer's values follow the others only when it is on, so that a converter that
 // knows nothing of them gets the command line it always got; the converter's notes come back
-// with the result.
+// with the result; it reads with one thread unless the site said otherwise.
 TEST(ConverterRun, TextLayerValuesGoOnlyWhenItIsOnAndItsNotesComeBack) {
     ConverterRun r(
+        "echo \"$OMP_THREAD_LIMIT\" > \"$here/threads.txt\"\n"
         "echo 'note Page 1 of A.DWG is published without text: too large'\n"
         "printf 'II*\\000converted' > \"$out\"");
     r.settings.TEXT_LAYER_LANGUAGES = QStringLiteral("eng+deu");
@@ -189,6 +190,11 @@ TEST(ConverterRun, TextLayerValuesGoOnlyWhenItIsOnAndItsNotesComeBack) {
         << r.received().toStdString();
     EXPECT_EQ(result.notes,
               QStringList{QStringLiteral("Page 1 of A.DWG is published without text: too large")});
+    EXPECT_EQ(TempDir::read(r.dir.file(QStringLiteral("bin/threads.txt"))), "1\n");
+    qputenv("OMP_THREAD_LIMIT", "3");
+    r.run();
+    qunsetenv("OMP_THREAD_LIMIT");
+    EXPECT_EQ(TempDir::read(r.dir.file(QStringLiteral("bin/threads.txt"))), "3\n");
 }
 
 TEST(ConverterRun, NamesWithBlanksQuotesAndAccentsArriveAsWritten) {

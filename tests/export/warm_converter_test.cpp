@@ -25,6 +25,7 @@ namespace {
 const QByteArray kServingConverter = R"(here=$(dirname "$0")
 [ "$1" = --serve ] || exit 64
 echo $$ >> "$here/starts"
+echo "$OMP_THREAD_LIMIT" > "$here/threads"
 echo 'zuzavizar serving'
 while IFS= read -r job; do
   out=$(printf '%s' "$job" | sed -n 's/.*\[FILEOUT=\(.*\)\]\[IMAGEX=.*/\1/p')
@@ -97,6 +98,8 @@ TEST(WarmConverter, NotesComeWithTheirJob) {
     EXPECT_TRUE(plain.ok);
     EXPECT_TRUE(plain.notes.isEmpty());
     EXPECT_EQ(r.starts(), 1);
+    EXPECT_EQ(TempDir::read(r.dir.file(QStringLiteral("bin/threads"))), "1\n")
+        << "the kept converter reads with one thread";
 }
 
 TEST(WarmConverter, HangOrCrashCostsOnlyTheJobInHand) {

@@ -223,7 +223,8 @@ OutputCheck writeRaster(PageSource& source, const Job& job, OutputFormat output,
 }
 
 // A PDF stays vector: copied as it is, or rewritten by Ghostscript with its pages turned.
-OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& path) {
+OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& path,
+                           TextLayer& text) {
     const int pages = pdfPageCount(pdf, job.fileIn);
     if (job.rotation != 0) {
         rotatePdf(pdf, path, job.rotation);
@@ -235,6 +236,8 @@ OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& pa
             throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
                                       .arg(path, QString::fromStdString(error.message())));
     }
+    // Pages that hold only a scan get their text layer; the others stay as they are.
+    text.addToPdf(path);
     return [path, pdf, pages] { checkVectorPdf(path, pages, pdf); };
 }
 
@@ -270,7 +273,7 @@ void convertDocument(const Job& job, InputFormat input, OutputFormat output, con
     // The check runs while the intermediate PDF still exists: it is the source's page count.
     const OutputCheck check =
         output == OutputFormat::Pdf
-            ? writeVectorPdf(pdf, job, target)
+            ? writeVectorPdf(pdf, job, target, text)
             : writeRaster(*openPdfSource(pdf, job.fileIn, job), job, output, target, text);
     runCheck(check, checkNs);
 }

@@ -59,10 +59,11 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
   [EXTOUT=.ext]      write this format instead of the one FILEOUT's extension names
   [IMAGEX=n] [IMAGEY=n]  accepted and ignored: the page size comes from the input
   [OCR=b]            True: every page of a PDF output that comes from a raster image (TIFF,
-                     PNG, JPEG, BMP, GIF) is read by the recogniser (Tesseract) and gets an
-                     invisible text layer over its words, so that readers find, select and
-                     copy them; the picture stays exactly as without it. Text is looked for
-                     in all four directions (drawings' labels run up the sheet)
+                     PNG, JPEG, BMP, GIF, or a PDF page that holds only pictures) is read by
+                     the recogniser (Tesseract) and gets an invisible text layer over its
+                     words, so that readers find, select and copy them; the picture stays
+                     exactly as without it, and a page that holds text is left alone. Text is
+                     looked for in all four directions (drawings' labels run up the sheet)
   [OCRLANG=l]        the languages to read, as the recogniser's language packs are named,
                      joined by "+" ("eng", "eng+deu"; default eng). See --languages
   [OCRTIMEOUT=n]     seconds a page may take to read (fractions allowed; 0 or absent: no

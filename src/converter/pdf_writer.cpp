@@ -10,6 +10,7 @@
 #include "converter/conversion_error.h"
 #include "converter/icc.h"
 #include "converter/invisible_font.h"
+#include "converter/text_layer_content.h"
 
 namespace vpub::converter {
 
@@ -82,41 +83,6 @@ QByteArray imageBase(int width, int height, const QByteArray& colourSpace, int b
     return "/Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " +
            QByteArray::number(height) + " /ColorSpace " + colourSpace + " /BitsPerComponent " +
            QByteArray::number(bits);
-}
-
-// The unit vector of a reading direction (clockwise degrees) in the image's pixels, y down.
-QPointF along(int direction) {
-    switch (direction) {
-        case 90:
-            return {0, 1};
-        case 180:
-            return {-1, 0};
-        case 270:
-            return {0, -1};
-        default:
-            return {1, 0};
-    }
-}
-
-// The words as invisible text (render mode 3), each laid from its baseline's start along its
-// direction and stretched to its length. Pixels (x right, y down) become points (y up) with
-// `kx`, `ky`; `height` is the page's in points.
-QByteArray textLayerContent(const QList<RecognisedWord>& words, double kx, double ky,
-                            double height) {
-    QByteArray out = "BT 3 Tr\n";
-    for (const RecognisedWord& word : words) {
-        const int count = invisible_font::codeCount(word.text);
-        if (count == 0 || word.size <= 0 || word.length <= 0) continue;
-        const QPointF x = along(word.direction);
-        const QPointF up(x.y(), -x.x());
-        const double natural = count * word.size * invisible_font::kAdvance / 1000.0;
-        out += "/F0 " + num(word.size) + " Tf " + num(100.0 * word.length / natural) + " Tz " +
-               num(x.x() * kx) + ' ' + num(-x.y() * ky) + ' ' + num(up.x() * kx) + ' ' +
-               num(-up.y() * ky) + ' ' + num(word.origin.x() * kx) + ' ' +
-               num(height - word.origin.y() * ky) + " Tm <" + invisible_font::codes(word.text) +
-               "> Tj\n";
-    }
-    return out + "ET\n";
 }
 
 }  // namespace
@@ -207,7 +173,10 @@ void PdfImageWriter::writePage(const ImageObject& image, int rotate,
     QByteArray content = "q " + num(width) + " 0 0 " + num(height) + " 0 0 cm /Im0 Do Q\n";
     if (!words.isEmpty()) {
         resources += " /Font << /F0 " + ref(textFont()) + " >>";
-        content += textLayerContent(words, 72.0 / image.dpiX, 72.0 / image.dpiY, height);
+        const double kx = 72.0 / image.dpiX, ky = 72.0 / image.dpiY;
+        content += textLayerContent(words, QByteArrayLiteral("/F0"), [&](QPointF p) {
+            return QPointF(p.x() * kx, height - p.y() * ky);
+        });
     }
     const int contentObject = beginObject();
     writeStreamObject({}, content);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,22 @@ public:
     virtual PageText recognise(const QImage& image, double dpiX, double dpiY, int timeLimitMs) = 0;
 };
 
+// A page of a PDF that holds pictures and no text, as a reader shows it: its crop box in user
+// space, its turn (/Rotate) and the resolution of its largest picture.
+struct PictureOnlyPage {
+    int index = 0;  // from 0
+    QRectF box;
+    int rotate = 0;
+    int dpi = 0;
+};
+
+// The words read on a picture-only page rendered at `pixels` (its crop box, turned as shown).
+struct PageWords {
+    int index = 0;
+    QSizeF pixels;
+    QList<RecognisedWord> words;
+};
+
 // The entry points of the recogniser module ("zuzavizar-ocr" beside the program), loaded on the
 // first job that asks for a text layer.
 struct RecogniserModule {
@@ -46,8 +63,17 @@ struct RecogniserModule {
     using OpenFn = Recogniser* (*)(const QString& languages, QString& problem);
     // The installed language packs, and the folder that holds them.
     using LanguagesFn = QStringList (*)(QString& folder);
+    // The pages of a PDF that hold only pictures; none for an encrypted PDF or one whose pages
+    // draw forms (their text cannot be told). `problem` says why a PDF cannot be read.
+    using PictureOnlyPagesFn = QList<PictureOnlyPage> (*)(const QString& path, QString& problem);
+    // Writes the PDF anew as `out`, each page of `pages` with its words as an invisible text
+    // layer over what it shows; everything else stays as it is, the pictures' data too.
+    using AddTextLayersFn = bool (*)(const QString& path, const QString& out,
+                                     const QList<PageWords>& pages, QString& problem);
     OpenFn open = nullptr;
     LanguagesFn languages = nullptr;
+    PictureOnlyPagesFn pictureOnlyPages = nullptr;
+    AddTextLayersFn addTextLayers = nullptr;
     QString problem;  // why the module could not be loaded
 };
 

@@ -1,10 +1,13 @@
 #include "converter/text_layer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
 #include <QRegularExpression>
+#include <algorithm>
 #include <memory>
 
+#include "converter/readers.h"
 #include "platform/paths.h"
 
 namespace vpub::converter {
@@ -29,7 +32,12 @@ const RecogniserModule& module() {
         m.open = reinterpret_cast<RecogniserModule::OpenFn>(library.resolve("vpubOpenRecogniser"));
         m.languages = reinterpret_cast<RecogniserModule::LanguagesFn>(
             library.resolve("vpubRecogniserLanguages"));
-        if (!m.open || !m.languages) m.problem = library.errorString();
+        m.pictureOnlyPages = reinterpret_cast<RecogniserModule::PictureOnlyPagesFn>(
+            library.resolve("vpubPictureOnlyPages"));
+        m.addTextLayers = reinterpret_cast<RecogniserModule::AddTextLayersFn>(
+            library.resolve("vpubAddTextLayers"));
+        if (!m.open || !m.languages || !m.pictureOnlyPages || !m.addTextLayers)
+            m.problem = library.errorString();
         return m;
     }();
     return loaded;
@@ -88,6 +96,43 @@ QList<RecognisedWord> TextLayer::words(const QImage& image, double dpiX, double 
                   .arg(index + 1)
                   .arg(job_.fileIn, text.problem);
     return {};
+}
+
+void TextLayer::addToPdf(const QString& path) {
+    if (!wanted_) return;
+    const RecogniserModule& m = module();
+    if (!m.pictureOnlyPages) {
+        recogniser();  // notes why
+        return;
+    }
+    QString problem;
+    const QList<PictureOnlyPage> pages = m.pictureOnlyPages(path, problem);
+    if (!problem.isEmpty())
+        notes_
+            << QStringLiteral("%1 is published without a text layer: %2").arg(job_.fileIn, problem);
+    if (pages.isEmpty() || !recogniser()) return;
+    // Read in grey at the resolution of the pages' pictures, as the reader shows the pages.
+    Job reading = job_;
+    reading.rotation = 0;
+    reading.bitsPerPixel = 8;
+    reading.background = qRgb(255, 255, 255);
+    reading.dpi = 0;
+    for (const PictureOnlyPage& page : pages) reading.dpi = std::max(reading.dpi, page.dpi);
+    const std::unique_ptr<PageSource> source = openPdfSource(path, job_.fileIn, reading);
+    QList<PageWords> read;
+    for (const PictureOnlyPage& page : pages) {
+        const SourcePage rendered = source->page(page.index);
+        QList<RecognisedWord> found = words(rendered.image, reading.dpi, reading.dpi, page.index);
+        if (!found.isEmpty())
+            read.append({page.index, QSizeF(rendered.image.size()), std::move(found)});
+    }
+    if (read.isEmpty()) return;
+    const QString layered = path + QStringLiteral(".text");
+    if (m.addTextLayers(path, layered, read, problem) && QFile::remove(path) &&
+        QFile::rename(layered, path))
+        return;
+    QFile::remove(layered);
+    notes_ << QStringLiteral("%1 is published without a text layer: %2").arg(job_.fileIn, problem);
 }
 
 QList<RecognisedWord> scaledWords(QList<RecognisedWord> words, double sx, double sy) {

@@ -21,6 +21,9 @@ public:
     bool wanted() const { return wanted_; }
     // The words of page `index` (from 0); none when the page gets no text layer.
     QList<RecognisedWord> words(const QImage& image, double dpiX, double dpiY, int index);
+    // Lays the words of the pages of the PDF `path` that hold only pictures (a scan kept as a
+    // PDF) over them; pages that hold text, and PDFs without such pages, stay as they are.
+    void addToPdf(const QString& path);
     // Why pages were published without text, one line each.
     const QStringList& notes() const { return notes_; }
 

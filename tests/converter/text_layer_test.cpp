@@ -3,6 +3,7 @@
 // read is published without text, with a note that says why.
 #include <tiffio.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -168,6 +169,46 @@ TEST_F(ConverterTest, ThePictureIsTheSameWithAndWithoutTheTextLayer) {
             << "the text layer shows: " << in.toStdString();
         EXPECT_TRUE(wordsOf(plain).isEmpty()) << in.toStdString();
         EXPECT_FALSE(wordsOf(layered).isEmpty()) << in.toStdString();
+    }
+}
+
+// The pictures' data of a PDF as pdfimages gives it out (-all: G4 and JPEG data as stored).
+QList<QByteArray> storedPictures(const QString& pdf, const QString& folder) {
+    QDir().mkpath(folder);
+    runTool(QStringLiteral("pdfimages"),
+            {QStringLiteral("-all"), pdf, folder + QStringLiteral("/p")});
+    QList<QByteArray> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        out << TempDir::read(folder + QLatin1Char('/') + name);
+    return out;
+}
+
+// A scan kept as a PDF (pages that hold only their pictures) gets the text layer laid over its
+// pages as they are shown, also when the job turns them; its pictures keep their data byte for
+// byte, as without the layer.
+TEST_F(ConverterTest, APdfThatHoldsOnlyAScanGetsItsTextLayer) {
+    const QString tif = dir.file(QStringLiteral("drawing.tif"));
+    writeScan(tif, scannedDrawing(kNumber, kTitle, {300, 1, 90, 0, 1}), 300);
+    const QString scan = dir.file(QStringLiteral("scan.pdf"));
+    ASSERT_EQ(convert(tif, scan).exitCode, 0);
+    ASSERT_TRUE(wordsOf(scan).isEmpty());
+    for (const char* rotation : {"0", "90"}) {
+        const QString name = QLatin1String(rotation);
+        const QMap<QString, QString> turn = {{QStringLiteral("ROTATION"), name}};
+        const QString plain = dir.file(QStringLiteral("plain") + name + QStringLiteral(".pdf"));
+        const QString layered = dir.file(QStringLiteral("text") + name + QStringLiteral(".pdf"));
+        ASSERT_EQ(convert(scan, plain, turn).exitCode, 0) << rotation;
+        const RunResult r = convert(scan, layered, textLayer(turn));
+        ASSERT_EQ(r.exitCode, 0) << rotation << ": " << r.stdErr.toStdString();
+        EXPECT_TRUE(notesOf(r).isEmpty()) << r.stdOut.toStdString();
+        const QStringList found = texts(wordsOf(layered));
+        EXPECT_TRUE(found.contains(kNumber)) << rotation << ": " << found.join(' ').toStdString();
+        for (const QString& word : kTitle.split(QLatin1Char(' ')))
+            EXPECT_TRUE(found.contains(word)) << rotation << " lacks " << word.toStdString();
+        const QList<QByteArray> pictures = storedPictures(plain, plain + QStringLiteral(".img"));
+        EXPECT_FALSE(pictures.isEmpty()) << rotation;
+        EXPECT_EQ(storedPictures(layered, layered + QStringLiteral(".img")), pictures) << rotation;
+        EXPECT_EQ(readPdfInfo(layered).pageSize, readPdfInfo(plain).pageSize) << rotation;
     }
 }
 

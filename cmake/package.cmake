@@ -25,13 +25,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps; the programs the export starts,
-# the plugins Qt loads and the fonts the Office route prints with are named here.
+# the plugins Qt loads, the fonts the Office route prints with and the recogniser's English
+# language data (the text layer's default language) are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "adduser, ghostscript, libreoffice-writer, libreoffice-calc, libreoffice-impress, \
 libqt6sql6-sqlite, libqt6sql6-odbc, qt6-image-formats-plugins, fonts-dejavu-core, \
 fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea, \
-fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, tesseract-ocr-eng")
 # python3-uno lets the publisher keep one office instance running instead of starting the suite
 # for every document; without it each document starts its own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, tdsodbc, python3-uno")

@@ -283,11 +283,11 @@ void benchJpeg(const QDir& work, const char* name, const Sheet& sheet) {
 void benchCheckJob(const char* name, vpub::converter::Job job, int pages) {
     job.processId = QStringLiteral("bench");
     job.created = QDateTime::currentDateTime();
-    vpub::converter::ConversionTimes best;
+    vpub::converter::ConversionReport best;
     best.totalNs = std::numeric_limits<qint64>::max();
     for (int i = 0; i < 3; ++i) {
         try {
-            const vpub::converter::ConversionTimes t = vpub::converter::convert(job);
+            const vpub::converter::ConversionReport t = vpub::converter::convert(job);
             if (t.totalNs < best.totalNs) best = t;
         } catch (const std::exception& e) {
             std::printf("  ! %s: %s\n", name, e.what());

@@ -43,6 +43,13 @@ struct PublisherSettings {
     // then applies the job options, if any), or "POSTSCRIPT", printed to PostScript and
     // distilled. A file written before the key existed reads as "POSTSCRIPT", the route it used.
     QString OFFICE_EXPORT = QStringLiteral("PDF");
+    // Scanned pages (raster images) published as PDF get an invisible text layer of the words
+    // the recogniser reads on them, in these languages (its language packs' names, joined by
+    // "+"), each page within TEXT_LAYER_TIME_OUT seconds (0: no limit) or published without
+    // text. Off unless a site turns it on.
+    bool TEXT_LAYER = false;
+    QString TEXT_LAYER_LANGUAGES = QStringLiteral("eng");
+    std::int32_t TEXT_LAYER_TIME_OUT = 60;
 };
 
 // One row of "VpubMap.Ini".

@@ -29,7 +29,7 @@ struct SettingKey {
     }
 
 // The keys in file order.
-const std::array<SettingKey, 29> kSettingKeys = {
+const std::array<SettingKey, 32> kSettingKeys = {
     VPUB_SETTING(SOURCEDB_TYPE),
     VPUB_SETTING(SOURCEDB_PROVIDER_STRING),
     VPUB_SETTING(SOURCEDB_MAINDB_LOCATION),
@@ -59,6 +59,9 @@ const std::array<SettingKey, 29> kSettingKeys = {
     VPUB_SETTING(PARALLEL_CONVERSIONS),
     VPUB_SETTING(OFFICE_RESTART_AFTER),
     VPUB_SETTING(OFFICE_EXPORT),
+    VPUB_SETTING(TEXT_LAYER),
+    VPUB_SETTING(TEXT_LAYER_LANGUAGES),
+    VPUB_SETTING(TEXT_LAYER_TIME_OUT),
 };
 
 #undef VPUB_SETTING

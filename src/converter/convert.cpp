@@ -21,6 +21,7 @@
 #include "converter/output_check.h"
 #include "converter/pdf_writer.h"
 #include "converter/readers.h"
+#include "converter/text_layer.h"
 #include "converter/tiff_io.h"
 #include "platform/files.h"
 
@@ -115,10 +116,11 @@ int totalTurn(int turn, int rotation) {
 }
 
 // Raster outputs get the turn in their pixels; a PDF page is shown turned.
-SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat output) {
-    SourcePage page = preparePage(source.page(index), job, output);
+SourcePage readyPage(SourcePage read, bool appliesRotation, int index, const Job& job,
+                     OutputFormat output) {
+    SourcePage page = preparePage(std::move(read), job, output);
     if (output != OutputFormat::Pdf) {
-        page = rotatedPage(page, totalTurn(page.turn, source.appliesRotation() ? 0 : job.rotation));
+        page = rotatedPage(page, totalTurn(page.turn, appliesRotation ? 0 : job.rotation));
         page.turn = 0;
     }
     if (page.image.isNull())
@@ -127,18 +129,43 @@ SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat
     return page;
 }
 
+SourcePage readyPage(PageSource& source, int index, const Job& job, OutputFormat output) {
+    return readyPage(source.page(index), source.appliesRotation(), index, job, output);
+}
+
+// The words of a page as it was read (at its own resolution and depth, which read best),
+// placed in the pixels of the page as it is written.
+QList<RecognisedWord> pageWords(TextLayer& text, const SourcePage& read, QSize written, int index) {
+    if (!text.wanted() || read.image.isNull()) return {};
+    const double dpiX = read.dpiX >= kMinDpi ? read.dpiX : kDefaultDpi;
+    const double dpiY = read.dpiY >= kMinDpi ? read.dpiY : kDefaultDpi;
+    return scaledWords(text.words(read.image, dpiX, dpiY, index),
+                       double(written.width()) / read.image.width(),
+                       double(written.height()) / read.image.height());
+}
+
 // The check of a finished output: what it runs on the file, once the file is complete.
 using OutputCheck = std::function<void()>;
 
-OutputCheck writePdf(PageSource& source, const Job& job, const QString& path) {
+OutputCheck writePdf(PageSource& source, const Job& job, const QString& path, TextLayer& text) {
     PdfImageWriter writer(path, job.created);
     const int rotate = source.appliesRotation() ? 0 : job.rotation;
     for (int i = 0; i < source.pageCount(); ++i) {
         if (const auto encoded = passThrough(source, i, job)) {
-            writer.addPage(*encoded, totalTurn(encoded->turn, rotate));
+            // The stored data goes in as it is; the recogniser reads its decoded pixels.
+            const QList<RecognisedWord> words =
+                text.wanted()
+                    ? pageWords(text, source.page(i), QSize(encoded->width, encoded->height), i)
+                    : QList<RecognisedWord>();
+            writer.addPage(*encoded, totalTurn(encoded->turn, rotate), words);
         } else {
-            const SourcePage page = readyPage(source, i, job, OutputFormat::Pdf);
-            writer.addPage(page, totalTurn(page.turn, rotate));
+            // The recogniser reads the page as it came: resampled or brought to another depth
+            // it reads worse.
+            SourcePage read = source.page(i);
+            const SourcePage page = readyPage(text.wanted() ? read : std::move(read),
+                                              source.appliesRotation(), i, job, OutputFormat::Pdf);
+            writer.addPage(page, totalTurn(page.turn, rotate),
+                           pageWords(text, read, page.image.size(), i));
         }
     }
     writer.finish();
@@ -180,13 +207,13 @@ OutputCheck writeJpeg(PageSource& source, const Job& job, const QString& path) {
 }
 
 OutputCheck writeRaster(PageSource& source, const Job& job, OutputFormat output,
-                        const QString& path) {
+                        const QString& path, TextLayer& text) {
     if (source.pageCount() < 1)
         throw ConversionError(
             QStringLiteral("Cannot read input file %1: it has no pages").arg(job.fileIn));
     switch (output) {
         case OutputFormat::Pdf:
-            return writePdf(source, job, path);
+            return writePdf(source, job, path, text);
         case OutputFormat::Tiff:
             return writeTiff(source, job, path);
         case OutputFormat::Jpeg:
@@ -196,9 +223,9 @@ OutputCheck writeRaster(PageSource& source, const Job& job, OutputFormat output,
 }
 
 // A PDF stays vector: copied as it is, or rewritten by Ghostscript with its pages turned.
-// `pages` is what the input has: the PDF's own, or what a PostScript document says it has.
+// `source.pages` is what the input has: the PDF's own, or what a PostScript document says.
 OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& path,
-                           VectorSource source) {
+                           VectorSource source, TextLayer& text) {
     source.pdf = pdf;
     source.copied = job.rotation == 0;
     if (!source.copied) {
@@ -211,6 +238,9 @@ OutputCheck writeVectorPdf(const QString& pdf, const Job& job, const QString& pa
             throw ConversionError(QStringLiteral("Cannot write output file %1: %2")
                                       .arg(path, QString::fromStdString(error.message())));
     }
+    // Pages that hold only a scan get their text layer; the others stay as they are. A copy
+    // that got one no longer holds the input's bytes, and is read as a turned one is.
+    if (text.addToPdf(path)) source.copied = false;
     return [path, source] { checkVectorPdf(path, source); };
 }
 
@@ -230,7 +260,7 @@ void runCheck(const OutputCheck& check, qint64& spent) {
 }
 
 void convertDocument(const Job& job, InputFormat input, OutputFormat output, const QString& target,
-                     qint64& checkNs) {
+                     qint64& checkNs, TextLayer& text) {
     const QString inputPath = QFileInfo(job.fileIn).absoluteFilePath();
     QString pdf = inputPath;
     QTemporaryDir work;
@@ -251,11 +281,11 @@ void convertDocument(const Job& job, InputFormat input, OutputFormat output, con
     if (output == OutputFormat::Pdf) {
         const int pages = statedPages ? *statedPages : pdfPageCount(pdf, job.fileIn);
         check = writeVectorPdf(pdf, job, target,
-                               VectorSource{{}, false, pages, input == InputFormat::Pdf});
+                               VectorSource{{}, false, pages, input == InputFormat::Pdf}, text);
     } else {
         const std::unique_ptr<PageSource> source = openPdfSource(pdf, job.fileIn, job);
         const int drawn = source->pageCount();
-        check = writeRaster(*source, job, output, target);
+        check = writeRaster(*source, job, output, target, text);
         // A TIFF holds every page that was drawn; a JPEG only the first.
         if (output == OutputFormat::Tiff && statedPages && drawn != *statedPages)
             check = [drawn, pages = *statedPages] {
@@ -268,20 +298,21 @@ void convertDocument(const Job& job, InputFormat input, OutputFormat output, con
 
 }  // namespace
 
-ConversionTimes convert(const Job& job) {
+ConversionReport convert(const Job& job) {
     QElapsedTimer clock;
     clock.start();
-    ConversionTimes times;
+    ConversionReport times;
+    TextLayer text(job);
     const InputFormat input = detectInputFormat(job);
     const OutputFormat output = detectOutputFormat(job);
     StagedOutput staged(job.fileOut);
     try {
         // The finished file is read back and checked before it takes the output's name.
         if (input == InputFormat::Pdf || input == InputFormat::PostScript)
-            convertDocument(job, input, output, staged.path(), times.checkNs);
+            convertDocument(job, input, output, staged.path(), times.checkNs, text);
         else
             runCheck(writeRaster(*openRasterSource(QFileInfo(job.fileIn).absoluteFilePath(), input),
-                                 job, output, staged.path()),
+                                 job, output, staged.path(), text),
                      times.checkNs);
     } catch (const ConversionError& e) {
         // Name the output file, not its temporary stand-in.
@@ -289,6 +320,7 @@ ConversionTimes convert(const Job& job) {
         throw ConversionError(reason.replace(staged.path(), job.fileOut));
     }
     staged.commit();
+    times.notes = text.notes();
     times.totalNs = clock.nsecsElapsed();
     return times;
 }

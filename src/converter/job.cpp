@@ -1,6 +1,7 @@
 #include "converter/job.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "converter/conversion_error.h"
 
@@ -10,11 +11,12 @@ namespace {
 
 const QStringList& knownKeys() {
     static const QStringList keys = {
-        QStringLiteral("BACKCOLOUR"), QStringLiteral("BPP"),     QStringLiteral("DOCTYPE"),
-        QStringLiteral("DPI"),        QStringLiteral("EXTIN"),   QStringLiteral("EXTOUT"),
-        QStringLiteral("FILEIN"),     QStringLiteral("FILEOUT"), QStringLiteral("IMAGEX"),
-        QStringLiteral("IMAGEY"),     QStringLiteral("PID"),     QStringLiteral("ROTATION"),
-        QStringLiteral("REDLINES"),   QStringLiteral("TYPEX")};
+        QStringLiteral("BACKCOLOUR"), QStringLiteral("BPP"),       QStringLiteral("DOCTYPE"),
+        QStringLiteral("DPI"),        QStringLiteral("EXTIN"),     QStringLiteral("EXTOUT"),
+        QStringLiteral("FILEIN"),     QStringLiteral("FILEOUT"),   QStringLiteral("IMAGEX"),
+        QStringLiteral("IMAGEY"),     QStringLiteral("PID"),       QStringLiteral("ROTATION"),
+        QStringLiteral("REDLINES"),   QStringLiteral("TYPEX"),     QStringLiteral("OCR"),
+        QStringLiteral("OCRLANG"),    QStringLiteral("OCRTIMEOUT")};
     return keys;
 }
 
@@ -85,6 +87,17 @@ void checkRange(const QString& key, int value, int low, int high) {
                                   .arg(high));
 }
 
+// Seconds, fractions allowed, as milliseconds.
+int toMilliseconds(const QMap<QString, QString>& values, const QString& key) {
+    const QString text = values.value(key).trimmed();
+    if (text.isEmpty()) return 0;
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || seconds < 0 || seconds > 86400)
+        throw ConversionError(QStringLiteral("Invalid value for %1: %2").arg(key, text));
+    return seconds > 0 ? std::max(1, int(seconds * 1000)) : 0;
+}
+
 // Whether the arguments so far leave a bracketed value open: a path split at a blank may go on
 // with a part that begins with "-".
 bool insideValue(const QStringList& before) {
@@ -104,6 +117,8 @@ Arguments splitArguments(const QStringList& argumentsAfterProgram) {
             out.version = true;
         else if (a == QLatin1String("--serve"))
             out.serve = true;
+        else if (a == QLatin1String("--languages"))
+            out.languages = true;
         else if (a.startsWith(QLatin1Char('-')) && !insideValue(rest))
             out.unknownOptions << a;
         else
@@ -155,6 +170,11 @@ Job jobFromValues(const QMap<QString, QString>& values) {
     job.rotation = toRotation(toInt(values, QStringLiteral("ROTATION"), 0));
     job.redlines = toBool(values, QStringLiteral("REDLINES"));
     job.typex = toBool(values, QStringLiteral("TYPEX"));
+    job.textLayer = toBool(values, QStringLiteral("OCR"));
+    if (const QString languages = values.value(QStringLiteral("OCRLANG")).trimmed();
+        !languages.isEmpty())
+        job.textLanguages = languages;
+    job.textTimeLimitMs = toMilliseconds(values, QStringLiteral("OCRTIMEOUT"));
     if (job.fileIn.trimmed().isEmpty())
         throw ConversionError(QStringLiteral("No input file: [FILEIN=] is missing or empty"));
     if (job.fileOut.trimmed().isEmpty())

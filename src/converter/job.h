@@ -22,15 +22,21 @@ struct Job {
     int rotation = 0;      // clockwise: 0, 90, 180 or 270
     bool redlines = false;
     bool typex = false;
-    QDateTime created;  // when the job runs: the creation date of a PDF it writes
+    // [OCR=True]: raster pages of a PDF output get an invisible text layer of the words read on
+    // them, in the languages of [OCRLANG=] ("eng+deu"), each page within [OCRTIMEOUT=] seconds.
+    bool textLayer = false;
+    QString textLanguages = QStringLiteral("eng");
+    int textTimeLimitMs = 0;  // 0: none
+    QDateTime created;        // when the job runs: the creation date of a PDF it writes
 };
 
 // The "--" options taken out of the arguments and the bracketed text that is left.
 struct Arguments {
     bool help = false;
     bool version = false;
-    bool serve = false;  // "--serve": jobs come one per line on the standard input
-    QString text;        // the other arguments joined by blanks
+    bool serve = false;      // "--serve": jobs come one per line on the standard input
+    bool languages = false;  // "--languages": lists the recogniser's installed language packs
+    QString text;            // the other arguments joined by blanks
     // Arguments that look like options ("-x", "--x") outside a bracketed value, unknown here.
     QStringList unknownOptions;
 };

@@ -8,6 +8,7 @@
 #include "converter/job.h"
 #include "converter/run_job.h"
 #include "converter/serve.h"
+#include "converter/text_layer.h"
 #include "platform/paths.h"
 #include "platform/state_folder.h"
 #include "platform/system_env.h"
@@ -17,10 +18,12 @@ namespace {
 const char* const kUsage =
     "Usage: zuzavizar [FILEIN=path][FILEOUT=path]... (see --help)\n"
     "       zuzavizar --serve\n"
+    "       zuzavizar --languages\n"
     "       zuzavizar --help | --version\n";
 
 const char* const kHelp = R"(Usage: zuzavizar [KEY=value][KEY=value]...
        zuzavizar --serve
+       zuzavizar --languages
        zuzavizar --help | --version
 
 Converts one file to PDF, TIFF or JPEG. The bracketed values may come as one argument or
@@ -55,6 +58,22 @@ Values (keys in any letter case; all but FILEIN and FILEOUT may be left out):
   [EXTIN=.ext]       treat the input as this format instead of finding it out
   [EXTOUT=.ext]      write this format instead of the one FILEOUT's extension names
   [IMAGEX=n] [IMAGEY=n]  accepted and ignored: the page size comes from the input
+  [OCR=b]            True: every page of a PDF output that comes from a raster image (TIFF,
+                     PNG, JPEG, BMP, GIF, or a PDF page that holds only pictures) is read by
+                     the recogniser (Tesseract) and gets an invisible text layer over its
+                     words, so that readers find, select and copy them; the picture stays
+                     exactly as without it, and a page that holds text is left alone. Text is
+                     looked for in all four directions (drawings' labels run up the sheet)
+  [OCRLANG=l]        the languages to read, as the recogniser's language packs are named,
+                     joined by "+" ("eng", "eng+deu"; default eng). See --languages
+  [OCRTIMEOUT=n]     seconds a page may take to read (fractions allowed; 0 or absent: no
+                     limit)
+                     A page is published without text, and never fails the job, when a
+                     language pack is missing, the page is too large to read (more than
+                     600 million pixels, or a side over 32767 pixels once large pages are
+                     read at half their resolution) or its time runs out. Each such page gets
+                     a note: the line "note " and the reason on the standard output (with
+                     --serve: before the job's answer line)
 
 Input formats: TIFF and BigTIFF (every page; also CCITT G3/G4 black and white, LZW, JPEG,
 tiles, samples of any width up to 32 bits such as 12-bit scans, and floating-point samples,
@@ -94,8 +113,13 @@ unknown option (nothing done).
 
 --serve: stays running and converts one job per line of its standard input, each line holding
 one job's bracketed values as above (UTF-8). It first writes the line "zuzavizar serving", then
-one line per job: "ok", or "failed " and the reason the error report gives. Outputs and error
-reports are the same as those of a single call. It ends at the end of its input (status 0).
+one line per job: "ok", or "failed " and the reason the error report gives, after the job's
+notes (see [OCR=]). Outputs and error reports are the same as those of a single call. It keeps
+its recogniser loaded from one job to the next. It ends at the end of its input (status 0).
+
+--languages: lists the recogniser's installed language packs: the line "folder " and the
+folder that holds them, then one name a line (exit status 1 when the recogniser cannot be
+loaded).
 )";
 
 void printNote(const QString& line) {
@@ -134,6 +158,16 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return EX_USAGE;
     }
+    if (args.languages) {
+        const vpub::converter::InstalledLanguages installed = vpub::converter::installedLanguages();
+        if (!installed.problem.isEmpty()) {
+            printNote(QStringLiteral("the recogniser cannot be loaded: ") + installed.problem);
+            return 1;
+        }
+        writeAnswerLine("folder " + installed.folder.toUtf8());
+        for (const QString& name : installed.languages) writeAnswerLine(name.toUtf8());
+        return 0;
+    }
     if (args.serve) {
         const vpub::SystemEnv system;
         vpub::converter::serveJobs(
@@ -144,6 +178,7 @@ int main(int argc, char** argv) {
     const vpub::converter::JobResult result =
         vpub::converter::runJob(args.text, vpub::fnErrorReportFolder(vpub::programFolder()),
                                 vpub::SystemEnv().now(), printNote);
+    for (const QString& note : result.notes) writeAnswerLine(vpub::converter::noteLine(note));
     if (!result.converted) {
         printNote(result.reason);
         if (!result.reportWritten)

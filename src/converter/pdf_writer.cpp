@@ -9,6 +9,8 @@
 
 #include "converter/conversion_error.h"
 #include "converter/icc.h"
+#include "converter/invisible_font.h"
+#include "converter/text_layer_content.h"
 
 namespace vpub::converter {
 
@@ -92,7 +94,8 @@ PdfImageWriter::PdfImageWriter(const QString& path, const QDateTime& created)
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
-void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
+void PdfImageWriter::addPage(const SourcePage& page, int rotate,
+                             const QList<RecognisedWord>& words) {
     const QImage image = toWriterFormat(page.image, 0);
     const bool mono = image.format() == QImage::Format_Mono;
     const bool grey = image.format() == QImage::Format_Grayscale8;
@@ -116,11 +119,12 @@ void PdfImageWriter::addPage(const SourcePage& page, int rotate) {
         meant.check = WrittenPage::Check::Pixels;
         meant.crc = rowsChecksum(image);
     }
-    writePage(object, rotate);
+    writePage(object, rotate, words);
     written_.append(meant);
 }
 
-void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
+void PdfImageWriter::addPage(const EncodedImage& image, int rotate,
+                             const QList<RecognisedWord>& words) {
     const bool fax = image.codec == EncodedImage::Codec::CcittG4;
     const QByteArray space =
         fax ? QByteArray("/DeviceGray") : colourSpace(image.iccProfile, image.components);
@@ -137,7 +141,7 @@ void PdfImageWriter::addPage(const EncodedImage& image, int rotate) {
     else
         object.dictionary += " /Filter /DCTDecode";
     if (image.invert) object.dictionary += " /Decode [1 0]";
-    writePage(object, rotate);
+    writePage(object, rotate, words);
     // G4 data was taken over only after its rows were checked: the file must hold it
     // unchanged. JPEG data taken over must be held unchanged too, and decode.
     written_.append({fax ? WrittenPage::Check::StoredBytes : WrittenPage::Check::Decodes,
@@ -159,18 +163,61 @@ QByteArray PdfImageWriter::colourSpace(const QByteArray& iccProfile, int compone
     return "[/ICCBased " + ref(lastProfileObject_) + "]";
 }
 
-void PdfImageWriter::writePage(const ImageObject& image, int rotate) {
+void PdfImageWriter::writePage(const ImageObject& image, int rotate,
+                               const QList<RecognisedWord>& words) {
     const double width = image.width * 72.0 / image.dpiX;
     const double height = image.height * 72.0 / image.dpiY;
     const int imageObject = beginObject();
     writeStreamObject(image.dictionary, image.data);
+    QByteArray resources = "/XObject << /Im0 " + ref(imageObject) + " >>";
+    QByteArray content = "q " + num(width) + " 0 0 " + num(height) + " 0 0 cm /Im0 Do Q\n";
+    if (!words.isEmpty()) {
+        resources += " /Font << /F0 " + ref(textFont()) + " >>";
+        const double kx = 72.0 / image.dpiX, ky = 72.0 / image.dpiY;
+        content += textLayerContent(words, QByteArrayLiteral("/F0"), [&](QPointF p) {
+            return QPointF(p.x() * kx, height - p.y() * ky);
+        });
+    }
     const int contentObject = beginObject();
-    writeStreamObject({}, "q " + num(width) + " 0 0 " + num(height) + " 0 0 cm /Im0 Do Q\n");
+    writeStreamObject({}, content);
     pages_.append(beginObject());
     write("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + num(width) + ' ' +
-          num(height) + "] /Rotate " + QByteArray::number(rotate) +
-          " /Resources << /XObject << /Im0 " + ref(imageObject) + " >> >> /Contents " +
-          ref(contentObject) + " >>\nendobj\n");
+          num(height) + "] /Rotate " + QByteArray::number(rotate) + " /Resources << " + resources +
+          " >> /Contents " + ref(contentObject) + " >>\nendobj\n");
+}
+
+int PdfImageWriter::textFont() {
+    if (textFont_ != 0) return textFont_;
+    const QByteArray program = invisible_font::trueTypeProgram();
+    const int file = beginObject();
+    writeStreamObject("/Length1 " + QByteArray::number(program.size()), program);
+    const int descriptor = beginObject();
+    write("<< /Type /FontDescriptor /FontName /VpubTextLayer /Flags 5 /FontBBox [0 -200 " +
+          QByteArray::number(invisible_font::kAdvance) +
+          " 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 "
+          "/FontFile2 " +
+          ref(file) + " >>\nendobj\n");
+    const QByteArray map = invisible_font::cidToGidMap();
+    const int gids = beginObject();
+    writeStreamObject("/Filter /FlateDecode",
+                      deflate(reinterpret_cast<const uchar*>(map.constData()), size_t(map.size())));
+    const int cid = beginObject();
+    write(
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VpubTextLayer /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+        ref(descriptor) + " /DW " + QByteArray::number(invisible_font::kAdvance) +
+        " /CIDToGIDMap " + ref(gids) + " >>\nendobj\n");
+    const QByteArray cmap = invisible_font::toUnicodeCMap();
+    const int unicode = beginObject();
+    writeStreamObject(
+        "/Filter /FlateDecode",
+        deflate(reinterpret_cast<const uchar*>(cmap.constData()), size_t(cmap.size())));
+    textFont_ = beginObject();
+    write(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /VpubTextLayer /Encoding /Identity-H "
+        "/DescendantFonts [" +
+        ref(cid) + "] /ToUnicode " + ref(unicode) + " >>\nendobj\n");
+    return textFont_;
 }
 
 int PdfImageWriter::beginObject() {

@@ -49,7 +49,7 @@ JobResult runJob(const QString& text, const QString& reportFolder, const QDateTi
             if (note) note(QStringLiteral("ignoring unknown value [%1=]").arg(key));
         Job job = jobFromValues(values);
         job.created = now;
-        convert(job);
+        result.notes = convert(job).notes;
         result.converted = true;
         return result;
     } catch (const ConversionError& e) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vpub::converter {
@@ -12,6 +13,7 @@ struct JobResult {
     QString reason;              // why not: the error report's second line
     QString reportPath;          // the error report of the job's id
     bool reportWritten = false;  // false when the report could not be written
+    QStringList notes;  // what the publisher should show though the job converted, one line each
 
     // The program's exit status: 0 converted, 1 failed.
     int exitStatus() const { return converted ? 0 : 1; }

@@ -4,12 +4,24 @@
 
 namespace vpub::converter {
 
-QByteArray serveAnswer(bool converted, const QString& reason) {
-    if (converted) return QByteArrayLiteral("ok");
+namespace {
+
+QByteArray oneLine(const QString& reason) {
     QString text = reason;
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QByteArrayLiteral("failed ") + text.trimmed().toUtf8();
+    return text.trimmed().toUtf8();
+}
+
+}  // namespace
+
+QByteArray serveAnswer(bool converted, const QString& reason) {
+    if (converted) return QByteArrayLiteral("ok");
+    return QByteArrayLiteral("failed ") + oneLine(reason);
+}
+
+QByteArray noteLine(const QString& note) {
+    return QByteArrayLiteral("note ") + oneLine(note);
 }
 
 void serveJobs(const std::function<std::optional<QByteArray>()>& readLine,
@@ -24,6 +36,7 @@ void serveJobs(const std::function<std::optional<QByteArray>()>& readLine,
         const JobResult result = runJob(QString::fromUtf8(text), reportFolder, now(), note);
         if (!result.converted && !result.reportWritten && note)
             note(QStringLiteral("cannot write the error report ") + result.reportPath);
+        for (const QString& text : result.notes) writeLine(noteLine(text));
         writeLine(serveAnswer(result.converted, result.reason));
     }
 }

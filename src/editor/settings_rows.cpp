@@ -100,6 +100,11 @@ const QList<SettingRow>& settingRows() {
             &P::OFFICE_RESTART_AFTER),
         row("OFFICE_EXPORT", "Office Documents as PDF or PostScript", &P::OFFICE_EXPORT,
             E::ValueList, "PDF|POSTSCRIPT"),
+        row("TEXT_LAYER", "Add a Text Layer to Scanned Pages (OCR)", &P::TEXT_LAYER, E::ValueList,
+            kTrueFalse),
+        row("TEXT_LAYER_LANGUAGES", "Text Layer Languages (eng+deu)", &P::TEXT_LAYER_LANGUAGES),
+        row("TEXT_LAYER_TIME_OUT", "Text Layer Time Out per Page (0)=Dont",
+            &P::TEXT_LAYER_TIME_OUT),
     };
     return rows;
 }

@@ -35,7 +35,8 @@ struct SettingRow {
     bool fromDataSet = false;  // shows "Set by DATASET or VADIVUD.CFG" instead of the value
 };
 
-// The 26 rows in their order (grid rows 1 to 26).
+// The rows in their order (grid rows 1 to 32): the 26 settings of the original file, then the
+// settings added since.
 const QList<SettingRow>& settingRows();
 const SettingRow* findSettingRow(const QString& key);
 

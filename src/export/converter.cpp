@@ -68,6 +68,13 @@ QString fnProcessId(const QString& jobPrefix, const QDateTime& when) {
     return prefix + when.toString(QStringLiteral("ddMMyyHHmmss"));
 }
 
+QProcessEnvironment fnConverterEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("OMP_THREAD_LIMIT")))
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    return environment;
+}
+
 std::int32_t fnConverterTimeOut(std::int32_t seconds) {
     if (seconds <= 0) return 0;
     constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max() / 1000;
@@ -86,7 +93,11 @@ QString clsCallZuZavizar::fnBracketedValues() const {
     return text + bracket("FILEIN", strFileNameIn) + bracket("FILEOUT", strFileNameOut) +
            bracket("IMAGEX", QStringLiteral("210")) + bracket("IMAGEY", QStringLiteral("297")) +
            bracket("PID", strProcessID) + bracket("ROTATION", QString::number(lngRotation)) +
-           bracket("REDLINES", trueFalse(blnRedlines)) + bracket("TYPEX", trueFalse(blnTypex));
+           bracket("REDLINES", trueFalse(blnRedlines)) + bracket("TYPEX", trueFalse(blnTypex)) +
+           (blnTextLayer
+                ? bracket("OCR", trueFalse(true)) + bracket("OCRLANG", strTextLanguages.trimmed()) +
+                      bracket("OCRTIMEOUT", QString::number(lngTextTimeOut))
+                : QString());
 }
 
 QString clsCallZuZavizar::fnCommandLine() const {
@@ -105,13 +116,15 @@ QString clsCallZuZavizar::fnErrorReportPath() const {
 // name holding "][KEY=" would smuggle its own values onto the command line.
 QString clsCallZuZavizar::fnUnsafeValue() const {
     static const QRegularExpression marker(QStringLiteral(R"(\]\s*\[[A-Za-z]+=)"));
-    for (const QString* value : {&strFileNameIn, &strFileNameOut, &strDocumentType})
+    for (const QString* value :
+         {&strFileNameIn, &strFileNameOut, &strDocumentType, &strTextLanguages})
         if (marker.match(*value).hasMatch()) return *value;
     return {};
 }
 
 QString clsCallZuZavizar::fnExport() {
     error_.clear();
+    notes_.clear();
     outcome_ = {};
     const QString unsafe = fnUnsafeValue();
     if (!unsafe.isEmpty()) {
@@ -135,6 +148,10 @@ QString clsCallZuZavizar::fnExport() {
     // Whatever a failed run wrote is partial; an older file it never touched stays.
     if (!error_.isEmpty() && !(FileStamp::of(strFileNameOut) == before))
         QFile::remove(toNativePath(strFileNameOut));
+    // Its notes: "note " lines on its standard output (before its answer, when kept running).
+    if (error_.isEmpty())
+        for (const QString& line : fnTextLines(outcome_.stdOut))
+            if (line.startsWith(QLatin1String("note "))) notes_ << line.mid(5).trimmed();
     // A converter that was killed or crashed left its temporary file beside the output.
     if (outcome_.timedOut || outcome_.stopped || outcome_.crashed)
         removeOrphanedPartialFiles(QFileInfo(toNativePath(strFileNameOut)).absolutePath(),
@@ -199,6 +216,7 @@ QString clsCallZuZavizar::fnRunAndWait(const QStringList& arguments, std::int32_
     request.arguments = arguments;
     request.timeoutMs = timeOutMs;
     request.ownProcessGroup = true;
+    request.environment = fnConverterEnvironment();
     subWaitForConverter(request);
     if (outcome_.stopped) return QStringLiteral("Stopped");
     return outcome_.timedOut ? QStringLiteral("Timed Out") : QString();
@@ -239,8 +257,11 @@ ExportResult fnRunConverter(ExportContext& context, const QString& input, const 
     job.strOutputFormat.clear();
     job.blnRedlines = settings.REDLINES;
     job.blnTypex = settings.TYPEX;
+    job.blnTextLayer = settings.TEXT_LAYER;
+    job.strTextLanguages = settings.TEXT_LAYER_LANGUAGES;
+    job.lngTextTimeOut = settings.TEXT_LAYER_TIME_OUT;
     job.fnExport();
-    return {output, job.strError().isEmpty(), job.strError()};
+    return {output, job.strError().isEmpty(), job.strError(), job.notes()};
 }
 
 void subRunProgramAndWait(const QString& program, const QStringList& arguments, EventPump* pump) {

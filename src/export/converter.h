@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -23,6 +24,12 @@ std::int32_t fnColourValue(const QString& name);
 // data, so characters that could steer the error report's path or the converter's command line
 // (anything but letters, digits, "-", "_", ".", "{" and "}") become "_".
 QString fnProcessId(const QString& jobPrefix, const QDateTime& when);
+
+// The environment the converter runs in: the publisher's, with the recogniser's OpenMP threads
+// limited to one (OMP_THREAD_LIMIT=1) unless the site set that itself. A run keeps a converter
+// per conversion worker, each of which reads its scans with one thread: measured, more threads
+// make a page no faster and cost half as much CPU again.
+QProcessEnvironment fnConverterEnvironment();
 
 // TIME_OUT (seconds) as the converter's time-out in milliseconds; 0 (or less) means none.
 std::int32_t fnConverterTimeOut(std::int32_t seconds);
@@ -50,7 +57,15 @@ public:
     QString strFileExtIn;
     bool blnRedlines = false;
     bool blnTypex = false;
+    // Scanned pages get a text layer in these languages, each page within this many seconds
+    // (0: no limit); the values go on the command line only when it is on, so a converter
+    // that knows nothing of them gets the command line it always got.
+    bool blnTextLayer = false;
+    QString strTextLanguages;
+    std::int32_t lngTextTimeOut = 0;
     const QString& strError() const { return error_; }
+    // The converter's notes on a conversion that succeeded ("note " lines), one line each.
+    const QStringList& notes() const { return notes_; }
 
     // Runs the conversion; afterwards strError() is empty only when the output was written.
     // A failed conversion never leaves behind output that it wrote. Always returns "".
@@ -81,6 +96,7 @@ private:
     WarmConverter* warm_ = nullptr;
     std::int32_t timeOutMs_ = 0;
     QString error_;
+    QStringList notes_;
     ProcessOutcome outcome_;
     bool served_ = false;  // the last run went to a kept converter
 };

@@ -97,7 +97,8 @@ QString makeFolderFor(ExportContext& context, const QString& path) {
 
 ExportResult exportThroughConverter(ExportContext& context, const Source& source,
                                     const QString& exportExt, const QString& outputPath,
-                                    const PublisherSettings& settings, const QString& jobPrefix) {
+                                    const PublisherSettings& settings, const QString& jobPrefix,
+                                    ProgressTarget* progress) {
     ExportRoutes& routes = fnRoutes(context);
     const std::int32_t rotation = routes.viewRotation(context, source.path);
     ExportResult result{outputPath, false, {}};
@@ -110,12 +111,18 @@ ExportResult exportThroughConverter(ExportContext& context, const Source& source
     if (result.reason.isEmpty()) result.reason = makeFolderFor(context, result.outputPath);
     if (!result.reason.isEmpty()) return result;
     result.outputPath = writtenName(context, result.outputPath);
-    if (fnFileAccessible(source.path, context.services.pump))
-        result.reason = routes
-                            .runConverter(context, source.path, result.outputPath,
-                                          QStringLiteral("Auto"), settings, jobPrefix, rotation)
-                            .reason;
-    else
+    if (fnFileAccessible(source.path, context.services.pump)) {
+        const ExportResult converted =
+            routes.runConverter(context, source.path, result.outputPath, QStringLiteral("Auto"),
+                                settings, jobPrefix, rotation);
+        result.reason = converted.reason;
+        // A page published without its text layer says why, as its own progress line.
+        if (context.services.reporter)
+            for (const QString& note : converted.notes)
+                context.services.reporter->subDisplayProgress(note, progress,
+                                                              QStringLiteral("LABEL"), false);
+        result.notes = converted.notes;
+    } else
         result.reason = localNow(context.services.system).toString(QStringLiteral("ddMMyy")) +
                         QLatin1Char('-') + source.path + QLatin1String(" Input file deosnt exist");
     result.ok =
@@ -144,7 +151,7 @@ ExportResult exportByFileType(ExportContext& context, const Source& source,
         return exportThroughDistiller(context, source, workFolder, outputPath, settings, progress);
     if (utility == QLatin1String("ZUZAVIZAR"))
         return exportThroughConverter(context, source, rule.ExportExt, outputPath, settings,
-                                      jobPrefix);
+                                      jobPrefix, progress);
     if (context.services.messages)
         context.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
                                         MsgIcon::Critical, MsgButtons::Ok);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vpub {
 
@@ -10,6 +11,9 @@ struct ExportResult {
     QString outputPath;  // "" when no step named a file
     bool ok = false;
     QString reason;  // "" on success, and on a failure no step gave a description for
+    // What the progress output should say though the step succeeded (a scanned page published
+    // without its text layer, and why), one line each.
+    QStringList notes = {};
 };
 
 }  // namespace vpub

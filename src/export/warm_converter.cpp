@@ -1,5 +1,6 @@
 #include "export/warm_converter.h"
 
+#include "export/converter.h"
 #include "platform/line_server.h"
 #include "platform/paths.h"
 
@@ -29,6 +30,7 @@ std::optional<ProcessOutcome> WarmConverter::run(const QString& bracketedValues,
         request.program = toNativePath(program_);
         request.arguments = {QStringLiteral("--serve")};
         request.ownProcessGroup = true;
+        request.environment = fnConverterEnvironment();
         server_ = std::make_unique<LineServer>(request);
         greeted_ = false;
         ++starts_;
@@ -77,6 +79,11 @@ std::optional<ProcessOutcome> WarmConverter::run(const QString& bracketedValues,
             server_.reset();
             unsupported_ = true;
             return std::nullopt;
+        }
+        // Notes on the job come before its answer; they read as a single call's output.
+        if (reply.line.startsWith("note ")) {
+            out.stdOut += reply.line + '\n';
+            continue;
         }
         out.finished = true;
         if (reply.line == "ok") {

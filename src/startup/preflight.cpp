@@ -91,6 +91,57 @@ CheckResult converter(AppState& s) {
                           QStringLiteral("reinstall the package"));
 }
 
+// The recogniser's language packs, as the converter lists them; with the text layer on, each
+// language it is to read must be among them, or scanned pages are published without text.
+CheckResult textLayerLanguages(AppState& s) {
+    const PublisherSettings& settings = s.config.settings;
+    ProcessRequest request;
+    request.program = toNativePath(fnConverterProgram(s.exportContext.tools));
+    request.arguments = {QStringLiteral("--languages")};
+    request.timeoutMs = kVersionTimeOutMs;
+    request.ownProcessGroup = true;
+    const ProcessOutcome out = runAndWait(request, &s.pump);
+    QStringList lines = QString::fromUtf8(out.stdOut).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines) line = line.trimmed();
+    const QString folder =
+        lines.value(0).startsWith(QLatin1String("folder ")) ? lines.takeFirst().mid(7) : QString();
+    CheckResult r{QStringLiteral("text layer language packs"), {}};
+    if (!settings.TEXT_LAYER) r.what += QStringLiteral(" (text layer off)");
+    if (!out.ok()) {
+        if (settings.TEXT_LAYER)
+            r.problem = QLatin1String("the converter cannot list them: ") + fnProcessFailure(out) +
+                        QLatin1String(
+                            "; install libtesseract5 and tesseract-ocr-eng, or set "
+                            "TEXT_LAYER=False in Vpublisher.Ini");
+        else
+            r.what += QLatin1String(": none (") + fnProcessFailure(out) + QLatin1Char(')');
+        return r;
+    }
+    r.what += QLatin1String(" in ") + folder + QLatin1String(": ") +
+              (lines.isEmpty() ? QStringLiteral("none") : lines.join(QLatin1String(", ")));
+    if (!settings.TEXT_LAYER) return r;
+    const QString wanted = settings.TEXT_LAYER_LANGUAGES.trimmed().isEmpty()
+                               ? QStringLiteral("eng")
+                               : settings.TEXT_LAYER_LANGUAGES.trimmed();
+    QStringList missing, packages;
+    for (const QString& name : wanted.split(QLatin1Char('+')))
+        if (!lines.contains(name)) {
+            missing << name;
+            packages << QLatin1String("tesseract-ocr-") +
+                            name.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+        }
+    r.what += QLatin1String(" (text layer on: ") + wanted + QLatin1Char(')');
+    if (!missing.isEmpty())
+        r.problem = QLatin1String("TEXT_LAYER_LANGUAGES names ") +
+                    missing.join(QLatin1String(", ")) +
+                    QLatin1String(
+                        ", which is not installed, so scanned pages are published "
+                        "without text: install ") +
+                    packages.join(QLatin1Char(' ')) +
+                    QLatin1String(", or change TEXT_LAYER_LANGUAGES in Vpublisher.Ini");
+    return r;
+}
+
 CheckResult officeSuite(AppState& s) {
     QString why;
     const QString version = fnOfficeVersion(s.exportContext, why);
@@ -216,6 +267,7 @@ bool fnRunChecks(AppState& s, const QString& metricsFile,
     report(publishDatabase(s));
     report(requestTable(s));
     report(converter(s));
+    report(textLayerLanguages(s));
     report(officeSuite(s));
     report(cjkFont(s));
     report(programVersion(s, QStringLiteral("Ghostscript"),

@@ -19,7 +19,9 @@ struct CheckResult {
 };
 
 // The checks after start-up has read the workstation, the data set and the configuration:
-// the publish database, the request table, the converter, the office suite, Ghostscript, the
+// the publish database, the request table, the converter, the recogniser's language packs (a
+// failure when the text layer is on and one of its languages is missing), the office suite,
+// Ghostscript, the
 // file store, the temporary folders, the folder of the converter's error reports and the
 // metrics file's folder (when one is named). Each result goes to `print` as it comes.
 // Reads only: no request, row or file of the site is changed.

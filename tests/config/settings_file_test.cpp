@@ -83,6 +83,18 @@ TEST(ReadSettings, ValuesThatConvert) {
          [](auto& s) { return s.OFFICE_EXPORT == QLatin1String("POSTSCRIPT"); }},
         {"commented Office route", "*[OFFICE_EXPORT]=PDF\r\n",
          [](auto& s) { return s.OFFICE_EXPORT == QLatin1String("POSTSCRIPT"); }},
+        // Without its keys the text layer stays off, in English, a minute a page.
+        {"no text layer keys", "[TIME_OUT]=5\r\n",
+         [](auto& s) {
+             return !s.TEXT_LAYER && s.TEXT_LAYER_LANGUAGES == QLatin1String("eng") &&
+                    s.TEXT_LAYER_TIME_OUT == 60;
+         }},
+        {"text layer turned on",
+         "[text_layer]=True\r\n[TEXT_LAYER_LANGUAGES]=eng+deu\r\n[TEXT_LAYER_TIME_OUT]=15\r\n",
+         [](auto& s) {
+             return s.TEXT_LAYER && s.TEXT_LAYER_LANGUAGES == QLatin1String("eng+deu") &&
+                    s.TEXT_LAYER_TIME_OUT == 15;
+         }},
     };
     for (const Case& c : cases) {
         const Loaded r = load(c.file);
@@ -169,7 +181,9 @@ TEST(SaveSettings, WritesEveryKeyInOrder) {
                    "[RASTER_BITSPP]=0\r\n[RASTER_BACKCOLOUR]=\r\n[RASTER_DPI]=2\r\n"
                    "[TIME_OUT]=0\r\n[BOID_OUTPUTFIELD]=\r\n[REDLINES]=False\r\n"
                    "[TYPEX]=False\r\n[NOMISC]=True\r\n[PARALLEL_CONVERSIONS]=0\r\n"
-                   "[OFFICE_RESTART_AFTER]=200\r\n[OFFICE_EXPORT]=POSTSCRIPT\r\n"));
+                   "[OFFICE_RESTART_AFTER]=200\r\n[OFFICE_EXPORT]=POSTSCRIPT\r\n"
+                   "[TEXT_LAYER]=False\r\n[TEXT_LAYER_LANGUAGES]=eng\r\n"
+                   "[TEXT_LAYER_TIME_OUT]=60\r\n"));
 }
 
 TEST(SaveSettings, RoundTripKeepsEveryValue) {
@@ -183,6 +197,9 @@ TEST(SaveSettings, RoundTripKeepsEveryValue) {
     s.RASTER_BITSPP = 24;
     s.TIME_OUT = -1;
     s.TYPEX = true;
+    s.TEXT_LAYER = true;
+    s.TEXT_LAYER_LANGUAGES = QStringLiteral("eng+fra");
+    s.TEXT_LAYER_TIME_OUT = 0;
     ASSERT_TRUE(subSaveSettings(s, path));
     PublisherSettings back;
     ASSERT_TRUE(subReadPublisherSettings(path, back).ok);
@@ -195,6 +212,9 @@ TEST(SaveSettings, RoundTripKeepsEveryValue) {
     EXPECT_TRUE(back.TYPEX);
     EXPECT_FALSE(back.REDLINES);
     EXPECT_EQ(back.OFFICE_EXPORT, QStringLiteral("PDF")) << "a new file exports Office as PDF";
+    EXPECT_TRUE(back.TEXT_LAYER);
+    EXPECT_EQ(back.TEXT_LAYER_LANGUAGES, QStringLiteral("eng+fra"));
+    EXPECT_EQ(back.TEXT_LAYER_TIME_OUT, 0);
 }
 
 TEST(SaveSettings, ValueWithALineBreakIsRefusedAndTheFileKept) {

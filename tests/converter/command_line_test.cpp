@@ -91,6 +91,8 @@ TEST_F(ConverterTest, MalformedCommandLinesAreReported) {
          QStringLiteral("No output file: [FILEOUT=] is missing or empty")},
         {QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=M1][REDLINES=maybe]").arg(in, out),
          QStringLiteral("Invalid value for REDLINES: maybe")},
+        {QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=M1][OCR=True][OCRTIMEOUT=soon]").arg(in, out),
+         QStringLiteral("Invalid value for OCRTIMEOUT: soon")},
     };
     for (const Case& c : cases) {
         const JobResult r = runJob(c.text, programFolder(), kJobTime);

@@ -47,8 +47,9 @@ void ConverterTest::SetUpTestSuite() {
     ASSERT_TRUE(QFile::copy(QDir(binDir()).filePath(QStringLiteral("zuzavizar")), target))
         << "zuzavizar is not built in " << binDir().toStdString();
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
-    const QString module = QStringLiteral("zuzavizar-pdf.so");
-    ASSERT_TRUE(QFile::copy(QDir(binDir()).filePath(module), programDir->file(module)));
+    for (const char* module : {"zuzavizar-pdf.so", "zuzavizar-ocr.so"})
+        ASSERT_TRUE(QFile::copy(QDir(binDir()).filePath(QLatin1String(module)),
+                                programDir->file(QLatin1String(module))));
 }
 
 void ConverterTest::TearDownTestSuite() {

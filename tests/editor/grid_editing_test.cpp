@@ -25,7 +25,7 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
     s.TYPEX = true;
     s.PARALLEL_CONVERSIONS = 4;
     select(view::GENERALSETTINGS);
-    ASSERT_EQ(model().rows(), 30);
+    ASSERT_EQ(model().rows(), 33);
     const struct {
         int row;
         const char *key, *caption, *value;
@@ -42,6 +42,9 @@ TEST_F(EditorTest, GeneralSettingsShowsEverySettingInOrder) {
         {27, "PARALLEL_CONVERSIONS", "Conversions at once (0)=One per Core", "4"},
         {28, "OFFICE_RESTART_AFTER", "Restart Office After (documents, 0)=Never", "200"},
         {29, "OFFICE_EXPORT", "Office Documents as PDF or PostScript", "PDF"},
+        {30, "TEXT_LAYER", "Add a Text Layer to Scanned Pages (OCR)", "False"},
+        {31, "TEXT_LAYER_LANGUAGES", "Text Layer Languages (eng+deu)", "eng"},
+        {32, "TEXT_LAYER_TIME_OUT", "Text Layer Time Out per Page (0)=Dont", "60"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(model().textMatrix(c.row, 0), QString::fromLatin1(c.key));
@@ -153,6 +156,7 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
         {"TYPEX", "TRUE|FALSE"},
         {"NOMISC", "TRUE|FALSE"},
         {"OFFICE_EXPORT", "PDF|POSTSCRIPT"},
+        {"TEXT_LAYER", "TRUE|FALSE"},
     };
     for (const auto& c : cases) {
         auto* combo = openEditor<QComboBox>(settingRow(QString::fromLatin1(c.key)), 2);
@@ -178,6 +182,10 @@ TEST_F(EditorTest, ValueListsOfferTheirValues) {
     combo->setCurrentText(QStringLiteral("POSTSCRIPT"));
     commit(combo);
     EXPECT_EQ(state.config.settings.OFFICE_EXPORT, QStringLiteral("POSTSCRIPT"));
+    combo = openEditor<QComboBox>(settingRow(QStringLiteral("TEXT_LAYER")), 2);
+    combo->setCurrentText(QStringLiteral("TRUE"));
+    commit(combo);
+    EXPECT_TRUE(state.config.settings.TEXT_LAYER);
 }
 
 TEST_F(EditorTest, FixedListsOpenOnTheStoredValue) {

@@ -97,5 +97,5 @@ TEST_F(OpenEditTest, ARefusedValueStopsTheCommand) {
     EXPECT_EQ(messages->shown.size(), 2);
     EXPECT_EQ(window().currentViewKey(), view::GENERALSETTINGS);
     EXPECT_EQ(NavigationTree::keyOf(window().tree()->currentItem()), view::GENERALSETTINGS);
-    EXPECT_EQ(model().rows(), 30);
+    EXPECT_EQ(model().rows(), 33);
 }

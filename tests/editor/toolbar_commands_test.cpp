@@ -61,13 +61,16 @@ TEST_F(CommandsTest, SaveSettingsWritesTheLiveValues) {
     typeInto(settingRow(QStringLiteral("DISTILLER_FILE")), 2, QStringLiteral("Print.joboptions"));
     press("SAVE");
     const QStringList lines = fileText(state.strSettingsFile).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 30);
+    ASSERT_EQ(lines.size(), 33);
     EXPECT_EQ(lines[0], QStringLiteral("[SOURCEDB_TYPE]="));
     EXPECT_EQ(lines[15], QStringLiteral("[DISTILLER_FILE]=Print.joboptions"));
     EXPECT_EQ(lines[25], QStringLiteral("[NOMISC]=False"));
     EXPECT_EQ(lines[26], QStringLiteral("[PARALLEL_CONVERSIONS]=0"));
     EXPECT_EQ(lines[27], QStringLiteral("[OFFICE_RESTART_AFTER]=200"));
     EXPECT_EQ(lines[28], QStringLiteral("[OFFICE_EXPORT]=PDF"));
+    EXPECT_EQ(lines[29], QStringLiteral("[TEXT_LAYER]=False"));
+    EXPECT_EQ(lines[30], QStringLiteral("[TEXT_LAYER_LANGUAGES]=eng"));
+    EXPECT_EQ(lines[31], QStringLiteral("[TEXT_LAYER_TIME_OUT]=60"));
     EXPECT_EQ(help(), QStringLiteral("Publisher Settings saved"));
 }
 
@@ -161,7 +164,7 @@ TEST_F(CommandsTest, AddMakesTheNewRowCurrent) {
     select(view::GENERALSETTINGS);
     press("ADD");  // Add is off here; even when called it adds nothing
     window().toolbar()->buttonClicked(QStringLiteral("ADD"));
-    EXPECT_EQ(model().rows(), 30);
+    EXPECT_EQ(model().rows(), 33);
 }
 
 TEST_F(CommandsTest, RemoveTakesTheCurrentRowOutOfTheGridOnly) {

@@ -152,13 +152,13 @@ TEST_F(EditorTest, NodeSelectionBuildsTheViewAndSetsTheKey) {
 TEST_F(EditorTest, ReportsAndAboutKeepThePreviousRows) {
     select(view::GENERALSETTINGS);
     select(view::REPORTS);
-    EXPECT_EQ(model().rows(), 30);
+    EXPECT_EQ(model().rows(), 33);
     EXPECT_EQ(buttons(), ToolbarState{});
     EXPECT_EQ(displayType(window()), QStringLiteral("REPORTS"));
 
     select(view::GENERALSETTINGS);
     select(view::ABOUT);
-    EXPECT_EQ(model().rows(), 30);
+    EXPECT_EQ(model().rows(), 33);
     EXPECT_EQ(buttons(), (ToolbarState{true, false, false}));
     EXPECT_EQ(displayType(window()), QStringLiteral("ABOUT"));
 }

@@ -107,6 +107,8 @@ TEST(CreateDataSet, AccessDataSetHasEveryDatabaseTableAndWorkstationFile) {
     EXPECT_EQ(s.PUBLISHDB_MAINDB_LOCATION, d.publishLocation);
     EXPECT_EQ(s.PUBLISHDB_TYPE, QStringLiteral("ADO-ACCESS"));
     EXPECT_EQ(s.OFFICE_EXPORT, QStringLiteral("PDF")) << "a new data set exports PDF";
+    EXPECT_FALSE(s.TEXT_LAYER) << "a new data set adds no text layer until the site turns it on";
+    EXPECT_EQ(s.TEXT_LAYER_LANGUAGES, QStringLiteral("eng"));
     for (const char* f :
          {"VpubMap.Ini", "VpubSelect.Ini", "VpubSelectPlus.Ini", "VpubExt.Ini", "VpubPaths.Ini"})
         EXPECT_TRUE(

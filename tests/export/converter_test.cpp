@@ -166,6 +166,37 @@ TEST(ConverterRun, SettingsReachTheConverterAndItsOutputCounts) {
     EXPECT_GT(r.pump.calls, 0);
 }
 
+// The text layer's values follow the others only when it is on, so that a converter that
+// knows nothing of them gets the command line it always got; the converter's notes come back
+// with the result; it reads with one thread unless the site said otherwise.
+TEST(ConverterRun, TextLayerValuesGoOnlyWhenItIsOnAndItsNotesComeBack) {
+    ConverterRun r(
+        "echo \"$OMP_THREAD_LIMIT\" > \"$here/threads.txt\"\n"
+        "echo 'note Page 1 of A.DWG is published without text: too large'\n"
+        "printf 'II*\\000converted' > \"$out\"");
+    r.settings.TEXT_LAYER_LANGUAGES = QStringLiteral("eng+deu");
+    r.settings.TEXT_LAYER_TIME_OUT = 45;
+    const QString plain =
+        QStringLiteral("[PID=123050324140709][ROTATION=90][REDLINES=False][TYPEX=True]");
+    r.run();
+    EXPECT_TRUE(QString::fromUtf8(r.received()).endsWith(plain)) << r.received().toStdString();
+    r.settings.TEXT_LAYER = true;
+    const ExportResult result =
+        fnRunConverter(r.context, r.input, r.output, QStringLiteral("Auto"), r.settings,
+                       QStringLiteral("123"), 90, kFifthOfMarch);
+    EXPECT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.received())
+                    .endsWith(plain + QStringLiteral("[OCR=True][OCRLANG=eng+deu][OCRTIMEOUT=45]")))
+        << r.received().toStdString();
+    EXPECT_EQ(result.notes,
+              QStringList{QStringLiteral("Page 1 of A.DWG is published without text: too large")});
+    EXPECT_EQ(TempDir::read(r.dir.file(QStringLiteral("bin/threads.txt"))), "1\n");
+    qputenv("OMP_THREAD_LIMIT", "3");
+    r.run();
+    qunsetenv("OMP_THREAD_LIMIT");
+    EXPECT_EQ(TempDir::read(r.dir.file(QStringLiteral("bin/threads.txt"))), "3\n");
+}
+
 TEST(ConverterRun, NamesWithBlanksQuotesAndAccentsArriveAsWritten) {
     ConverterRun r("printf 'II*\\000converted' > \"$out\"");
     r.input = r.dir.write(QStringLiteral("docs/Plan 'A', \"rev\": Zürich.dwg"), "drawing");

@@ -33,6 +33,7 @@ struct RecordingRoutes : ExportRoutes {
     bool printSucceeds = true;
     QString printWhy;
     QString converterError;
+    QStringList converterNotes;
     bool converterWrites = true;
     bool removeInputBeforeConverting = false;
     bool staleScriptSeen = false;
@@ -72,7 +73,7 @@ struct RecordingRoutes : ExportRoutes {
         inputPermissions = QFile::permissions(input);
         calls << QStringLiteral("convert %1 %2 %3 %4").arg(output, type, prefix).arg(rotation);
         if (converterWrites) QFile(output).open(QIODevice::WriteOnly);
-        return {output, converterError.isEmpty(), converterError};
+        return {output, converterError.isEmpty(), converterError, converterNotes};
     }
 };
 
@@ -202,6 +203,22 @@ TEST(ExportDispatch, MissingInputAndTheOutcomeLines) {
     EXPECT_TRUE(editor.ok);
     EXPECT_EQ(editor.error, QString());
     EXPECT_EQ(editor.progress.lines.last(),
+              std::make_pair(editor.store(QStringLiteral("PLAN.TIF exported successfully")),
+                             kColourBlack));
+}
+
+// A page the converter published without its text layer says why in a progress line of its
+// own, before the outcome line; the document counts as exported.
+TEST(ExportDispatch, ConverterNotesBecomeProgressLines) {
+    DispatchFixture editor;
+    editor.reporter.blnInteractive = true;
+    const QString note = QStringLiteral("Page 1 of plan.dwg is published without text: too large");
+    editor.routes.converterNotes = {note};
+    editor.exportFile(editor.document(QStringLiteral("plan.dwg")));
+    EXPECT_TRUE(editor.ok);
+    ASSERT_EQ(editor.progress.lines.size(), 2);
+    EXPECT_EQ(editor.progress.lines[0], std::make_pair(note, kColourBlack));
+    EXPECT_EQ(editor.progress.lines[1],
               std::make_pair(editor.store(QStringLiteral("PLAN.TIF exported successfully")),
                              kColourBlack));
 }

@@ -25,6 +25,7 @@ namespace {
 const QByteArray kServingConverter = R"(here=$(dirname "$0")
 [ "$1" = --serve ] || exit 64
 echo $$ >> "$here/starts"
+echo "$OMP_THREAD_LIMIT" > "$here/threads"
 echo 'zuzavizar serving'
 while IFS= read -r job; do
   out=$(printf '%s' "$job" | sed -n 's/.*\[FILEOUT=\(.*\)\]\[IMAGEX=.*/\1/p')
@@ -34,6 +35,8 @@ while IFS= read -r job; do
     *CRASH*) kill -SEGV $$ ;;
     *FAIL*) printf 'Conversion failed 05/03/24 14:07:09\r\nNo pages in %s\r\n' "$job" \
               > "$here/PxCvrtErr$pid.txt"; echo 'failed No pages' ;;
+    *NOTE*) echo 'note Page 2 of a.tif is published without text: too large'
+            printf '%%PDF-1.4\n%%%%EOF\n' > "$out"; echo ok ;;
     *) printf '%%PDF-1.4\n%%%%EOF\n' > "$out"; echo ok ;;
   esac
 done)";
@@ -83,6 +86,22 @@ TEST(WarmConverter, JobsGoToOneProcessAndFailuresKeepTheirReason) {
 
 // A job that hangs is killed with everything it started, one that crashes fails alone, and
 // the job after each gets a new converter.
+// A job's notes (a page published without its text layer) come before its answer and go with
+// that job alone.
+TEST(WarmConverter, NotesComeWithTheirJob) {
+    WarmRun r(kServingConverter);
+    const ExportResult noted = r.convert(QStringLiteral("NOTE1"));
+    EXPECT_TRUE(noted.ok) << noted.reason.toStdString();
+    EXPECT_EQ(noted.notes,
+              QStringList{QStringLiteral("Page 2 of a.tif is published without text: too large")});
+    const ExportResult plain = r.convert(QStringLiteral("A2"));
+    EXPECT_TRUE(plain.ok);
+    EXPECT_TRUE(plain.notes.isEmpty());
+    EXPECT_EQ(r.starts(), 1);
+    EXPECT_EQ(TempDir::read(r.dir.file(QStringLiteral("bin/threads"))), "1\n")
+        << "the kept converter reads with one thread";
+}
+
 TEST(WarmConverter, HangOrCrashCostsOnlyTheJobInHand) {
     struct Case {
         const char* name;

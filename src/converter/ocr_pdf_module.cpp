@@ -193,7 +193,9 @@ bool addTextLayers(const QString& path, const QString& outPath, const QList<Page
             target.addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\n" + text.toStdString()),
                                    false);
         }
-        QPDFWriter writer(pdf, local(outPath).c_str());
+        // The writer keeps the name's pointer until it has written: the text must outlive it.
+        const std::string outName = local(outPath);
+        QPDFWriter writer(pdf, outName.c_str());
         // Every stream goes out as it came: the pictures' data byte for byte.
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.write();

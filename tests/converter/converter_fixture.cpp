@@ -23,13 +23,14 @@ QString joinValues(const QMap<QString, QString>& values) {
     return text;
 }
 
-// Under the leak checker: fontconfig keeps its cache when poppler looks a font up, on purpose
-// and outside our code. Other leaks still fail the run.
+// Under the leak checker: fontconfig keeps its cache when poppler looks a font up, and
+// Tesseract the word lists of a language it loaded, on purpose and outside our code. Other leaks
+// still fail the run.
 QProcessEnvironment converterEnvironment() {
     const QString suppressions = programDir->file(QStringLiteral("lsan.supp"));
     if (!QFile::exists(suppressions)) {
         QFile f(suppressions);
-        if (f.open(QIODevice::WriteOnly)) f.write("leak:libfontconfig.so\n");
+        if (f.open(QIODevice::WriteOnly)) f.write("leak:libfontconfig.so\nleak:libtesseract.so\n");
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));

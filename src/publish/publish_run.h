@@ -3,27 +3,31 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "config/records.h"
 #include "database/database_type.h"
+#include "database/record_set.h"
 #include "export/export_result.h"
 #include "publish/document_record.h"
 #include "publish/publish_logs.h"
+#include "publish/request_claims.h"
+#include "publish/request_judgement.h"
+#include "reporting/held_report.h"
 #include "reporting/services.h"
 
 namespace vpub {
 
 class Connection;
 class ConversionPipeline;
+struct ConversionJob;
 class DataSetConnections;
 class DocumentStore;
 struct ExportContext;
 class ProgressTarget;
-class RecordSet;
-class RequestClaims;
-class RequestLookahead;
 
 // Exports one document file into the file store (the export dispatcher in the program; tests
 // may give their own).
@@ -42,20 +46,17 @@ struct RunContext {
     // password a server publish database is given.
     DataSetConnections* connections = nullptr;
     // How documents are exported: the export dispatcher over `exportContext` unless a test
-    // gives its own function.
+    // gives its own function (which is called on the run's thread at its request's turn).
     ExportContext* exportContext = nullptr;
     ExportFn exportDocument;
-    // How many conversions run at once, ahead of the requests' turns (1: each at its turn on
-    // the run's thread). Only the export dispatcher's conversions go ahead.
+    // How many conversions the export dispatcher does at once, each on a worker thread of its
+    // own, while the run reads the requests after them and writes those before them.
     int conversionWorkers = 1;
-    // Where the requests read ahead find their documents (one that shows no messages); null:
-    // `documents`.
-    DocumentStore* lookaheadDocuments = nullptr;
 };
 
 // The number of conversions a run does at once: `jobs` (the command line's, -1 when none) or
 // else the setting [PARALLEL_CONVERSIONS]; 0 or less means one per processor core.
-int fnConversionWorkers(int jobs, int setting);
+int conversionWorkers(int jobs, int setting);
 
 struct RunCounts {
     long long documents = 0;  // rows of the request query
@@ -74,20 +75,22 @@ struct RunCounts {
 };
 
 // Works through an open request record set (positioned on its first row) on an open publish
-// connection: every request is handled and written before the next is read. Publish rows are
-// filled through `fieldMaps`.
+// connection, in three stages: reading (in request order: claim the request, read it and its
+// document, decide once what to do and hand its conversion to the pipeline), converting (on the
+// pipeline's workers, several at once), and writing (in request order again: the reading's and
+// the conversion's lines, the store file moved into place, the rows and marks). A run's output,
+// rows and store read as if each request had been handled and written before the next was read.
+// Publish rows are filled through `fieldMaps`.
 class RequestWalk {
 public:
     RequestWalk(const RunContext& context, const FieldMapList& fieldMaps, Connection& publish,
-                ProgressTarget* target, long logId);
+                ProgressTarget* target, long logId, ConversionPipeline& pipeline);
+    ~RequestWalk();
+    RequestWalk(const RequestWalk&) = delete;
+    RequestWalk& operator=(const RequestWalk&) = delete;
     // The connection of the request table (and of the documents it marks in the main
     // database): each request's writes to it are one transaction. Null: each write commits.
     void setMainConnection(Connection* main) { main_.connection = main; }
-    // Conversions come from the pipeline, which the lookahead keeps fed (both outlive the walk).
-    void setPipeline(ConversionPipeline* pipeline, RequestLookahead* lookahead) {
-        pipeline_ = pipeline;
-        lookahead_ = lookahead;
-    }
     // Claims each request before handling it (several publishers over one server data set).
     void setClaims(RequestClaims* claims) { claims_ = claims; }
     // False when reading the request table failed before its end.
@@ -123,20 +126,41 @@ private:
         Stopped,
         NotFound
     };
+    // A request between its reading and its writing.
+    struct Item {
+        bool skipped = false;  // another publisher has it or has handled it
+        std::optional<RequestClaims::Held> claim;
+        RecordSet::Bookmark row;
+        Request request;
+        std::optional<Outcome> found;  // NotFound or UnknownSource: no decision was made
+        Decision decision;
+        std::shared_ptr<ConversionJob> job;
+        HeldReport held;  // what reading it reported, given out at its turn
+    };
+
+    // Reading: reads on while the pipeline needs work and the bound of requests alive allows.
+    void readAhead(RecordSet& requests);
+    // Claims, reads and judges the current request.
+    std::unique_ptr<Item> readItem(RecordSet& requests);
     Request readRequest(RecordSet& requests);
-    Outcome handle(Request& request);
-    Outcome publish(Request& request);
+    void judge(Item& item);
+    // Whether a request alive is for the current row's document: it is read once that one's
+    // writes are done, so that it sees them.
+    bool documentAlive(RecordSet& requests) const;
+    // Writing: the request at the head, once its conversion is done.
+    void write(RecordSet& requests, Item& item);
+    Outcome publish(RecordSet& requests, Item& item);
     Outcome unpublish(Request& request);
     bool writeRow(Request& request, bool unpublish);
-    ExportResult exportGuarded(Request& request, const QString& source);
-    ExportResult exportPipelined(Request& request, const QString& source);
+    // The converted file is checked and moved into the store, or refused.
+    ExportResult storeConverted(Request& request, ConversionJob& job);
     // Why the store file may not be written for this request ("" when it may).
     QString storeFileOwner(const Request& request, const QString& storePath);
     // Flushes a published file's data and its name in the store to the disk ("" when done).
     static QString storeFileDurable(const QString& path);
     void finish(RecordSet& requests, Request& request, Outcome outcome);
-    // Handles the current request unless another publisher has it or has handled it.
-    void handleClaimed(RecordSet& requests);
+    // Drops a request read and not written: its claim and conversion are given back.
+    void drop(Item& item);
     void markFailed(RecordSet& requests, bool failed, const QString& comment);
     void removeOrKeep(RecordSet& requests, Outcome outcome, const Request& request);
     void progress(const QString& line);
@@ -162,13 +186,15 @@ private:
     RequestClaims* claims_ = nullptr;
     ProgressTarget* target_;
     long logId_;
+    ConversionPipeline& pipeline_;
     RunCounts counts_;
     long long rowNumber_ = 0;
     QString lastExportType_;
     QDateTime lastDate_;
     QString lastBy_;
-    ConversionPipeline* pipeline_ = nullptr;
-    RequestLookahead* lookahead_ = nullptr;
+    std::deque<std::unique_ptr<Item>> alive_;  // read and not yet written, in request order
+    bool ended_ = false;                       // reading is over
+    std::optional<QString> readError_;         // why reading ended early
 };
 
 // The outcomes a request can have, as short labels for monitoring ("published", "withdrawn",
@@ -177,7 +203,7 @@ QStringList fnRequestOutcomeLabels();
 
 // One pass over the pending publish requests (only the failed ones for a retry run). Every
 // progress line goes to `target` (none in a batch run).
-RunCounts subRunPublish(RunContext& context, bool retry, ProgressTarget* target);
+RunCounts subRunPublish(const RunContext& context, bool retry, ProgressTarget* target);
 
 // The mapping rows a run fills the publish table through: rows that name the field UNKNOWN
 // (not filled in) are left out, each with a progress line that names it.

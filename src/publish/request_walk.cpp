@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include "database/record_set.h"
 #include "export/dispatcher.h"
 #include "export/export_context.h"
-#include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/stop_signal.h"
 #include "platform/system_env.h"
@@ -20,7 +20,6 @@
 #include "publish/publish_output.h"
 #include "publish/publish_run.h"
 #include "publish/request_claims.h"
-#include "publish/request_lookahead.h"
 #include "publish/selection_rules.h"
 #include "reporting/reporter.h"
 
@@ -31,8 +30,18 @@ QString runErrorLine(const QString& description, const QDateTime& now) {
 }
 
 RequestWalk::RequestWalk(const RunContext& context, const FieldMapList& fieldMaps,
-                         Connection& publish, ProgressTarget* target, long logId)
-    : context_(context), fieldMaps_(fieldMaps), publish_(publish), target_(target), logId_(logId) {}
+                         Connection& publish, ProgressTarget* target, long logId,
+                         ConversionPipeline& pipeline)
+    : context_(context),
+      fieldMaps_(fieldMaps),
+      publish_(publish),
+      target_(target),
+      logId_(logId),
+      pipeline_(pipeline) {}
+
+RequestWalk::~RequestWalk() {
+    for (const auto& item : alive_) drop(*item);
+}
 
 void RequestWalk::progress(const QString& line) {
     context_.services.reporter->subDisplayProgress(line, target_, QStringLiteral("LABEL"), false);
@@ -44,45 +53,85 @@ void RequestWalk::reportError(const QString& description) {
 
 bool RequestWalk::run(RecordSet& requests) {
     for (;;) {
-        // Asked to stop (SIGTERM, SIGINT): the requests not yet handled stay as they are.
-        if (stopRequested()) return true;
+        // Asked to stop (SIGTERM, SIGINT): the requests not yet written stay as they are.
+        if (stopRequested()) break;
+        readAhead(requests);
+        if (alive_.empty()) break;
+        write(requests, *alive_.front());
+        alive_.pop_front();
+    }
+    for (const auto& item : alive_) drop(*item);
+    alive_.clear();
+    if (!readError_) return true;
+    reportError(*readError_);
+    return false;
+}
+
+void RequestWalk::readAhead(RecordSet& requests) {
+    // Enough unconverted work to keep every worker busy while the run waits for the oldest job,
+    // which may be a slow one (an Office document among drawings); converted requests wait for
+    // their turn with their files in the store folder, up to a bound. With no workers nothing
+    // converts ahead: one request is read at a time.
+    const int workers = pipeline_.workers();
+    const std::size_t most = workers == 0 ? 1 : static_cast<std::size_t>(32 * workers);
+    const int enough = 2 * workers;
+    while (!ended_ && alive_.size() < most && (workers == 0 || pipeline_.unfinished() < enough)) {
+        if (stopRequested()) return;
         try {
-            if (requests.eof()) return true;
-        } catch (const DbError& e) {
-            reportError(e.description());
-            return false;
-        }
-        try {
-            handleClaimed(requests);
+            if (requests.eof()) {
+                ended_ = true;
+                return;
+            }
+            if (documentAlive(requests)) return;
+            alive_.push_back(readItem(requests));
             requests.moveNext();
         } catch (const DbError& e) {
-            reportError(e.description());
-            return false;
+            readError_ = e.description();
+            ended_ = true;
         }
     }
 }
 
-void RequestWalk::handleClaimed(RecordSet& requests) {
-    std::optional<RequestClaims::Held> held;
+bool RequestWalk::documentAlive(RecordSet& requests) const {
+    if (alive_.empty()) return false;
+    const QString dwgno = requests.text(QStringLiteral("DWGNO"));
+    const QString sheetno = requests.text(QStringLiteral("SHEETNO"));
+    return std::any_of(alive_.begin(), alive_.end(), [&](const auto& item) {
+        return !item->skipped && item->request.dwgno == dwgno && item->request.sheetno == sheetno;
+    });
+}
+
+std::unique_ptr<RequestWalk::Item> RequestWalk::readItem(RecordSet& requests) {
+    auto item = std::make_unique<Item>();
+    Reporter& reporter = *context_.services.reporter;
+    // What the reading reports waits for the request's turn.
+    reporter.holdIn(&item->held);
+    struct Release {
+        Reporter& reporter;
+        ~Release() { reporter.holdIn(nullptr); }
+    } release{reporter};
     if (claims_) {
         const RequestClaims::Result claim = claims_->claim(requests);
         if (claim.outcome != RequestClaims::Outcome::Claimed) {
             const QString line = RequestClaims::skipLine(claim);
             if (!line.isEmpty()) progress(line);
-            ++counts_.skipped;
-            return;
+            item->skipped = true;
+            return item;
         }
-        held = claim.held;
+        item->claim = claim.held;
     }
-    Request request = readRequest(requests);
-    if (lookahead_) lookahead_->fill();
-    const Outcome outcome = handle(request);
-    finish(requests, request, outcome);
-    if (held) claims_->release(*held);
+    try {
+        item->request = readRequest(requests);
+        item->row = requests.bookmark();
+        judge(*item);
+    } catch (...) {
+        drop(*item);
+        throw;
+    }
+    return item;
 }
 
 RequestWalk::Request RequestWalk::readRequest(RecordSet& requests) {
-    ++rowNumber_;
     Request r;
     // Each column on its own: one that cannot be read keeps its cleared value.
     auto read = [&](const std::function<void()>& step) {
@@ -102,48 +151,103 @@ RequestWalk::Request RequestWalk::readRequest(RecordSet& requests) {
         const QVariant v = requests.value(QStringLiteral("PUB_DATE"));
         if (!v.isNull()) r.pubDate = v.toDateTime();
     });
-    lastDate_ = r.pubDate;
-    lastBy_ = r.pubBy;
     return r;
 }
 
-RequestWalk::Outcome RequestWalk::handle(Request& r) {
+void RequestWalk::judge(Item& item) {
+    Request& r = item.request;
     bool found = false;
     try {
         found = context_.documents->ReadRdb(r.dwgno, r.sheetno, r.dbsource, r.record);
     } catch (const UnknownDocumentDatabase& e) {
         r.dbsource = e.name;
-        return Outcome::UnknownSource;
+        item.found = Outcome::UnknownSource;
+        return;
     } catch (const std::exception& e) {
         reportError(QString::fromUtf8(e.what()));
     }
-    if (!found) return Outcome::NotFound;
+    if (!found) {
+        item.found = Outcome::NotFound;
+        return;
+    }
     r.extension = trimSpaces(r.record.Ext);
-    const bool misc = context_.config->settings.NOMISC &&
-                      r.record.title.contains(QLatin1String("MISC"), Qt::CaseInsensitive);
-    if (r.unpub) return unpublish(r);
-    if (misc) return Outcome::MiscTitle;
-    return publish(r);
+    // The rules' messages come after the line that announces the document.
+    HeldReport asked;
+    item.decision =
+        judgeRequest(r.record, r.unpub, {context_.config, context_.blnMatchAny, &asked});
+    const Decision& d = item.decision;
+    if (d.rulesApplied())
+        progress(QLatin1String("Preparing to Publish=") + r.dwgno + QLatin1String(" - ") +
+                 r.sheetno);
+    asked.replay(*context_.services.reporter, &item.held);
+    if (d.kind == Decision::Kind::BadRule) {
+        reportError(d.error);
+        r.badRule = d.badRule;
+    }
+    if (d.kind != Decision::Kind::Publish) return;
+    progress(QLatin1String("Preparing to Publish=") + d.source);
+    item.job = pipeline_.submit(d.source, r.boid);
 }
 
-RequestWalk::Outcome RequestWalk::publish(Request& r) {
-    progress(QLatin1String("Preparing to Publish=") + r.dwgno + QLatin1String(" - ") + r.sheetno);
-    MessageService& messages = *context_.services.messages;
-    try {
-        if (!passesSelections(fnCheckSelections(r.record, context_.config->Selections, messages)))
-            return Outcome::FailedSelection;
-        const SelectionList& plus = context_.config->AdditionalSelections;
-        if (!passesAdditionalSelections(fnCheckSelections(r.record, plus, messages), plus.size(),
-                                        context_.blnMatchAny))
-            return Outcome::FailedAdditional;
-    } catch (const BadSelectionRule& e) {
-        reportError(QString::fromUtf8(e.what()));
-        r.badRule = e.rule;
-        return Outcome::BadRule;
+void RequestWalk::drop(Item& item) {
+    if (item.job) pipeline_.giveBack(item.job);
+    item.job.reset();
+    if (item.claim) claims_->release(*item.claim);
+    item.claim.reset();
+}
+
+void RequestWalk::write(RecordSet& requests, Item& item) {
+    item.held.replay(*context_.services.reporter, context_.services.messages);
+    if (item.skipped) {
+        ++counts_.skipped;
+        return;
     }
-    const QString source = trimSpaces(r.record.FileDesc) + trimSpaces(r.record.Ext);
-    progress(QLatin1String("Preparing to Publish=") + source);
-    const ExportResult exported = exportGuarded(r, source);
+    Request& r = item.request;
+    ++rowNumber_;
+    lastDate_ = r.pubDate;
+    lastBy_ = r.pubBy;
+    Outcome outcome = Outcome::Published;
+    if (item.found) {
+        outcome = *item.found;
+    } else {
+        switch (item.decision.kind) {
+            case Decision::Kind::Publish:
+                outcome = publish(requests, item);
+                break;
+            case Decision::Kind::Withdraw:
+                outcome = unpublish(r);
+                break;
+            case Decision::Kind::MiscTitle:
+                outcome = Outcome::MiscTitle;
+                break;
+            case Decision::Kind::FailedSelection:
+                outcome = Outcome::FailedSelection;
+                break;
+            case Decision::Kind::FailedAdditional:
+                outcome = Outcome::FailedAdditional;
+                break;
+            case Decision::Kind::BadRule:
+                outcome = Outcome::BadRule;
+                break;
+        }
+    }
+    // The request's row is written where the reading left it.
+    requests.moveTo(item.row);
+    finish(requests, r, outcome);
+    try {
+        requests.returnToWalk();
+    } catch (const DbError& e) {
+        reportError(e.description());
+    }
+    drop(item);
+}
+
+RequestWalk::Outcome RequestWalk::publish(RecordSet& requests, Item& item) {
+    Request& r = item.request;
+    ConversionJob& job = *item.job;
+    // The other workers go on with the requests after this one while it converts.
+    pipeline_.waitFor(job, context_.services.pump, [this, &requests] { readAhead(requests); });
+    const ExportResult exported = storeConverted(r, job);
     // Whatever the export did, a request that was being handled when the program was asked to
     // stop stays pending: the next run handles it from the start.
     if (stopRequested()) return Outcome::Stopped;
@@ -165,94 +269,6 @@ RequestWalk::Outcome RequestWalk::publish(Request& r) {
     if (dot >= 0) lastExportType_ = r.exportedPath.mid(dot);
     progress(outcomeText(Outcome::Published, r));
     return writeRow(r, false) ? Outcome::Published : Outcome::RowNotWritten;
-}
-
-// Exports the document; the file may enter the store only when it replaces no file of another
-// document (store files are named after the source file, so two documents' files may meet).
-QString RequestWalk::storeFileOwner(const Request& r, const QString& storePath) {
-    try {
-        return fnStoreFileOwner(publish_, context_.config->settings, r.record, storePath);
-    } catch (const DbError& e) {
-        return QLatin1String("the owner of store file ") + storePath +
-               QLatin1String(" cannot be checked: ") + e.description();
-    }
-}
-
-QString RequestWalk::storeFileDurable(const QString& path) {
-    QString why = fnSyncFileData(path);
-    if (why.isEmpty()) why = fnSyncFolderOf(path);
-    return why.isEmpty() ? QString()
-                         : QLatin1String("The exported file cannot be written to the disk: ") +
-                               path + QLatin1String(": ") + why;
-}
-
-ExportResult RequestWalk::exportGuarded(Request& r, const QString& source) {
-    if (pipeline_) return exportPipelined(r, source);
-    ExportContext* export_ = context_.exportContext;
-    if (export_) {
-        export_->storeGuard = [this, &r](const QString& storePath) {
-            r.storeClash = storeFileOwner(r, storePath);
-            return r.storeClash;
-        };
-    }
-    const QString work = context_.localPath.trimmed() + QLatin1String("/TEMP");
-    ExportResult exported = context_.exportDocument(source, work, r.boid, target_);
-    if (export_) export_->storeGuard = nullptr;
-    return exported;
-}
-
-// The conversion was done ahead (or is done now) on a worker; at the request's turn its lines
-// and messages go out, its store file's owner is checked, and the file moves into place.
-ExportResult RequestWalk::exportPipelined(Request& r, const QString& source) {
-    const QString identity = fnConversionIdentity(r.dwgno, r.sheetno, r.boid, source);
-    std::shared_ptr<ConversionJob> job = pipeline_->take(identity);
-    if (!job) job = pipeline_->convertNow(identity, source, r.boid);
-    // The other workers go on with the requests after this one while it converts.
-    pipeline_->waitFor(*job, context_.services.pump, [this] {
-        if (lookahead_) lookahead_->fill();
-    });
-    const ConversionJob& j = *job;
-    ExportContext& export_ = *context_.exportContext;
-    Reporter& reporter = *context_.services.reporter;
-    MessageService* messages = context_.services.messages;
-    if (!j.storePath.isEmpty()) {
-        r.storeClash = storeFileOwner(r, j.storePath);
-        if (!r.storeClash.isEmpty()) {
-            // As if refused before converting: only what came before the refusal is shown.
-            j.held.replay(reporter, messages, j.linesBeforeStore);
-            ConversionPipeline::discard(j);
-            ExportResult refused{j.storePath, false, r.storeClash};
-            fnShowExportOutcome(export_, refused, target_);
-            return refused;
-        }
-    }
-    j.held.replay(reporter, messages, -1, j.stagingPath, j.storePath);
-    ExportResult result = j.result;
-    if (!j.stagingPath.isEmpty()) {
-        result.outputPath.replace(j.stagingPath, j.storePath);
-        result.reason.replace(j.stagingPath, j.storePath);
-        // The data goes to the disk before the name: a store file that is replaced must never
-        // turn into an empty one under a row that names it.
-        if (result.ok && !stopRequested()) {
-            if (const QString why = fnSyncFileData(j.stagingPath); !why.isEmpty()) {
-                result.ok = false;
-                result.reason = QLatin1String("The exported file cannot be written to the disk: ") +
-                                j.stagingPath + QLatin1String(": ") + why;
-            }
-        }
-        // A run asked to stop leaves the request pending and the store as it was.
-        if (result.ok && !stopRequested() &&
-            std::rename(QFile::encodeName(j.stagingPath).constData(),
-                        QFile::encodeName(j.storePath).constData()) != 0) {
-            result.ok = false;
-            result.reason = QLatin1String("The exported file cannot be moved into the store as ") +
-                            j.storePath + QLatin1String(": ") +
-                            QString::fromLocal8Bit(std::strerror(errno));
-        }
-        ConversionPipeline::discard(j);
-    }
-    fnShowExportOutcome(export_, result, target_);
-    return result;
 }
 
 RequestWalk::Outcome RequestWalk::unpublish(Request& r) {

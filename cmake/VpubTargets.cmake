@@ -142,6 +142,11 @@ function(vpub_add_test name)
     else()
         target_link_libraries(test_${name} PRIVATE vpub_test_main)
     endif()
+    if(VPUB_TSAN)
+        # Children started as ThreadSanitizer can follow them (see the file).
+        target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/tsan_child_start.cpp)
+        target_link_libraries(test_${name} PRIVATE ${CMAKE_DL_LIBS})
+    endif()
     vpub_link(test_${name} TEST ${ARG_UNPARSED_ARGUMENTS})
     vpub_use_pch(test_${name} tests)
     gtest_discover_tests(test_${name}

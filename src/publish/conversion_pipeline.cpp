@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 
@@ -66,10 +65,7 @@ ConversionPipeline::ConversionPipeline(int workers, const ExportContext& base,
       now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })) {
     const int count = std::max(0, workers);
     keepsOffice_.assign(static_cast<std::size_t>(std::max(1, count)), 0);
-    for (int i = 0; i < count; ++i) {
-        threads_.emplace_back(QThread::create([this, i] { work(i); }));
-        threads_.back()->start();
-    }
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 ConversionPipeline::~ConversionPipeline() {
@@ -80,7 +76,6 @@ ConversionPipeline::~ConversionPipeline() {
     }
     changed_.notify_all();
     // A running conversion ends by itself (or at once when the run was asked to stop).
-    for (const auto& thread : threads_) thread->wait();
     threads_.clear();
     here_.reset();
     for (const auto& job : handedIn_) discard(*job);

@@ -8,14 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "export/export_context.h"
 #include "export/export_result.h"
 #include "reporting/held_report.h"
 #include "reporting/reporter.h"
-
-class QThread;
 
 namespace vpub {
 
@@ -139,7 +138,7 @@ private:
     bool ending_ = false;
     long long staged_ = 0;
     std::unique_ptr<Worker> here_;  // converts on the waiting thread when there are no workers
-    std::vector<std::unique_ptr<QThread>> threads_;
+    std::vector<std::jthread> threads_;
 };
 
 }  // namespace vpub

@@ -23,8 +23,9 @@
 #include "config/records.h"
 #include "export/distiller.h"
 #include "export/export_context.h"
+#include "export/kept_programs.h"
 #include "export/office_print.h"
-#include "export/office_suite.h"
+#include "export/office_run.h"
 #include "export/warm_distiller.h"
 #include "export/warm_office.h"
 #include "platform/message_service.h"
@@ -224,8 +225,7 @@ bool marginLine(Bench& b, int runs, const QString& name, const QStringList& file
     QList<double> before, now, withOptions;
     QString unavailable;
     {
-        const WarmOfficeForContext keep(&b.context, 200);
-        const WarmDistillerForContext keepDistiller(&b.context);
+        const KeptPrograms keep(b.context, 200);
         // Interleaved, document by document, so that the routes share the machine's mood.
         for (int i = 0; i < runs && unavailable.isEmpty(); ++i) {
             before << routeEach(b, files, workbook, Route::PostScript);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -13,6 +12,7 @@
 #include "export/export_context.h"
 #include "export/exported_pdf_check.h"
 #include "export/path_text.h"
+#include "export/pdfwrite_names.h"
 #include "export/text_lines.h"
 #include "export/warm_distiller.h"
 #include "platform/case_lookup.h"
@@ -35,22 +35,7 @@ QString locateProgram(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
-// A name beside the final PDF for the job to write; it only takes the final name once the job
-// succeeded, so a failed or stopped job never leaves a partial PDF under that name.
-QString partialName(const QString& pdf) {
-    const QString folder = QFileInfo(pdf).absolutePath();
-    removeOrphanedPartialFiles(folder, QStringLiteral("vpub"));
-    const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
-    return folder + QLatin1Char('/') + partialFilePrefix(QStringLiteral("vpub")) + tag +
-           QLatin1String(".pdf");
-}
-
 }  // namespace
-
-QString fnLiteralOutputName(const QString& path) {
-    QString escaped = path;
-    return escaped.replace(QLatin1Char('%'), QLatin1String("%%"));
-}
 
 QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile) {
     const QString setting = distillerFile.trimmed();
@@ -134,7 +119,7 @@ void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QStr
     timedOut_ = false;
     failure_.clear();
     log_.clear();
-    const QString partial = partialName(toNativePath(pdf));
+    const QString partial = distillerPartialName(toNativePath(pdf));
     const ProcessOutcome out = distil(postScript, pdf, partial, jobOptions);
     for (const QString& line : fnTextLines(out.stdOut + out.stdErr))
         if (!line.trimmed().isEmpty()) OPdf_OnLogMessage(line.trimmed());
@@ -250,7 +235,7 @@ QString prepareJob(ExportContext& context, const QString& postScriptPath, const 
 // done, else why not.
 QString storeAsIs(const QString& input, const QString& pdfPath) {
     const QString target = toNativePath(pdfPath);
-    const QString partial = partialName(target);
+    const QString partial = distillerPartialName(target);
     const QString source = toNativePath(input);
     const bool moved = std::rename(QFile::encodeName(source).constData(),
                                    QFile::encodeName(partial).constData()) == 0;

@@ -17,10 +17,6 @@ struct PublisherSettings;
 // defaults, when the setting is empty or "Default" (letter case ignored).
 QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile);
 
-// The name to give pdfwrite for the file at `path`: it reads "%d" and the like in its output name
-// as a page-number pattern.
-QString fnLiteralOutputName(const QString& path);
-
 // The distiller: turns PostScript (or PDF) into PDF with Ghostscript's pdfwrite device, with the
 // site's job options, and reports the job's start, end and failure as events. One object per
 // document.

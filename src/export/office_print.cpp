@@ -3,6 +3,7 @@
 #include "config/records.h"
 #include "export/document_check.h"
 #include "export/export_context.h"
+#include "export/office_run.h"
 #include "export/office_suite.h"
 #include "export/warm_office.h"
 #include "platform/event_pump.h"

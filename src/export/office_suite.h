@@ -8,10 +8,6 @@ namespace vpub {
 
 struct ExportContext;
 
-// The version of the office suite the tools name ("7.4.7.2"), asked once per context. "" when
-// the program cannot be run or names no version; `why` then says which.
-QString fnOfficeVersion(ExportContext& context, QString& why);
-
 // Prints a document to a PostScript file with the office suite running headless, under the
 // tools' time-out: through the context's kept instance when it has one that works, else with one
 // process for this document, with a profile folder of its own under the PostScript file's
@@ -19,11 +15,6 @@ QString fnOfficeVersion(ExportContext& context, QString& why);
 // suite's exit status says nothing). Its fonts get back the characters their glyphs draw
 // (fnRestoreFontText), so that the PDF made from it has searchable text. Returns "" on
 // success, else why it failed; nothing is left at `postScript` after a failure.
-// Fills the empty folder `profile` with a profile for the office suite, copied from the same
-// seeded template the per-document prints use (made in the folder that holds `profile` when it
-// is not there yet). "" when done, else why not.
-QString fnMakeOfficeProfile(ExportContext& context, const QString& profile);
-
 QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
                                   const QString& postScript, const QString& printer);
 

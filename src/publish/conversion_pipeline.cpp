@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "export/kept_programs.h"
 #include "export/path_text.h"
-#include "export/warm_converter.h"
-#include "export/warm_distiller.h"
 #include "export/warm_office.h"
 #include "platform/event_pump.h"
 #include "platform/files.h"
@@ -24,12 +23,7 @@ public:
     Worker(const ExportContext& base, const Reporter& baseReporter, int officeRestartAfter)
         : context(withoutKeptPrograms(base)),
           reporter(baseReporter),
-          office(&context, officeRestartAfter),
-          distiller(&context) {
-        if (context.tools.keepConverterRunning) {
-            converter = std::make_unique<WarmConverter>(fnConverterProgram(context.tools));
-            context.warmConverter = converter.get();
-        }
+          kept(context, officeRestartAfter) {
         context.services.reporter = &reporter;
         context.services.pump = nullptr;
     }
@@ -40,9 +34,7 @@ public:
 
     ExportContext context;
     Reporter reporter;
-    const WarmOfficeForContext office;
-    const WarmDistillerForContext distiller;
-    std::unique_ptr<WarmConverter> converter;
+    const KeptPrograms kept;
 
 private:
     static ExportContext withoutKeptPrograms(ExportContext context) {

@@ -10,7 +10,7 @@
 #include "database/db_error.h"
 #include "database/table_access.h"
 #include "export/export_context.h"
-#include "export/office_suite.h"
+#include "export/office_run.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"

@@ -9,7 +9,7 @@
 #include "export/distiller.h"
 #include "export/export_context.h"
 #include "export/office_print.h"
-#include "export/office_suite.h"
+#include "export/office_run.h"
 #include "reporting/reporter.h"
 #include "support/pdf_facts.h"
 #include "support/recording_messages.h"

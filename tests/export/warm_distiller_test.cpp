@@ -13,6 +13,7 @@
 #include "config/records.h"
 #include "export/distiller.h"
 #include "export/export_context.h"
+#include "export/kept_programs.h"
 #include "export/office_print.h"
 #include "export/warm_distiller.h"
 #include "platform/files.h"
@@ -51,7 +52,7 @@ struct DistilFixture {
     Reporter reporter;
     ExportContext context;
     PublisherSettings settings;
-    std::unique_ptr<WarmDistillerForContext> warm;
+    std::unique_ptr<KeptPrograms> warm;
 
     explicit DistilFixture(bool keep) {
         reporter.blnVerbose = true;
@@ -64,7 +65,10 @@ struct DistilFixture {
         settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
         dir.write(QStringLiteral("central/INIFILES/Archive13.joboptions"),
                   "<< /CompatibilityLevel 1.3 >> setdistillerparams\n");
-        if (keep) warm = std::make_unique<WarmDistillerForContext>(&context);
+        // Of the programs a run keeps, only the distiller.
+        context.tools.keepConverterRunning = false;
+        context.tools.keepOfficeRunning = false;
+        if (keep) warm = std::make_unique<KeptPrograms>(context, 200);
     }
     WarmDistiller& distiller() { return *context.warmDistiller; }
 
@@ -439,7 +443,7 @@ TEST(WarmDistiller, ReplacedAtItsMemoryLimitNotForOtherFolders) {
     for (const auto& c : cases) {
         DistilFixture f(false);
         f.context.tools.distillerMemoryLimitKiB = c.memoryLimitKiB;
-        WarmDistillerForContext keep(&f.context);
+        const KeptPrograms keep(f.context, 200);
         QList<int> programs;
         for (int n = 0; n < 3; ++n) {
             ASSERT_TRUE(f.distil(test::postScriptPages(1)).ok) << c.name;

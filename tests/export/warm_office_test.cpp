@@ -13,8 +13,8 @@
 #include "config/records.h"
 #include "export/distiller.h"
 #include "export/export_context.h"
+#include "export/kept_programs.h"
 #include "export/office_print.h"
-#include "export/office_suite.h"
 #include "export/warm_office.h"
 #include "platform/stop_signal.h"
 #include "reporting/reporter.h"
@@ -42,7 +42,7 @@ struct WarmFixture {
     RecordingTarget progress;
     ExportContext context;
     PublisherSettings settings;
-    std::unique_ptr<WarmOfficeForContext> warm;
+    std::unique_ptr<KeptPrograms> warm;
 
     explicit WarmFixture(std::optional<QString> helper, int restartAfter = 200) {
         reporter.blnInteractive = true;
@@ -52,9 +52,12 @@ struct WarmFixture {
         // The life of the kept instance, shown on the route that prints (the stand-in helper
         // prints PostScript whatever it is asked for).
         settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
+        // Of the programs a run keeps, only the office instance.
+        context.tools.keepConverterRunning = false;
+        context.tools.keepDistillerRunning = false;
         if (helper) {
             context.tools.officeHelperProgram = *helper;
-            warm = std::make_unique<WarmOfficeForContext>(&context, restartAfter);
+            warm = std::make_unique<KeptPrograms>(context, restartAfter);
         }
     }
     WarmOffice& office() { return *context.warmOffice; }
@@ -231,7 +234,7 @@ TEST(WarmOffice, RestartsAfterItsDocumentCountAndMemoryLimit) {
         WarmFixture f(std::nullopt);
         f.context.tools.officeHelperProgram = helper;
         f.context.tools.officeMemoryLimitKiB = c.memoryLimitKiB;
-        WarmOfficeForContext warm(&f.context, c.restartAfter);
+        const KeptPrograms warm(f.context, c.restartAfter);
         QList<qint64> pids;
         QList<int> instances;
         for (int n = 0; n < 5; ++n) {

@@ -53,15 +53,15 @@ QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFil
     return joinPath(joinPath(toNativePath(centralPath), QStringLiteral("INIFILES")), name);
 }
 
-clsPDF::clsPDF(ExportContext& context) : context_(context) {
-    program_ = locateProgram(toNativePath(context.tools.ghostscriptProgram));
+clsPDF::clsPDF(ExportCall& call) : call_(call) {
+    program_ = locateProgram(toNativePath(call.tools().ghostscriptProgram));
     if (program_.isEmpty())
-        creationError_ = QLatin1String("The distiller program ") +
-                         context.tools.ghostscriptProgram + QLatin1String(" was not found");
+        creationError_ = QLatin1String("The distiller program ") + call.tools().ghostscriptProgram +
+                         QLatin1String(" was not found");
 }
 
 clsPDF::~clsPDF() {
-    if (context_.services.pump) context_.services.pump->processEvents();
+    if (call_.services.pump) call_.services.pump->processEvents();
 }
 
 void clsPDF::OPdf_OnJobDone(const QString&, const QString&) {
@@ -91,28 +91,28 @@ QStringList clsPDF::arguments(const QString& postScript, const QString& partial,
     return args;
 }
 
-// The job through the context's kept distiller when it takes it, else by a process of its own.
+// The job through the call's kept distiller when it takes it, else by a process of its own.
 ProcessOutcome clsPDF::distil(const QString& postScript, const QString& pdf, const QString& partial,
                               const QString& jobOptions) {
-    if (context_.warmDistiller) {
+    if (call_.warmDistiller) {
         WarmDistiller::Job job;
         job.program = program_;
         job.postScript = QFileInfo(toNativePath(postScript)).absoluteFilePath();
         if (!jobOptions.isEmpty())
             job.jobOptions = QFileInfo(toNativePath(jobOptions)).absoluteFilePath();
         job.output = partial;
-        const auto out = context_.warmDistiller->run(job, context_.tools.distillerTimeoutMs,
-                                                     context_.services.pump,
-                                                     [&] { OPdf_OnJobStart(postScript, pdf); });
+        const auto out =
+            call_.warmDistiller->run(job, call_.tools().distillerTimeoutMs, call_.services.pump,
+                                     [&] { OPdf_OnJobStart(postScript, pdf); });
         if (out) return *out;
     }
     ProcessRequest request;
     request.program = program_;
     request.arguments = arguments(postScript, partial, jobOptions);
-    request.timeoutMs = context_.tools.distillerTimeoutMs;
+    request.timeoutMs = call_.tools().distillerTimeoutMs;
     request.ownProcessGroup = true;
     request.onStarted = [&](qint64) { OPdf_OnJobStart(postScript, pdf); };
-    return runAndWait(request, context_.services.pump);
+    return runAndWait(request, call_.services.pump);
 }
 
 void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QString& jobOptions) {
@@ -178,11 +178,11 @@ void removeFile(const QString& path) {
     if (QFileInfo::exists(toNativePath(path))) QFile::remove(toNativePath(path));
 }
 
-QString defaultPdfPath(const ExportContext& context, const PublisherSettings& settings,
+QString defaultPdfPath(const ExportCall& call, const PublisherSettings& settings,
                        const QString& postScriptPath) {
     QString folder, fileName, stem, extension;
     subSplitPath(postScriptPath, folder, fileName, stem, extension);
-    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, context.pathMaps);
+    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, call.pathMaps());
     return joinPath(store.path, stem + QLatin1String(".pdf"));
 }
 
@@ -200,12 +200,12 @@ QString existingIgnoringCase(const QString& path, QString& problem) {
 // VpubPaths.Ini puts it; when it is not there, its name in INIFILES serves, as for any path of
 // another machine. A Windows path that no row maps and whose name INIFILES lacks is a problem
 // that names the unmapped prefix.
-QString jobOptionsFor(const ExportContext& context, const QString& setting, QString& problem) {
-    const QString inIniFiles = fnJobOptionsPath(context.centralPath, setting);
+QString jobOptionsFor(const ExportCall& call, const QString& setting, QString& problem) {
+    const QString inIniFiles = fnJobOptionsPath(call.centralPath(), setting);
     if (inIniFiles.isEmpty()) return {};
     const QString trimmed = setting.trimmed();
     if (fnIsWindowsPath(trimmed)) {
-        const QString mapped = fnMapWindowsPath(trimmed, context.pathMaps);
+        const QString mapped = fnMapWindowsPath(trimmed, call.pathMaps());
         if (!mapped.isEmpty()) {
             for (const QString& candidate : {mapped + QLatin1String(".joboptions"), mapped}) {
                 const QString found = existingIgnoringCase(candidate, problem);
@@ -214,7 +214,7 @@ QString jobOptionsFor(const ExportContext& context, const QString& setting, QStr
         }
         const QString found = existingIgnoringCase(inIniFiles, problem);
         if (found.isEmpty() && problem.isEmpty() && mapped.isEmpty())
-            problem = fnLocalPath(trimmed, context.pathMaps).problem;
+            problem = fnLocalPath(trimmed, call.pathMaps()).problem;
         return found.isEmpty() ? inIniFiles : found;
     }
     const QString found = existingIgnoringCase(inIniFiles, problem);
@@ -222,8 +222,8 @@ QString jobOptionsFor(const ExportContext& context, const QString& setting, QStr
 }
 
 // Everything before the job itself; "" when the job can run, else why it cannot.
-QString prepareJob(ExportContext& context, const QString& postScriptPath, const QString& pdfPath) {
-    if (context.services.messages) subCreatePath(pdfPath, *context.services.messages);
+QString prepareJob(ExportCall& call, const QString& postScriptPath, const QString& pdfPath) {
+    if (call.services.messages) subCreatePath(pdfPath, *call.services.messages);
     const QString folder = QFileInfo(toNativePath(pdfPath)).absolutePath();
     if (!QFileInfo(folder).isDir()) return QLatin1String("Unable to create the folder ") + folder;
     if (QFileInfo::exists(toNativePath(pdfPath)) && !QFile::remove(toNativePath(pdfPath)))
@@ -262,13 +262,13 @@ QString storeAsIs(const QString& input, const QString& pdfPath) {
 
 }  // namespace
 
-ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+ExportResult fnCreatePDF(ExportCall& call, const PublisherSettings& settings,
                          const QString& postScriptPath, const QString& pdfPath) {
     ExportResult result{pdfPath, false, {}};
-    clsPDF pdf(context);
+    clsPDF pdf(call);
     pdf.ShowSpooler = true;
     QString problem;
-    const QString jobOptions = jobOptionsFor(context, settings.DISTILLER_FILE, problem);
+    const QString jobOptions = jobOptionsFor(call, settings.DISTILLER_FILE, problem);
     // The suite's own PDF needs the distiller only to apply job options.
     const bool asIs = jobOptions.isEmpty() && fnIsPdfFile(postScriptPath);
     if (problem.isEmpty() && !asIs) problem = pdf.creationError();
@@ -278,30 +278,29 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
         settings.FILE_STORE_PATH.trimmed().isEmpty())
         problem = QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set");
     if (!problem.isEmpty()) {
-        if (context.services.messages)
-            context.services.messages->show(
+        if (call.services.messages)
+            call.services.messages->show(
                 QString(), QLatin1String("Error occurred while processing file.") + problem);
         result.reason = problem;
         removeFile(postScriptPath);
         return result;
     }
     if (result.outputPath.isEmpty())
-        result.outputPath = defaultPdfPath(context, settings, postScriptPath);
+        result.outputPath = defaultPdfPath(call, settings, postScriptPath);
     pdf.Complete = false;
-    QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
+    QString cannotRun = prepareJob(call, postScriptPath, result.outputPath);
     if (cannotRun.isEmpty() && asIs)
         cannotRun = storeAsIs(postScriptPath, result.outputPath);
     else if (cannotRun.isEmpty())
         pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);
-    if (context.warmDistiller && context.services.reporter) {
-        const QString notice = context.warmDistiller->takeFallbackNotice();
+    if (call.warmDistiller && call.services.reporter) {
+        const QString notice = call.warmDistiller->takeFallbackNotice();
         if (!notice.isEmpty())
-            context.services.reporter->subDisplayProgress(notice, nullptr, QStringLiteral("LABEL"),
-                                                          false);
+            call.services.reporter->subDisplayProgress(notice, nullptr, QStringLiteral("LABEL"),
+                                                       false);
     }
     result.reason = cannotRun.isEmpty() ? pdf.failure() : cannotRun;
-    result.ok =
-        result.reason.isEmpty() && fnFileAccessible(result.outputPath, context.services.pump);
+    result.ok = result.reason.isEmpty() && fnFileAccessible(result.outputPath, call.services.pump);
     removeFile(postScriptPath);
     return result;
 }

@@ -8,7 +8,7 @@
 
 namespace vpub {
 
-struct ExportContext;
+struct ExportCall;
 struct PublisherSettings;
 
 // The job-options file named by DISTILLER_FILE: a full path that names an existing regular
@@ -22,7 +22,7 @@ QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFil
 // document.
 class clsPDF {
 public:
-    explicit clsPDF(ExportContext& context);
+    explicit clsPDF(ExportCall& call);
     ~clsPDF();
     clsPDF(const clsPDF&) = delete;
     clsPDF& operator=(const clsPDF&) = delete;
@@ -58,7 +58,7 @@ private:
                       const QString& pdf) const;
     QString logFailure() const;
 
-    ExportContext& context_;
+    ExportCall& call_;
     QString program_;
     QString creationError_;
     QStringList log_;
@@ -70,7 +70,7 @@ private:
 // `pdfPath` (when empty: the store folder and the input's stem with ".pdf"), the result's path.
 // The distiller applies the job options DISTILLER_FILE names; a PDF with no job options to apply
 // is stored as it is. Ok when the PDF exists afterwards; the input file is removed.
-ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+ExportResult fnCreatePDF(ExportCall& call, const PublisherSettings& settings,
                          const QString& postScriptPath, const QString& pdfPath);
 
 }  // namespace vpub

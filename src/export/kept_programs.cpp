@@ -8,37 +8,37 @@
 
 namespace vpub {
 
-KeptPrograms::KeptPrograms(ExportContext& context, int officeRestartAfter) : context_(context) {
-    const ExportTools& tools = context.tools;
-    if (!context.warmConverter && tools.keepConverterRunning) {
+KeptPrograms::KeptPrograms(ExportCall& call, int officeRestartAfter) : call_(call) {
+    const ExportTools& tools = call.tools();
+    if (!call.warmConverter && tools.keepConverterRunning) {
         converter_ = std::make_unique<WarmConverter>(fnConverterProgram(tools));
-        context.warmConverter = converter_.get();
+        call.warmConverter = converter_.get();
     }
-    if (!context.warmOffice && tools.keepOfficeRunning) {
+    if (!call.warmOffice && tools.keepOfficeRunning) {
         WarmOffice::Options options;
         options.helperProgram = tools.officeHelperProgram;
         options.officeProgram = tools.officeProgram;
         options.restartAfter = officeRestartAfter;
         options.memoryLimitKiB = tools.officeMemoryLimitKiB;
         options.startTimeOutMs = tools.officeTimeoutMs;
-        ExportContext* owner = &context;
+        ExportCall* owner = &call;
         office_ = std::make_unique<WarmOffice>(options, [owner](const QString& profile) {
             return fnMakeOfficeProfile(*owner, profile);
         });
-        context.warmOffice = office_.get();
+        call.warmOffice = office_.get();
     }
-    if (!context.warmDistiller && tools.keepDistillerRunning) {
+    if (!call.warmDistiller && tools.keepDistillerRunning) {
         distiller_ = std::make_unique<WarmDistiller>(tools.distillerMemoryLimitKiB);
-        context.warmDistiller = distiller_.get();
+        call.warmDistiller = distiller_.get();
     }
 }
 
 KeptPrograms::~KeptPrograms() {
-    if (converter_) context_.warmConverter = nullptr;
+    if (converter_) call_.warmConverter = nullptr;
     converter_.reset();
-    if (distiller_) context_.warmDistiller = nullptr;
+    if (distiller_) call_.warmDistiller = nullptr;
     distiller_.reset();
-    if (office_) context_.warmOffice = nullptr;
+    if (office_) call_.warmOffice = nullptr;
     office_.reset();
 }
 

@@ -4,25 +4,25 @@
 
 namespace vpub {
 
-struct ExportContext;
+struct ExportCall;
 class WarmConverter;
 class WarmDistiller;
 class WarmOffice;
 
-// The programs one worker keeps running for the conversions of its export context: the
-// converter, an office instance (replaced after `officeRestartAfter` documents) and
-// Ghostscript, each as far as the context's tools keep it running and the context has none of
-// its own yet. Made and ended on the thread that converts, since the programs end with the
-// thread that started them; ending this ends them and clears the context's pointers to them.
+// The programs one worker keeps running for its export calls: the converter, an office instance
+// (replaced after `officeRestartAfter` documents) and Ghostscript, each as far as the run's tools
+// keep it running and `call` has none of its own yet. Copies of `call` made after this use them.
+// Made and ended on the thread that converts, since the programs end with the thread that
+// started them; ending this ends them and clears the call's pointers to them.
 class KeptPrograms {
 public:
-    KeptPrograms(ExportContext& context, int officeRestartAfter);
+    KeptPrograms(ExportCall& call, int officeRestartAfter);
     ~KeptPrograms();
     KeptPrograms(const KeptPrograms&) = delete;
     KeptPrograms& operator=(const KeptPrograms&) = delete;
 
 private:
-    ExportContext& context_;
+    ExportCall& call_;
     std::unique_ptr<WarmConverter> converter_;
     std::unique_ptr<WarmOffice> office_;
     std::unique_ptr<WarmDistiller> distiller_;

@@ -67,7 +67,7 @@ void removeOtherTemplates(const QString& work, const QString& keep) {
 // then warmed up by printing a line of text, so that a job's own copy starts in about half the
 // time of a freshly seeded profile. Its name carries a digest of the settings, so that a
 // template made with other settings is replaced, not used. "" when none could be made.
-QString profileTemplate(ExportContext& context, const QString& work, const QString& version) {
+QString profileTemplate(ExportCall& call, const QString& work, const QString& version) {
     const QString name = kTemplatePrefix + version + QLatin1Char('-') +
                          QString::fromLatin1(QCryptographicHash::hash(seedSettings(version),
                                                                       QCryptographicHash::Sha256)
@@ -84,7 +84,7 @@ QString profileTemplate(ExportContext& context, const QString& work, const QStri
     warmUp.write("Warm-up\n");
     warmUp.close();
     QString printed;
-    if (!runOfficeOnce(context, profile, OfficeJob{text, {}, std::nullopt},
+    if (!runOfficeOnce(call, profile, OfficeJob{text, {}, std::nullopt},
                        building.filePath(QStringLiteral("out")), printed)
              .isEmpty())
         return {};
@@ -97,17 +97,17 @@ QString profileTemplate(ExportContext& context, const QString& work, const QStri
 
 }  // namespace
 
-bool fillOfficeProfile(ExportContext& context, const QString& version,
-                       const QString& templateFolder, const QString& profile) {
-    const QString base = profileTemplate(context, templateFolder, version);
+bool fillOfficeProfile(ExportCall& call, const QString& version, const QString& templateFolder,
+                       const QString& profile) {
+    const QString base = profileTemplate(call, templateFolder, version);
     return base.isEmpty() ? writeSeed(profile, version) : copyFolder(base, profile);
 }
 
-QString fnMakeOfficeProfile(ExportContext& context, const QString& profile) {
+QString fnMakeOfficeProfile(ExportCall& call, const QString& profile) {
     QString why;
-    const QString version = fnOfficeVersion(context, why);
+    const QString version = fnOfficeVersion(call, why);
     if (version.isEmpty()) return why;
-    if (!fillOfficeProfile(context, version, QFileInfo(profile).absolutePath(), profile))
+    if (!fillOfficeProfile(call, version, QFileInfo(profile).absolutePath(), profile))
         return QLatin1String("Unable to prepare the office profile in ") + profile;
     return {};
 }

@@ -79,9 +79,9 @@ QString checkOfficeOutput(const OfficeJob& job, const QString& outFolder, const 
     return {};
 }
 
-QString runOfficeOnce(ExportContext& context, const QString& profile, const OfficeJob& job,
+QString runOfficeOnce(ExportCall& call, const QString& profile, const OfficeJob& job,
                       const QString& outFolder, QString& printed) {
-    const ExportTools& tools = context.tools;
+    const ExportTools& tools = call.tools();
     const QString& input = job.input;
     QDir().mkpath(outFolder);
     ProcessRequest request;
@@ -104,7 +104,7 @@ QString runOfficeOnce(ExportContext& context, const QString& profile, const Offi
                       << QFileInfo(toNativePath(input)).absoluteFilePath();
     request.timeoutMs = tools.officeTimeoutMs;
     request.ownProcessGroup = true;
-    const ProcessOutcome out = runAndWait(request, context.services.pump);
+    const ProcessOutcome out = runAndWait(request, call.services.pump);
     if (!out.started)
         return QLatin1String("Unable to start the office suite ") + tools.officeProgram +
                QLatin1String(": ") + out.errorText;
@@ -113,16 +113,16 @@ QString runOfficeOnce(ExportContext& context, const QString& profile, const Offi
     return checkOfficeOutput(job, outFolder, reportedError(out), printed);
 }
 
-QString fnOfficeVersion(ExportContext& context, QString& why) {
-    const QString program = context.tools.officeProgram;
-    const auto known = context.officeVersions.constFind(program);
-    if (known != context.officeVersions.constEnd()) return known.value();
+QString fnOfficeVersion(ExportCall& call, QString& why) {
+    const QString program = call.tools().officeProgram;
+    const auto known = call.officeVersions->constFind(program);
+    if (known != call.officeVersions->constEnd()) return known.value();
     ProcessRequest request;
     request.program = toNativePath(program);
     request.arguments = {QStringLiteral("--version")};
     request.timeoutMs = kVersionTimeOutMs;
     request.ownProcessGroup = true;
-    const ProcessOutcome out = runAndWait(request, context.services.pump);
+    const ProcessOutcome out = runAndWait(request, call.services.pump);
     if (!out.started) {
         why = QLatin1String("Unable to start the office suite ") + program + QLatin1String(": ") +
               out.errorText;
@@ -136,7 +136,7 @@ QString fnOfficeVersion(ExportContext& context, QString& why) {
               QLatin1Char(')');
         return {};
     }
-    context.officeVersions.insert(program, match.captured(1));
+    call.officeVersions->insert(program, match.captured(1));
     return match.captured(1);
 }
 

@@ -7,7 +7,7 @@
 
 namespace vpub {
 
-struct ExportContext;
+struct ExportCall;
 struct ExportTools;
 
 // One run of the office suite, as a per-document print and the making of a profile template
@@ -21,13 +21,13 @@ struct OfficeJob {
     std::optional<OfficeKind> asPdf;  // set: the suite's PDF export for this kind of document
 };
 
-// The version of the office suite the tools name ("7.4.7.2"), asked once per context. "" when
+// The version of the office suite the tools name ("7.4.7.2"), asked once per call. "" when
 // the program cannot be run or names no version; `why` then says which.
-QString fnOfficeVersion(ExportContext& context, QString& why);
+QString fnOfficeVersion(ExportCall& call, QString& why);
 
 // One headless run of the suite with the profile folder `profile`, writing the job into
 // `outFolder`: "" and the written file in `printed`, or why not.
-QString runOfficeOnce(ExportContext& context, const QString& profile, const OfficeJob& job,
+QString runOfficeOnce(ExportCall& call, const QString& profile, const OfficeJob& job,
                       const QString& outFolder, QString& printed);
 
 // What the suite left in `outFolder` after the job: "" and the written file, or why it does not

@@ -18,31 +18,31 @@ namespace vpub {
 
 namespace {
 
-// The same job through the context's kept instance. std::nullopt when it has none that works:
+// The same job through the call's kept instance. std::nullopt when it has none that works:
 // the document is then written by a process of its own.
-std::optional<QString> warmPrint(ExportContext& context, const OfficeJob& job,
-                                 const QString& outFolder, QString& printed) {
-    if (!context.warmOffice || !QDir().mkpath(outFolder)) return std::nullopt;
+std::optional<QString> warmPrint(ExportCall& call, const OfficeJob& job, const QString& outFolder,
+                                 QString& printed) {
+    if (!call.warmOffice || !QDir().mkpath(outFolder)) return std::nullopt;
     const QString source = QFileInfo(toNativePath(job.input)).absoluteFilePath();
     // The suite names the written file after the document, as a run from the command line.
     const QString target = outFolder + QLatin1Char('/') + QFileInfo(source).completeBaseName() +
                            (job.asPdf ? QLatin1String(".pdf") : QLatin1String(".ps"));
-    const int timeOutMs = context.tools.officeTimeoutMs;
+    const int timeOutMs = call.tools().officeTimeoutMs;
     const auto out =
-        job.asPdf ? context.warmOffice->exportPdf(source, target, timeOutMs, context.services.pump)
-                  : context.warmOffice->print(source, target, job.printer, timeOutMs,
-                                              context.services.pump);
+        job.asPdf
+            ? call.warmOffice->exportPdf(source, target, timeOutMs, call.services.pump)
+            : call.warmOffice->print(source, target, job.printer, timeOutMs, call.services.pump);
     if (!out) return std::nullopt;
-    if (out->timedOut) return officeTimedOutText(context.tools, job.input);
+    if (out->timedOut) return officeTimedOutText(call.tools(), job.input);
     if (out->stopped) return QLatin1String("Printing ") + job.input + QLatin1String(" was stopped");
     return checkOfficeOutput(job, outFolder, out->failure, printed);
 }
 
 // Writes the job's file to `target` through the kept instance or a process of its own; "" on
 // success, else why not (nothing is left at `target` then).
-QString runOfficeJob(ExportContext& context, const OfficeJob& job, const QString& target) {
+QString runOfficeJob(ExportCall& call, const OfficeJob& job, const QString& target) {
     QString why;
-    const QString version = fnOfficeVersion(context, why);
+    const QString version = fnOfficeVersion(call, why);
     if (version.isEmpty()) return why;
     const QString native = toNativePath(target);
     const QString work = QFileInfo(native).absolutePath();
@@ -53,12 +53,12 @@ QString runOfficeJob(ExportContext& context, const OfficeJob& job, const QString
                folder.errorString();
     const QString outFolder = folder.filePath(QStringLiteral("out"));
     QString printed;
-    std::optional<QString> failure = warmPrint(context, job, outFolder, printed);
+    std::optional<QString> failure = warmPrint(call, job, outFolder, printed);
     if (!failure) {
         const QString profile = folder.filePath(QStringLiteral("profile"));
-        if (!fillOfficeProfile(context, version, work, profile))
+        if (!fillOfficeProfile(call, version, work, profile))
             return QLatin1String("Unable to prepare the office profile in ") + folder.path();
-        failure = runOfficeOnce(context, profile, job, outFolder, printed);
+        failure = runOfficeOnce(call, profile, job, outFolder, printed);
     }
     if (!failure->isEmpty()) return *failure;
     // The suite's fonts name their glyphs by number only: without their characters the PDF
@@ -74,14 +74,14 @@ QString runOfficeJob(ExportContext& context, const OfficeJob& job, const QString
 
 }  // namespace
 
-QString fnOfficePrintToPostScript(ExportContext& context, const QString& input,
-                                  const QString& postScript, const QString& printer) {
-    return runOfficeJob(context, OfficeJob{input, printer, std::nullopt}, postScript);
+QString fnOfficePrintToPostScript(ExportCall& call, const QString& input, const QString& postScript,
+                                  const QString& printer) {
+    return runOfficeJob(call, OfficeJob{input, printer, std::nullopt}, postScript);
 }
 
-QString fnOfficeExportToPdf(ExportContext& context, const QString& input, const QString& pdf,
+QString fnOfficeExportToPdf(ExportCall& call, const QString& input, const QString& pdf,
                             OfficeKind kind) {
-    return runOfficeJob(context, OfficeJob{input, {}, kind}, pdf);
+    return runOfficeJob(call, OfficeJob{input, {}, kind}, pdf);
 }
 
 }  // namespace vpub

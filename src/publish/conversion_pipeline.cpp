@@ -14,45 +14,48 @@
 
 namespace vpub {
 
-// What one worker converts with: its own copy of the export context, with its own kept
-// converter, office instance, distiller and office suite versions; lines and messages go to the
-// job in hand. Made and ended on the thread that converts, since the programs it starts end
-// with that thread.
+// What one worker converts with: the run's export context, its own reporter, kept converter,
+// office instance, distiller and office suite versions; each job's call sends its lines and
+// messages to the job. Made and ended on the thread that converts, since the programs it starts
+// end with that thread.
 class ConversionPipeline::Worker {
 public:
-    Worker(const ExportContext& base, const Reporter& baseReporter, int officeRestartAfter)
-        : context(withoutKeptPrograms(base)),
-          reporter(baseReporter),
-          kept(context, officeRestartAfter) {
-        context.services.reporter = &reporter;
-        context.services.pump = nullptr;
+    Worker(const ExportContext& run, const Services& services, const Reporter& baseReporter,
+           int officeRestartAfter)
+        : reporter(baseReporter),
+          call(withOwnServices(run, services)),
+          kept(call, officeRestartAfter) {
+        call.services.reporter = &reporter;
     }
     // An instance that cannot be kept leaves every worker printing on its own.
     bool keepsOffice() const {
-        return context.warmOffice && context.warmOffice->unavailableReason().isEmpty();
+        return call.warmOffice && call.warmOffice->unavailableReason().isEmpty();
     }
 
-    ExportContext context;
     Reporter reporter;
+    ExportCall call;  // what each job's call starts from
     const KeptPrograms kept;
 
 private:
-    static ExportContext withoutKeptPrograms(ExportContext context) {
-        context.warmConverter = nullptr;
-        context.warmOffice = nullptr;
-        context.warmDistiller = nullptr;
-        return context;
+    // No window events are let through from a worker: they belong to the run's thread.
+    static ExportCall withOwnServices(const ExportContext& run, const Services& services) {
+        ExportCall call(run);
+        call.services = services;
+        call.services.pump = nullptr;
+        call.services.messages = nullptr;
+        return call;
     }
 };
 
-ConversionPipeline::ConversionPipeline(int workers, const ExportContext& base,
-                                       const QString& workFolder, int officeRestartAfter,
-                                       Convert convert, Now now)
-    : base_(base),
+ConversionPipeline::ConversionPipeline(int workers, const ExportContext& run,
+                                       const Services& services, const QString& workFolder,
+                                       int officeRestartAfter, Convert convert, Now now)
+    : run_(run),
+      services_(services),
       workFolder_(workFolder),
       officeRestartAfter_(officeRestartAfter),
       // Copied here, on the run's thread: the run's own reporter changes while workers start.
-      baseReporter_(base.services.reporter ? *base.services.reporter : Reporter()),
+      baseReporter_(services.reporter ? *services.reporter : Reporter()),
       convert_(std::move(convert)),
       now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })) {
     const int count = std::max(0, workers);
@@ -154,7 +157,8 @@ void ConversionPipeline::waitFor(ConversionJob& job, EventPump* pump,
                 mine = *it;
                 queued_.erase(it);
                 if (!here_)
-                    here_ = std::make_unique<Worker>(base_, baseReporter_, officeRestartAfter_);
+                    here_ = std::make_unique<Worker>(run_, services_, baseReporter_,
+                                                     officeRestartAfter_);
                 number = start(0, job, here_->keepsOffice());
             }
         }
@@ -257,7 +261,7 @@ long long ConversionPipeline::start(std::size_t index, ConversionJob& job, bool 
 }
 
 void ConversionPipeline::work(int worker) {
-    Worker self(base_, baseReporter_, officeRestartAfter_);
+    Worker self(run_, services_, baseReporter_, officeRestartAfter_);
     const auto index = static_cast<std::size_t>(worker);
     for (;;) {
         std::shared_ptr<ConversionJob> job;
@@ -283,37 +287,35 @@ void ConversionPipeline::work(int worker) {
 
 void ConversionPipeline::convert(Worker& worker, std::size_t index, ConversionJob& j,
                                  long long number) {
-    ExportContext& context = worker.context;
+    // This job's call: the worker's programs, the job's lines and messages, and its store file
+    // written under a temporary name, which the run checks and moves into place at the
+    // request's turn.
+    ExportCall call = worker.call;
     worker.reporter.holdIn(&j.held);
-    context.services.messages = &j.held;
-    // The store file is written under a temporary name; the run checks its owner and moves it
-    // into place when the request's turn comes.
-    context.storeGuard = [&j](const QString& storePath) {
+    call.services.messages = &j.held;
+    call.storeGuard = [&j](const QString& storePath) {
         j.storePath = storePath;
         j.linesBeforeStore = j.held.size();
         return QString();
     };
-    context.stageStoreFile = [&j, number](const QString& storePath) {
+    call.stageStoreFile = [&j, number](const QString& storePath) {
         const QFileInfo final(storePath);
         j.stagingPath = final.absolutePath() + QLatin1Char('/') +
                         partialFilePrefix(QStringLiteral("vpub")) +
                         QStringLiteral("stage%1-").arg(number) + final.fileName();
         return j.stagingPath;
     };
-    const int startsBefore = context.warmOffice ? context.warmOffice->starts() : 0;
+    const int startsBefore = call.warmOffice ? call.warmOffice->starts() : 0;
     const TimePoint began = now_();
     ExportResult result;
     // Workers share the run's work folder: what a conversion writes there is named after its
     // source file, and conversions of files of the same name never run at the same time.
     try {
-        result = convert_(context, j, workFolder_);
+        result = convert_(call, j, workFolder_);
     } catch (const std::exception& e) {
         result = {QString(), false, QString::fromUtf8(e.what())};
     }
     worker.reporter.holdIn(nullptr);
-    context.services.messages = nullptr;
-    context.storeGuard = nullptr;
-    context.stageStoreFile = nullptr;
     {
         const std::lock_guard lock(mutex_);
         j.result = std::move(result);
@@ -321,10 +323,10 @@ void ConversionPipeline::convert(Worker& worker, std::size_t index, ConversionJo
         if (j.office) {
             keepsOffice_[index] = worker.keepsOffice();
             if (keepsOffice_[index])
-                timeOfficeJob(context.warmOffice->starts() != startsBefore, now_() - began);
+                timeOfficeJob(call.warmOffice->starts() != startsBefore, now_() - began);
             // What keeps one worker from keeping an instance (the interface or the helper is
             // missing) keeps the others from it too: none waits for one any more.
-            officeUnavailable_ = officeUnavailable_ || (context.warmOffice && !keepsOffice_[index]);
+            officeUnavailable_ = officeUnavailable_ || (call.warmOffice && !keepsOffice_[index]);
         }
         runningKeys_.erase(std::find(runningKeys_.begin(), runningKeys_.end(), j.conflictKey));
     }

@@ -39,18 +39,18 @@ struct ConversionJob {
     enum class State { Queued, Running, Done } state = State::Queued;
 };
 
-// Converts documents on a pool of worker threads, each with its own copy of the export context
-// (and its own kept converter), while the run's thread reads the requests ahead and does the
+// Converts documents on a pool of worker threads, all reading the run's one export context and
+// each with its own kept programs, while the run's thread reads the requests ahead and does the
 // database steps in request order. A conversion writes its store file under a temporary name in
 // the store folder; the run moves it into place at its request's turn (or removes it). Jobs
 // that may write the same store file never run at the same time. Workers live as long as the
 // pipeline, since the programs they start end with the thread that started them.
 //
-// With no workers, the thread that waits for a job converts it (with the same per-worker
-// context and kept programs): for export functions that must run on the run's own thread.
+// With no workers, the thread that waits for a job converts it (with a worker's calls and kept
+// programs of its own): for export functions that must run on the run's own thread.
 class ConversionPipeline {
 public:
-    using Convert = std::function<ExportResult(ExportContext& context, const ConversionJob& job,
+    using Convert = std::function<ExportResult(ExportCall& call, const ConversionJob& job,
                                                const QString& workFolder)>;
     using TimePoint = std::chrono::steady_clock::time_point;
     // The time the scheduler goes by (when jobs were handed in, how long office work takes).
@@ -59,8 +59,11 @@ public:
     // Each worker keeps its own converter and office instance (replaced after
     // `officeRestartAfter` documents) running for as long as it lives. `now` (default: the
     // steady clock) must be safe to call from any thread.
-    ConversionPipeline(int workers, const ExportContext& base, const QString& workFolder,
-                       int officeRestartAfter, Convert convert, Now now = {});
+    // The workers' calls start from the run's `context` and `services` (their reporters copies
+    // of the one there, which stays the run thread's own).
+    ConversionPipeline(int workers, const ExportContext& context, const Services& services,
+                       const QString& workFolder, int officeRestartAfter, Convert convert,
+                       Now now = {});
     ~ConversionPipeline();
     ConversionPipeline(const ConversionPipeline&) = delete;
     ConversionPipeline& operator=(const ConversionPipeline&) = delete;
@@ -107,7 +110,7 @@ public:
 private:
     class Worker;
     void work(int worker);
-    // Converts `job` (taken from the queue under the lock) with the worker's context.
+    // Converts `job` (taken from the queue under the lock) with a call of the worker's.
     void convert(Worker& worker, std::size_t index, ConversionJob& job, long long number);
     // Under the lock. When a job is left for later, `wakeAt` says when to look again.
     std::shared_ptr<ConversionJob> nextRunnable(int worker, std::optional<TimePoint>& wakeAt);
@@ -116,7 +119,8 @@ private:
     bool leavesOfficeWork(std::size_t worker) const;             // under the lock
     void timeOfficeJob(bool started, TimePoint::duration took);  // under the lock
 
-    const ExportContext base_;
+    const ExportContext run_;
+    const Services services_;
     const QString workFolder_;
     const int officeRestartAfter_;
     const Reporter baseReporter_;  // what each worker's reporter starts as

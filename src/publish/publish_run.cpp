@@ -56,23 +56,23 @@ ConnectionSpec publishSpec(BackendKind kind, const PublisherSettings& s, const Q
 // run's thread at its request's turn.
 std::unique_ptr<ConversionPipeline> makePipeline(const RunContext& c, ProgressTarget* target) {
     const QString work = c.localPath.trimmed() + QLatin1String("/TEMP");
-    const ExportContext base = c.exportContext ? *c.exportContext : ExportContext{};
+    const ExportContext run = c.exportContext ? *c.exportContext : ExportContext{};
     const int restartAfter = c.config->settings.OFFICE_RESTART_AFTER;
     if (c.exportDocument) {
         return std::make_unique<ConversionPipeline>(
-            0, base, work, restartAfter,
-            [&c, target](ExportContext&, const ConversionJob& job, const QString& folder) {
+            0, run, c.services, work, restartAfter,
+            [&c, target](ExportCall&, const ConversionJob& job, const QString& folder) {
                 return c.exportDocument(job.source, folder, job.boid, target);
             });
     }
     // The workers read their own copies of the settings, never the run's, which the editor may
     // change while the run waits.
     auto pipeline = std::make_unique<ConversionPipeline>(
-        std::max(1, c.conversionWorkers), base, work, restartAfter,
+        std::max(1, c.conversionWorkers), run, c.services, work, restartAfter,
         [fileTypes = c.config->FileTypes, settings = c.config->settings, target](
-            ExportContext& context, const ConversionJob& job, const QString& folder) {
-            return fnExportDocumentUnshown(context, job.source, folder, fileTypes, QString(),
-                                           settings, job.boid, target);
+            ExportCall& call, const ConversionJob& job, const QString& folder) {
+            return fnExportDocumentUnshown(call, job.source, folder, fileTypes, QString(), settings,
+                                           job.boid, target);
         });
     ConversionPipeline::OfficeSharing sharing;
     sharing.usesOffice = [fileTypes = c.config->FileTypes](const QString& source) {

@@ -47,7 +47,7 @@ struct RunContext {
     DataSetConnections* connections = nullptr;
     // How documents are exported: the export dispatcher over `exportContext` unless a test
     // gives its own function (which is called on the run's thread at its request's turn).
-    ExportContext* exportContext = nullptr;
+    const ExportContext* exportContext = nullptr;
     ExportFn exportDocument;
     // How many conversions the export dispatcher does at once, each on a worker thread of its
     // own, while the run reads the requests after them and writes those before them.

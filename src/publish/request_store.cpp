@@ -43,8 +43,10 @@ ExportResult RequestWalk::storeConverted(Request& r, ConversionJob& j) {
     MessageService* messages = context_.services.messages;
     // A caller's own export function shows its outcome itself.
     const auto showOutcome = [&](ExportResult& result) {
-        if (!context_.exportDocument && context_.exportContext)
-            fnShowExportOutcome(*context_.exportContext, result, target_);
+        if (context_.exportDocument || !context_.exportContext) return;
+        ExportCall call(*context_.exportContext);
+        call.services = context_.services;
+        fnShowExportOutcome(call, result, target_);
     };
     if (!j.storePath.isEmpty()) {
         r.storeClash = storeFileOwner(r, j.storePath);

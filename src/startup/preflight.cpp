@@ -93,7 +93,9 @@ CheckResult converter(AppState& s) {
 
 CheckResult officeSuite(AppState& s) {
     QString why;
-    const QString version = fnOfficeVersion(s.exportContext, why);
+    ExportCall call(s.exportContext);
+    call.services = s.services();
+    const QString version = fnOfficeVersion(call, why);
     CheckResult r{QLatin1String("office suite ") + s.exportContext.tools.officeProgram, {}};
     if (version.isEmpty())
         r.problem = why + QLatin1String(

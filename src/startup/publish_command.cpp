@@ -7,7 +7,6 @@ namespace vpub {
 
 RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     const Services services = state.services();
-    state.exportContext.services = services;
     state.exportContext.centralPath = state.env.workstation.CentralPath.trimmed();
     state.exportContext.pathMaps = state.config.PathMaps;
     DataSetDocuments documents(state.env.connections, services);

@@ -41,13 +41,14 @@ struct WarmFixture {
     Reporter reporter;
     RecordingTarget progress;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     std::unique_ptr<KeptPrograms> warm;
 
     explicit WarmFixture(std::optional<QString> helper, int restartAfter = 200) {
         reporter.blnInteractive = true;
-        context.services.messages = &messages;
-        context.services.reporter = &reporter;
+        call.services.messages = &messages;
+        call.services.reporter = &reporter;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
         // The life of the kept instance, shown on the route that prints (the stand-in helper
         // prints PostScript whatever it is asked for).
@@ -57,26 +58,25 @@ struct WarmFixture {
         context.tools.keepDistillerRunning = false;
         if (helper) {
             context.tools.officeHelperProgram = *helper;
-            warm = std::make_unique<KeptPrograms>(context, restartAfter);
+            warm = std::make_unique<KeptPrograms>(call, restartAfter);
         }
     }
-    WarmOffice& office() { return *context.warmOffice; }
+    WarmOffice& office() { return *call.warmOffice; }
     QString ps(const QString& name) const { return dir.file(QStringLiteral("work/") + name); }
     QString document(const QString& name, const QByteArray& bytes) {
         return dir.write(QStringLiteral("docs/") + name, bytes);
     }
     // "" when printed, else why not.
     QString print(const QString& input, const QString& name) {
-        const ExportResult r =
-            fnPrintWordToPostScript(context, input, ps(name), settings, &progress);
+        const ExportResult r = fnPrintWordToPostScript(call, input, ps(name), settings, &progress);
         return r.ok ? QString() : r.reason;
     }
     QString printExcel(const QString& input, const QString& name) {
-        const ExportResult r = fnPrintExcelToPostScript(context, input, ps(name), settings);
+        const ExportResult r = fnPrintExcelToPostScript(call, input, ps(name), settings);
         return r.ok ? QString() : r.reason;
     }
     test::PdfInfo distilled(const QString& name) {
-        const ExportResult pdf = fnCreatePDF(context, settings, ps(name),
+        const ExportResult pdf = fnCreatePDF(call, settings, ps(name),
                                              dir.file(QStringLiteral("store/") + name + ".PDF"));
         EXPECT_TRUE(pdf.ok) << pdf.reason.toStdString();
         return test::pdfInfo(pdf.outputPath);
@@ -234,7 +234,7 @@ TEST(WarmOffice, RestartsAfterItsDocumentCountAndMemoryLimit) {
         WarmFixture f(std::nullopt);
         f.context.tools.officeHelperProgram = helper;
         f.context.tools.officeMemoryLimitKiB = c.memoryLimitKiB;
-        const KeptPrograms warm(f.context, c.restartAfter);
+        const KeptPrograms warm(f.call, c.restartAfter);
         QList<qint64> pids;
         QList<int> instances;
         for (int n = 0; n < 5; ++n) {

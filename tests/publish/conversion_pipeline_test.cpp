@@ -78,8 +78,8 @@ TEST(ConversionPipeline, TheJobTheRunWaitsForGoesFirstAndJobsGivenBackNeverRun) 
     QStringList converted;
     // One worker, kept in its first job until the test lets it go, so that the others are still
     // waiting to start when the run gives one back and waits for another.
-    ConversionPipeline pipeline(1, plainContext(), work.path(), 0,
-                                [&](ExportContext&, const ConversionJob& job, const QString&) {
+    ConversionPipeline pipeline(1, plainContext(), Services{}, work.path(), 0,
+                                [&](ExportCall&, const ConversionJob& job, const QString&) {
                                     std::unique_lock lock(mutex);
                                     if (job.source == QLatin1String("/d/a.tif")) {
                                         started = true;
@@ -121,22 +121,21 @@ TEST(ConversionPipeline, TheJobTheRunWaitsForGoesFirstAndJobsGivenBackNeverRun) 
         << "the job given back before it started is never converted";
 }
 
-// With no workers the thread that waits converts, each job at its turn, with a context of its
-// own that lasts from one job to the next.
+// With no workers the thread that waits converts, each job at its turn, with a worker's calls
+// of its own: what they learn lasts from one job to the next.
 TEST(ConversionPipeline, WithoutWorkersTheWaitingThreadConverts) {
     test::TempDir work;
     const std::thread::id run = std::this_thread::get_id();
     std::vector<std::thread::id> threads;
-    std::vector<const ExportContext*> contexts;
+    std::vector<const void*> learnt;
     QStringList converted;
-    ConversionPipeline pipeline(
-        0, plainContext(), work.path(), 0,
-        [&](ExportContext& context, const ConversionJob& job, const QString&) {
-            threads.push_back(std::this_thread::get_id());
-            contexts.push_back(&context);
-            converted << job.source;
-            return ExportResult{job.source, true, {}};
-        });
+    ConversionPipeline pipeline(0, plainContext(), Services{}, work.path(), 0,
+                                [&](ExportCall& call, const ConversionJob& job, const QString&) {
+                                    threads.push_back(std::this_thread::get_id());
+                                    learnt.push_back(call.officeVersions.get());
+                                    converted << job.source;
+                                    return ExportResult{job.source, true, {}};
+                                });
     EXPECT_EQ(pipeline.workers(), 0);
     const auto a = pipeline.submit(QStringLiteral("/d/a.tif"), QStringLiteral("1"));
     const auto b = pipeline.submit(QStringLiteral("/d/b.tif"), QStringLiteral("2"));
@@ -149,8 +148,8 @@ TEST(ConversionPipeline, WithoutWorkersTheWaitingThreadConverts) {
     }
     EXPECT_EQ(converted, QStringList({QStringLiteral("/d/a.tif"), QStringLiteral("/d/b.tif")}));
     EXPECT_EQ(threads, std::vector<std::thread::id>({run, run}));
-    ASSERT_EQ(contexts.size(), 2u);
-    EXPECT_EQ(contexts[0], contexts[1]);
+    ASSERT_EQ(learnt.size(), 2u);
+    EXPECT_EQ(learnt[0], learnt[1]);
 }
 
 TEST(ConversionPipeline, FilesOfTheSameStoreNameAreNeverConvertedAtOnce) {
@@ -158,8 +157,8 @@ TEST(ConversionPipeline, FilesOfTheSameStoreNameAreNeverConvertedAtOnce) {
     std::mutex mutex;
     std::map<QString, int> running, most;
     std::atomic<int> together{0}, mostTogether{0};
-    ConversionPipeline pipeline(3, plainContext(), work.path(), 0,
-                                [&](ExportContext&, const ConversionJob& job, const QString&) {
+    ConversionPipeline pipeline(3, plainContext(), Services{}, work.path(), 0,
+                                [&](ExportCall&, const ConversionJob& job, const QString&) {
                                     {
                                         const std::lock_guard lock(mutex);
                                         most[job.conflictKey] = std::max(
@@ -192,8 +191,8 @@ TEST(ConversionPipeline, MoreWorkIsHandedInWhileTheRunWaitsForASlowJob) {
     std::condition_variable changed;
     int others = 0;  // jobs converted besides the slow one
     bool slowSawOthers = false;
-    ConversionPipeline pipeline(2, plainContext(), work.path(), 0,
-                                [&](ExportContext&, const ConversionJob& job, const QString&) {
+    ConversionPipeline pipeline(2, plainContext(), Services{}, work.path(), 0,
+                                [&](ExportCall&, const ConversionJob& job, const QString&) {
                                     std::unique_lock lock(mutex);
                                     if (job.source == QLatin1String("/d/slow.doc")) {
                                         // Done once five others went by, or after a while.
@@ -252,8 +251,8 @@ TEST(ConversionPipeline, OfficeDocumentsWaitForTheRunningInstanceWhileThatPays) 
         int office = 0, mostOffice = 0, drawingsBeside = 0;
         TestClock clock;
         ConversionPipeline pipeline(
-            2, context, work.path(), 0,
-            [&](ExportContext& worker, const ConversionJob& job, const QString& folder) {
+            2, context, Services{}, work.path(), 0,
+            [&](ExportCall& worker, const ConversionJob& job, const QString& folder) {
                 if (job.source.endsWith(QLatin1String(".tif"))) {
                     // A drawing taken just before the first Office document reaches its
                     // printing waits for it a moment.
@@ -307,8 +306,8 @@ TEST(ConversionPipeline, OfficeDocumentsLeftToTheInstanceDoNotFillTheReadAhead) 
         std::mutex mutex;
         std::condition_variable changed;
         bool started = false, release = false;
-        ConversionPipeline pipeline(1, context, work.path(), 0,
-                                    [&](ExportContext&, const ConversionJob& job, const QString&) {
+        ConversionPipeline pipeline(1, context, Services{}, work.path(), 0,
+                                    [&](ExportCall&, const ConversionJob& job, const QString&) {
                                         std::unique_lock lock(mutex);
                                         started = true;
                                         changed.notify_all();

@@ -18,6 +18,7 @@
 #include "publish/conversion_pipeline.h"
 #include "publish/publish_logs.h"
 #include "publish/request_claims.h"
+#include "publish/request_walk.h"
 #include "publish/run_lock.h"
 #include "reporting/reporter.h"
 

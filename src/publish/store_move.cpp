@@ -1,3 +1,5 @@
+#include "publish/store_move.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -5,6 +7,7 @@
 
 #include "database/db_error.h"
 #include "export/dispatcher.h"
+#include "export/export_context.h"
 #include "platform/files.h"
 #include "platform/stop_signal.h"
 #include "publish/conversion_pipeline.h"
@@ -12,14 +15,14 @@
 #include "publish/publish_run.h"
 #include "reporting/reporter.h"
 
-// The store side of a request's turn: the converted file's owner is checked and the file is
-// moved into place, or refused.
-
 namespace vpub {
+
+StoreMove::StoreMove(const RunContext& context, Connection& publish, ProgressTarget* target)
+    : context_(context), publish_(publish), target_(target) {}
 
 // The file may enter the store only when it replaces no file of another document (store files
 // are named after the source file, so two documents' files may meet).
-QString RequestWalk::storeFileOwner(const Request& r, const QString& storePath) {
+QString StoreMove::owner(const PublishRequest& r, const QString& storePath) {
     try {
         return fnStoreFileOwner(publish_, context_.config->settings, r.record, storePath);
     } catch (const DbError& e) {
@@ -28,7 +31,7 @@ QString RequestWalk::storeFileOwner(const Request& r, const QString& storePath) 
     }
 }
 
-QString RequestWalk::storeFileDurable(const QString& path) {
+QString StoreMove::durable(const QString& path) {
     QString why = fnSyncFileData(path);
     if (why.isEmpty()) why = fnSyncFolderOf(path);
     return why.isEmpty() ? QString()
@@ -36,9 +39,7 @@ QString RequestWalk::storeFileDurable(const QString& path) {
                                path + QLatin1String(": ") + why;
 }
 
-// The conversion was done on a worker; at the request's turn its lines and messages go out, its
-// store file's owner is checked, and the file moves into place.
-ExportResult RequestWalk::storeConverted(Request& r, ConversionJob& j) {
+ExportResult StoreMove::move(PublishRequest& r, ConversionJob& j) {
     Reporter& reporter = *context_.services.reporter;
     MessageService* messages = context_.services.messages;
     // A caller's own export function shows its outcome itself.
@@ -49,7 +50,7 @@ ExportResult RequestWalk::storeConverted(Request& r, ConversionJob& j) {
         fnShowExportOutcome(call, result, target_);
     };
     if (!j.storePath.isEmpty()) {
-        r.storeClash = storeFileOwner(r, j.storePath);
+        r.storeClash = owner(r, j.storePath);
         if (!r.storeClash.isEmpty()) {
             // As if refused before converting: only what came before the refusal is shown.
             j.held.replay(reporter, messages, j.linesBeforeStore);

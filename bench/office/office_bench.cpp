@@ -23,8 +23,9 @@
 #include "config/records.h"
 #include "export/distiller.h"
 #include "export/export_context.h"
+#include "export/kept_programs.h"
 #include "export/office_print.h"
-#include "export/office_suite.h"
+#include "export/office_run.h"
 #include "export/warm_distiller.h"
 #include "export/warm_office.h"
 #include "platform/message_service.h"
@@ -113,6 +114,7 @@ struct Bench {
     QTemporaryDir root;
     BatchMessageService messages;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     QString profileUrl;
     QString jobOptions;
@@ -132,10 +134,10 @@ struct Bench {
         const QString pdf = root.filePath(QStringLiteral("store/DOC.PDF"));
         QElapsedTimer clock;
         clock.start();
-        bool ok = d.workbook ? fnPrintExcelToPostScript(context, d.path, ps, settings).ok
-                             : fnPrintWordToPostScript(context, d.path, ps, settings, nullptr).ok;
+        bool ok = d.workbook ? fnPrintExcelToPostScript(call, d.path, ps, settings).ok
+                             : fnPrintWordToPostScript(call, d.path, ps, settings, nullptr).ok;
         printMs = clock.nsecsElapsed() / 1e6;
-        if (ok) ok = fnCreatePDF(context, settings, ps, pdf).ok;
+        if (ok) ok = fnCreatePDF(call, settings, ps, pdf).ok;
         const double ms = clock.nsecsElapsed() / 1e6;
         distilMs = ms - printMs;
         if (!ok || !isPdf(pdf)) return -1;
@@ -224,16 +226,15 @@ bool marginLine(Bench& b, int runs, const QString& name, const QStringList& file
     QList<double> before, now, withOptions;
     QString unavailable;
     {
-        const WarmOfficeForContext keep(&b.context, 200);
-        const WarmDistillerForContext keepDistiller(&b.context);
+        const KeptPrograms keep(b.call, 200);
         // Interleaved, document by document, so that the routes share the machine's mood.
         for (int i = 0; i < runs && unavailable.isEmpty(); ++i) {
             before << routeEach(b, files, workbook, Route::PostScript);
             now << routeEach(b, files, workbook, Route::Pdf);
             withOptions << routeEach(b, files, workbook, Route::PdfWithJobOptions);
         }
-        unavailable = b.context.warmOffice->unavailableReason();
-        if (unavailable.isEmpty()) unavailable = b.context.warmDistiller->unavailableReason();
+        unavailable = b.call.warmOffice->unavailableReason();
+        if (unavailable.isEmpty()) unavailable = b.call.warmDistiller->unavailableReason();
     }
     // The batch's own times vary more than its margin: the median of several runs of each.
     QList<double> ones, alls;
@@ -290,10 +291,10 @@ int main(int argc, char** argv) {
     }
 
     Bench b;
-    b.context.services.messages = &b.messages;
+    b.call.services.messages = &b.messages;
     b.settings.FILE_STORE_PATH = b.root.filePath(QStringLiteral("store"));
     QString why;
-    const QString version = fnOfficeVersion(b.context, why);
+    const QString version = fnOfficeVersion(b.call, why);
     if (version.isEmpty()) {
         std::fprintf(stderr, "office suite not usable: %s\n", qPrintable(why));
         return 2;

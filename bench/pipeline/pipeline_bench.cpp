@@ -15,6 +15,7 @@
 //       before their rows are written (as always) against the same run with those flushes
 //       skipped, side by side; the data set lives under DIR (default: the temporary folder),
 //       which should be on the disk the figure is for
+//   bench_pipeline --drawings 200 [--runs N]   cores used on a backlog of drawings alone
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@ struct Options {
     bool keep = false;
     QList<int> memory;  // --memory: backlog sizes for the memory runs instead of the timings
     bool syncCost = false;
+    int drawings = 0;  // --drawings: a backlog of this many drawings alone, for the cores used
 };
 
 bool parse(const QStringList& args, Options& o) {
@@ -63,6 +65,8 @@ bool parse(const QStringList& args, Options& o) {
             o.keep = true;
         else if (a == QLatin1String("--sync-cost"))
             o.syncCost = true;
+        else if (a == QLatin1String("--drawings") && hasValue)
+            o.drawings = std::max(2, args[++i].toInt());
         else if (a == QLatin1String("--memory") && hasValue)
             for (const QString& size : args[++i].split(QLatin1Char(','))) {
                 if (size.toInt() < 1) return false;
@@ -252,6 +256,66 @@ int syncCostRuns(const Options& o, const QList<Document>& all, const QString& ro
     return failures > 0 ? 1 : 0;
 }
 
+// How busy a run keeps the machine on a backlog of drawings alone (TIFF and EPS, in the whole
+// backlog's mix): processor time over wall time, one warm worker and a worker per core side by
+// side in each round.
+int coresUsed(int count, int runs, const QString& root, const QString& bin) {
+    BacklogCounts c;
+    c.g4 = std::max(1, int(std::lround(count * 110 / 180.0)));
+    c.lzw = std::max(1, int(std::lround(count * 40 / 180.0)));
+    c.eps = std::max(1, count - c.g4 - c.lzw);
+    c.doc = c.xls = c.missing = 0;
+    std::printf("load average before: %s; %d processor cores\n", qPrintable(loadAverage()),
+                QThread::idealThreadCount());
+    QString error;
+    const QList<Document> drawings =
+        makeBacklog(root + QStringLiteral("/documents"), c, QString(), error);
+    if (drawings.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    std::printf("backlog: %d drawings (%d G4, %d LZW, %d EPS), %d rounds\n", c.total(), c.g4, c.lzw,
+                c.eps, runs);
+    const Way ways[] = {
+        {"one warm", bin + QStringLiteral("/vpublisher"), 1},
+        {"per core", bin + QStringLiteral("/vpublisher"), 0},
+    };
+    std::map<QString, std::pair<double, double>> best;  // wall and processor seconds
+    int failures = 0;
+    for (int round = 1; round <= runs; ++round) {
+        for (const Way& way : ways) {
+            const PublisherRun run =
+                runPublisher(root + QStringLiteral("/site"), drawings, way.program,
+                             bin + QStringLiteral("/vpub-dataset"), way.jobs);
+            QString why;
+            const bool ok = runAsExpected(run, drawings, why);
+            failures += !ok;
+            std::printf("  run %d  %-9s %8.2f s  CPU %6.2f s  cores used %.2f  %s\n", round,
+                        way.label, run.seconds, run.cpuSeconds, run.cpuSeconds / run.seconds,
+                        ok ? "as expected" : qPrintable(QStringLiteral("WRONG: ") + why));
+            std::fflush(stdout);
+            auto& [wall, cpu] = best[QLatin1String(way.label)];
+            if (wall == 0 || run.seconds < wall) wall = run.seconds, cpu = run.cpuSeconds;
+        }
+    }
+    std::printf("load average after: %s\n\n", qPrintable(loadAverage()));
+    std::printf("Drawings alone, %d documents (fastest of %d), processor time over wall time\n",
+                c.total(), runs);
+    for (const Way& way : ways) {
+        const auto [wall, cpu] = best[QLatin1String(way.label)];
+        std::printf("  %-9s %8.2f s wall  %8.2f s CPU  %.2f of %d cores\n", way.label, wall, cpu,
+                    cpu / wall, QThread::idealThreadCount());
+    }
+    const double oneWall = best[QStringLiteral("one warm")].first;
+    const auto [perWall, perCpu] = best[QStringLiteral("per core")];
+    const double used = perCpu / perWall;
+    std::printf("  one warm / per core  %5.2fx wall\n", oneWall / perWall);
+    std::printf("  cores used per core  %5.2f  (goal: at least 1.85 on 2 cores) %s%s\n", used,
+                verdict(used >= 1.85),
+                QThread::idealThreadCount() == 2 ? "" : "  [not a 2-core machine]");
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,7 +326,7 @@ int main(int argc, char** argv) {
     if (!parse(app.arguments().mid(1), o)) {
         std::fprintf(stderr,
                      "usage: bench_pipeline [--runs N] [--documents N] [--office N] [--folder DIR] "
-                     "[--keep] [--memory N,N...] [--sync-cost]\n");
+                     "[--keep] [--memory N,N...] [--sync-cost] [--drawings N]\n");
         return 64;
     }
     const QString bin = QCoreApplication::applicationDirPath();
@@ -271,6 +335,7 @@ int main(int argc, char** argv) {
     temp.setAutoRemove(!o.keep);
     const QString root = temp.path();
     if (!o.memory.isEmpty()) return memoryRuns(o.memory, root, bin);
+    if (o.drawings > 0) return coresUsed(o.drawings, o.runs, root, bin);
     const QString version = officeVersion();
     if (version.isEmpty()) {
         std::fprintf(stderr, "the office suite cannot be run\n");

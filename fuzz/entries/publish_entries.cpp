@@ -65,9 +65,10 @@ int viewSettings(const std::uint8_t* data, std::size_t size) {
     SystemEnv system;
     Reporter reporter(&system);
     ExportContext context;
-    context.services = {&messages, &pump, &system, &reporter};
     context.centralPath = QStringLiteral("c:");  // no error log file
-    clsRxViewSettings settings(context);
+    ExportCall call(context);
+    call.services = {&messages, &pump, &system, &reporter};
+    clsRxViewSettings settings(call);
     settings.SettingsFileName = scratchFile(QStringLiteral("DRAWING.XML"), bytes);
     settings.Read();
 

@@ -194,4 +194,17 @@ RowState RecordSet::resync() {
     return source().resync();
 }
 
+RecordSet::Bookmark RecordSet::bookmark() const {
+    return source().bookmark();
+}
+
+void RecordSet::moveTo(const Bookmark& row) {
+    if (!row) detail::throwNoCurrentRow();
+    source().moveTo(*row);
+}
+
+void RecordSet::returnToWalk() {
+    source().returnToWalk();
+}
+
 }  // namespace vpub

@@ -16,7 +16,8 @@ class Connection;
 
 namespace detail {
 class RowSource;
-}
+struct RowMark;
+}  // namespace detail
 
 enum class CursorType { ForwardOnly, Static, Keyset, Dynamic };
 enum class LockType { ReadOnly, Optimistic };
@@ -78,6 +79,16 @@ public:
     // query (Gone: the set stays on it until MoveNext, and it has no values). Pending changes
     // are dropped.
     RowState resync();
+
+    // A row of an updatable set to come back to once the walk has moved past it.
+    using Bookmark = std::shared_ptr<const detail::RowMark>;
+    Bookmark bookmark() const;
+    // Makes the bookmarked row current (to read, change or delete it) until returnToWalk()
+    // makes the walk's own row current again; MoveNext returns to the walk first. The row is
+    // as it was when bookmarked: changes made to it since through the walk are not seen.
+    void moveTo(const Bookmark& row);
+    // Saves pending changes of the bookmarked row and goes back to the walk's row.
+    void returnToWalk();
 
 private:
     int indexOf(const QString& name) const;

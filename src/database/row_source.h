@@ -11,6 +11,13 @@
 
 namespace vpub::detail {
 
+// A row of an updatable set, as RecordSet::bookmark() keeps it.
+struct RowMark {
+    QVariant locator;
+    QVariantList values;
+    QVariant version;
+};
+
 // The rows behind a RecordSet.
 class RowSource {
 public:
@@ -27,6 +34,9 @@ public:
     virtual void cancelUpdate();
     virtual void deleteCurrent();
     virtual RowState resync();
+    virtual std::shared_ptr<const RowMark> bookmark() const;
+    virtual void moveTo(const RowMark& row);
+    virtual void returnToWalk();
 };
 
 [[noreturn]] void throwReadOnly();
@@ -84,6 +94,9 @@ public:
     void cancelUpdate() override;
     void deleteCurrent() override;
     RowState resync() override;
+    std::shared_ptr<const RowMark> bookmark() const override;
+    void moveTo(const RowMark& row) override;
+    void returnToWalk() override;
 
 private:
     struct Row {
@@ -120,7 +133,8 @@ private:
     qsizetype pos_ = 0;
     bool lastPage_ = true;
     bool atEnd_ = true;
-    std::optional<Row> appended_;  // the row this set appended last, current until MoveNext
+    std::optional<Row> appended_;   // the row this set appended last, current until MoveNext
+    std::optional<Row> revisited_;  // a bookmarked row, current until the set returns to the walk
     QSet<QString> appendedLocators_;
     Edit edit_ = Edit::None;
     QHash<int, QVariant> changes_;

@@ -21,6 +21,13 @@ void RowSource::deleteCurrent() {
 RowState RowSource::resync() {
     throwReadOnly();
 }
+std::shared_ptr<const RowMark> RowSource::bookmark() const {
+    throwReadOnly();
+}
+void RowSource::moveTo(const RowMark&) {
+    throwReadOnly();
+}
+void RowSource::returnToWalk() {}
 
 void throwReadOnly() {
     throw DbError(DbErrorKind::Unsupported,

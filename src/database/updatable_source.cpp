@@ -150,10 +150,11 @@ void UpdatableSource::loadKeysetPage(qsizetype firstKey) {
 }
 
 bool UpdatableSource::eof() const {
-    return atEnd_ && !appended_;
+    return atEnd_ && !appended_ && !revisited_;
 }
 
 UpdatableSource::Row* UpdatableSource::currentRow() {
+    if (revisited_) return &*revisited_;
     if (appended_) return &*appended_;
     if (atEnd_ || pos_ >= page_.size()) return nullptr;
     return &page_[pos_];
@@ -171,6 +172,7 @@ void UpdatableSource::advance() {
 void UpdatableSource::moveNext() {
     requireOpen();
     if (edit_ != Edit::None) update();
+    revisited_.reset();
     if (appended_) {
         // Back to the walk where it was before the append.
         appended_.reset();
@@ -184,6 +186,7 @@ void UpdatableSource::moveLast() {
     requireOpen();
     if (edit_ != Edit::None) update();
     appended_.reset();
+    revisited_.reset();
     if (atEnd_) return;
     if (keyset_) {
         const qsizetype lastStart = ((keys_.size() - 1) / kPageSize) * kPageSize;
@@ -248,6 +251,7 @@ void UpdatableSource::setValue(int index, const QVariant& value) {
 void UpdatableSource::addNew() {
     requireOpen();
     if (edit_ != Edit::None) update();
+    revisited_.reset();
     changes_.clear();
     edit_ = Edit::Adding;
 }
@@ -347,6 +351,25 @@ RowState UpdatableSource::resync() {
     r->values = now.values;
     r->version = now.version;
     return changed ? RowState::Changed : RowState::Unchanged;
+}
+
+std::shared_ptr<const RowMark> UpdatableSource::bookmark() const {
+    requireOpen();
+    const Row* r = currentRow();
+    if (!r || r->deleted) throwNoCurrentRow();
+    return std::make_shared<const RowMark>(RowMark{r->locator, r->values, r->version});
+}
+
+void UpdatableSource::moveTo(const RowMark& row) {
+    requireOpen();
+    if (edit_ != Edit::None) update();
+    revisited_ = Row{row.locator, row.values, false, row.version};
+}
+
+void UpdatableSource::returnToWalk() {
+    requireOpen();
+    if (edit_ != Edit::None) update();
+    revisited_.reset();
 }
 
 void UpdatableSource::deleteCurrent() {

@@ -12,6 +12,7 @@
 #include "database/database_type.h"
 #include "database/identifiers.h"
 #include "environment/database_password.h"
+#include "environment/dataset_layout.h"
 #include "environment/dataset_schema.h"
 #include "environment/provider_file.h"
 #include "environment/workstation_files.h"
@@ -28,17 +29,14 @@ struct Failure {
 
 class Builder {
 public:
-    explicit Builder(const DataSetRequest& r) : request_(r), server_(!r.odbc.trimmed().isEmpty()) {}
+    explicit Builder(const DataSetRequest& r)
+        : request_(r), server_(!r.odbc.trimmed().isEmpty()), layout_(r.folder) {}
     CreatedDataSet build();
     void rollback();
 
 private:
-    QString root(const char* sub) const {
-        return QDir(request_.folder).absoluteFilePath(QLatin1String(sub));
-    }
-    QString data(const char* file) const {
-        return QDir(root("data")).filePath(QLatin1String(file));
-    }
+    QString root(const char* sub) const { return layout_.path(sub); }
+    QString data(const char* file) const { return layout_.dataFile(QLatin1String(file)); }
     void claim(const QString& path);
     void makeFolders();
     Connection& sqliteFile(Connection& c, const QString& path);
@@ -50,21 +48,20 @@ private:
 
     const DataSetRequest& request_;
     const bool server_;
+    DataSetLayout layout_;
     CreatedDataSet out_;
     QString password_;
 };
 
 void Builder::claim(const QString& path) {
-    if (QFileInfo::exists(path))
+    if (!layout_.claim(path))
         throw Failure{path +
                       QStringLiteral(" already exists: a data set is not created over another")};
-    out_.files.append(path);
 }
 
 void Builder::makeFolders() {
-    for (const char* sub : {"local", "central/INIFILES", "central/store", "data", "temp"})
-        if (!QDir().mkpath(root(sub)))
-            throw Failure{QStringLiteral("Cannot create the folder ") + root(sub)};
+    const QString notMade = layout_.makeFolders();
+    if (!notMade.isEmpty()) throw Failure{QStringLiteral("Cannot create the folder ") + notMade};
 }
 
 Connection& Builder::sqliteFile(Connection& c, const QString& path) {
@@ -240,11 +237,12 @@ CreatedDataSet Builder::build() {
     writeWorkstationFiles();
     if (server_) buildServerDatabase();
     writeIniFiles();
+    out_.files = layout_.claimed();
     return out_;
 }
 
 void Builder::rollback() {
-    for (const QString& f : out_.files) QFile::remove(f);
+    layout_.rollback();
 }
 
 }  // namespace

@@ -237,12 +237,12 @@ void clsCallZuZavizar::subReadConverterError() {
     error_ = lines.size() >= 2 ? lines[1] : QString();
 }
 
-ExportResult fnRunConverter(ExportContext& context, const QString& input, const QString& output,
+ExportResult fnRunConverter(ExportCall& call, const QString& input, const QString& output,
                             const QString& documentType, const PublisherSettings& settings,
                             const QString& jobPrefix, std::int32_t rotation, const QDateTime& now) {
     const std::int32_t colour = fnColourValue(settings.RASTER_BACKCOLOUR);
-    clsCallZuZavizar job(fnConverterProgram(context.tools), context.services.pump);
-    job.subUseWarmConverter(context.warmConverter);
+    clsCallZuZavizar job(fnConverterProgram(call.tools()), call.services.pump);
+    job.subUseWarmConverter(call.warmConverter);
     job.strProcessID = fnProcessId(jobPrefix, now);
     job.strFileNameIn = input;
     job.strFileNameOut = output;

@@ -13,7 +13,7 @@ namespace vpub {
 
 class EventPump;
 class WarmConverter;
-struct ExportContext;
+struct ExportCall;
 struct PublisherSettings;
 
 // The colour value of a background colour name, red in the low byte and blue in the high byte.
@@ -103,7 +103,7 @@ private:
 
 // One conversion of `input` to `output` with the raster settings, its job id made with the time
 // `now`; ok when the converter wrote the output, else the reason is its error text.
-ExportResult fnRunConverter(ExportContext& context, const QString& input, const QString& output,
+ExportResult fnRunConverter(ExportCall& call, const QString& input, const QString& output,
                             const QString& documentType, const PublisherSettings& settings,
                             const QString& jobPrefix, std::int32_t rotation, const QDateTime& now);
 

@@ -45,19 +45,19 @@ ExportResult storePath(const PublisherSettings& settings, const PathMapList& pat
 }
 
 // "" when the store file may be written, else why not.
-QString storeRefusal(ExportContext& context, const QString& path) {
-    return context.storeGuard ? context.storeGuard(path) : QString();
+QString storeRefusal(ExportCall& call, const QString& path) {
+    return call.storeGuard ? call.storeGuard(path) : QString();
 }
 
 // The name a file bound for `storePath` is written under.
-QString writtenName(ExportContext& context, const QString& storePath) {
-    return context.stageStoreFile ? context.stageStoreFile(storePath) : storePath;
+QString writtenName(ExportCall& call, const QString& storePath) {
+    return call.stageStoreFile ? call.stageStoreFile(storePath) : storePath;
 }
 
-ExportResult exportThroughDistiller(ExportContext& context, const Source& source,
+ExportResult exportThroughDistiller(ExportCall& call, const Source& source,
                                     const QString& workFolder, const QString& outputPath,
                                     const PublisherSettings& settings, ProgressTarget* progress) {
-    ExportRoutes& routes = fnRoutes(context);
+    ExportRoutes& routes = fnRoutes(call);
     // The suite's own PDF, or the printed PostScript, that the distiller takes.
     const QString postScript =
         joinPath(toNativePath(workFolder),
@@ -71,62 +71,61 @@ ExportResult exportThroughDistiller(ExportContext& context, const Source& source
                     (source.extension.isEmpty() ? QStringLiteral("files without an extension")
                                                 : source.extension + QLatin1String(" files")) +
                     QLatin1String(": it prints ") + fnOfficeExtensions().join(QLatin1Char(' '))};
-    const ExportResult pdf = storePath(settings, context.pathMaps, source, QStringLiteral(".PDF"));
+    const ExportResult pdf = storePath(settings, call.pathMaps(), source, QStringLiteral(".PDF"));
     if (!pdf.ok) return {outputPath, false, pdf.reason};
-    const QString refusal = storeRefusal(context, pdf.outputPath);
+    const QString refusal = storeRefusal(call, pdf.outputPath);
     if (!refusal.isEmpty()) return {outputPath, false, refusal};
     ExportResult printed;
     if (*kind == OfficeKind::Word)
-        printed = routes.printWord(context, source.path, postScript, settings, progress);
+        printed = routes.printWord(call, source.path, postScript, settings, progress);
     else if (*kind == OfficeKind::Presentation)
-        printed = routes.printPresentation(context, source.path, postScript, settings, progress);
+        printed = routes.printPresentation(call, source.path, postScript, settings, progress);
     else
-        printed = routes.printExcel(context, source.path, postScript, settings);
+        printed = routes.printExcel(call, source.path, postScript, settings);
     if (!printed.ok) return {outputPath, false, printed.reason};
-    return routes.createPdf(context, settings, postScript, writtenName(context, pdf.outputPath));
+    return routes.createPdf(call, settings, postScript, writtenName(call, pdf.outputPath));
 }
 
 // Creates the folder that is to receive `path`; "" when it is there, else the reason.
-QString makeFolderFor(ExportContext& context, const QString& path) {
+QString makeFolderFor(ExportCall& call, const QString& path) {
     const QString folder = QFileInfo(toNativePath(path)).absolutePath();
-    if (!QFileInfo(folder).isDir() && context.services.messages)
-        subCreatePath(toNativePath(path), *context.services.messages);
+    if (!QFileInfo(folder).isDir() && call.services.messages)
+        subCreatePath(toNativePath(path), *call.services.messages);
     if (QFileInfo(folder).isDir()) return {};
     return QLatin1String("Unable to create the folder ") + folder;
 }
 
-ExportResult exportThroughConverter(ExportContext& context, const Source& source,
+ExportResult exportThroughConverter(ExportCall& call, const Source& source,
                                     const QString& exportExt, const QString& outputPath,
                                     const PublisherSettings& settings, const QString& jobPrefix,
                                     ProgressTarget* progress) {
-    ExportRoutes& routes = fnRoutes(context);
-    const std::int32_t rotation = routes.viewRotation(context, source.path);
+    ExportRoutes& routes = fnRoutes(call);
+    const std::int32_t rotation = routes.viewRotation(call, source.path);
     ExportResult result{outputPath, false, {}};
     if (result.outputPath.isEmpty()) {
-        result = storePath(settings, context.pathMaps, source, exportExt);
+        result = storePath(settings, call.pathMaps(), source, exportExt);
         if (!result.ok) return result;
         result.ok = false;
     }
-    result.reason = storeRefusal(context, result.outputPath);
-    if (result.reason.isEmpty()) result.reason = makeFolderFor(context, result.outputPath);
+    result.reason = storeRefusal(call, result.outputPath);
+    if (result.reason.isEmpty()) result.reason = makeFolderFor(call, result.outputPath);
     if (!result.reason.isEmpty()) return result;
-    result.outputPath = writtenName(context, result.outputPath);
-    if (fnFileAccessible(source.path, context.services.pump)) {
+    result.outputPath = writtenName(call, result.outputPath);
+    if (fnFileAccessible(source.path, call.services.pump)) {
         const ExportResult converted =
-            routes.runConverter(context, source.path, result.outputPath, QStringLiteral("Auto"),
+            routes.runConverter(call, source.path, result.outputPath, QStringLiteral("Auto"),
                                 settings, jobPrefix, rotation);
         result.reason = converted.reason;
         // A page published without its text layer says why, as its own progress line.
-        if (context.services.reporter)
+        if (call.services.reporter)
             for (const QString& note : converted.notes)
-                context.services.reporter->subDisplayProgress(note, progress,
-                                                              QStringLiteral("LABEL"), false);
+                call.services.reporter->subDisplayProgress(note, progress, QStringLiteral("LABEL"),
+                                                           false);
         result.notes = converted.notes;
     } else
-        result.reason = localNow(context.services.system).toString(QStringLiteral("ddMMyy")) +
+        result.reason = localNow(call.services.system).toString(QStringLiteral("ddMMyy")) +
                         QLatin1Char('-') + source.path + QLatin1String(" Input file deosnt exist");
-    result.ok =
-        fnFileAccessible(result.outputPath, context.services.pump) && result.reason.isEmpty();
+    result.ok = fnFileAccessible(result.outputPath, call.services.pump) && result.reason.isEmpty();
     return result;
 }
 
@@ -140,21 +139,21 @@ QString unsupportedReason(const FileTypeRule* rule, const QString& extension) {
            (extension.isEmpty() ? QStringLiteral("files without an extension") : extension);
 }
 
-ExportResult exportByFileType(ExportContext& context, const Source& source,
-                              const QString& workFolder, const FileTypeList& fileTypes,
-                              const QString& outputPath, const PublisherSettings& settings,
-                              const QString& jobPrefix, ProgressTarget* progress) {
+ExportResult exportByFileType(ExportCall& call, const Source& source, const QString& workFolder,
+                              const FileTypeList& fileTypes, const QString& outputPath,
+                              const PublisherSettings& settings, const QString& jobPrefix,
+                              ProgressTarget* progress) {
     const int row = fnFindFileType(source.extension, fileTypes);
     const FileTypeRule rule = row > 0 ? fileTypes[row - 1] : FileTypeRule{};
     const QString utility = rule.ExportUtility.toUpper();
     if (utility == QLatin1String("DISTILLER"))
-        return exportThroughDistiller(context, source, workFolder, outputPath, settings, progress);
+        return exportThroughDistiller(call, source, workFolder, outputPath, settings, progress);
     if (utility == QLatin1String("ZUZAVIZAR"))
-        return exportThroughConverter(context, source, rule.ExportExt, outputPath, settings,
-                                      jobPrefix, progress);
-    if (context.services.messages)
-        context.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
-                                        MsgIcon::Critical, MsgButtons::Ok);
+        return exportThroughConverter(call, source, rule.ExportExt, outputPath, settings, jobPrefix,
+                                      progress);
+    if (call.services.messages)
+        call.services.messages->show(QString(), QStringLiteral("Export Style Not Supported"),
+                                     MsgIcon::Critical, MsgButtons::Ok);
     // The progress output says why too: the message alone never reaches a run's log.
     return {outputPath, false, unsupportedReason(row > 0 ? &rule : nullptr, source.extension)};
 }
@@ -168,8 +167,8 @@ bool fnExportsThroughOffice(const QString& inputPath, const FileTypeList& fileTy
     return row > 0 && fileTypes[row - 1].ExportUtility.toUpper() == QLatin1String("DISTILLER");
 }
 
-void fnShowExportOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress) {
-    Reporter* reporter = context.services.reporter;
+void fnShowExportOutcome(ExportCall& call, ExportResult& result, ProgressTarget* progress) {
+    Reporter* reporter = call.services.reporter;
     if (!reporter || !reporter->blnInteractive) return;
     if (result.ok) {
         reporter->subDisplayProgress(result.outputPath + QLatin1String(" exported successfully"),
@@ -184,16 +183,16 @@ void fnShowExportOutcome(ExportContext& context, ExportResult& result, ProgressT
     }
 }
 
-ExportResult fnExportDocumentUnshown(ExportContext& context, const QString& inputPath,
+ExportResult fnExportDocumentUnshown(ExportCall& call, const QString& inputPath,
                                      const QString& workFolder, const FileTypeList& fileTypes,
                                      const QString& outputPath, const PublisherSettings& settings,
                                      const QString& jobPrefix, ProgressTarget* progress) {
     ExportResult result{outputPath, false, {}};
     // A path stored on Windows is opened where VpubPaths.Ini puts it, letter case ignored.
-    const LocalPath local = fnLocalPath(inputPath, context.pathMaps);
+    const LocalPath local = fnLocalPath(inputPath, call.pathMaps());
     if (!local.ok()) {
         result.reason = local.problem;
-    } else if (!fnFileAccessible(local.path, context.services.pump)) {
+    } else if (!fnFileAccessible(local.path, call.services.pump)) {
         result.reason = QStringLiteral("Input File Does not Exist");
     } else if (::faccessat(AT_FDCWD, QFile::encodeName(toNativePath(local.path)).constData(), R_OK,
                            AT_EACCESS) != 0) {
@@ -204,19 +203,19 @@ ExportResult fnExportDocumentUnshown(ExportContext& context, const QString& inpu
     } else {
         Source source{local.path, {}, {}, {}, {}};
         subSplitPath(local.path, source.folder, source.fileName, source.stem, source.extension);
-        result = exportByFileType(context, source, workFolder, fileTypes, outputPath, settings,
+        result = exportByFileType(call, source, workFolder, fileTypes, outputPath, settings,
                                   jobPrefix, progress);
     }
     return result;
 }
 
-ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
-                              const QString& workFolder, const FileTypeList& fileTypes,
-                              const QString& outputPath, const PublisherSettings& settings,
-                              const QString& jobPrefix, ProgressTarget* progress) {
-    ExportResult result = fnExportDocumentUnshown(context, inputPath, workFolder, fileTypes,
+ExportResult fnExportDocument(ExportCall& call, const QString& inputPath, const QString& workFolder,
+                              const FileTypeList& fileTypes, const QString& outputPath,
+                              const PublisherSettings& settings, const QString& jobPrefix,
+                              ProgressTarget* progress) {
+    ExportResult result = fnExportDocumentUnshown(call, inputPath, workFolder, fileTypes,
                                                   outputPath, settings, jobPrefix, progress);
-    fnShowExportOutcome(context, result, progress);
+    fnShowExportOutcome(call, result, progress);
     return result;
 }
 

@@ -8,7 +8,7 @@
 namespace vpub {
 
 class ProgressTarget;
-struct ExportContext;
+struct ExportCall;
 
 // Turns one document file into its published form in FILE_STORE_PATH, by the row of `fileTypes`
 // for the file's extension: "DISTILLER" has the office suite export word-processor documents,
@@ -18,18 +18,18 @@ struct ExportContext;
 // named after the document. The result holds the exported file's path; it is ok only when that file
 // exists and nothing failed, and its reason says why not. While the editor is up the outcome
 // is shown on `progress`.
-ExportResult fnExportDocument(ExportContext& context, const QString& inputPath,
-                              const QString& workFolder, const FileTypeList& fileTypes,
-                              const QString& outputPath, const PublisherSettings& settings,
-                              const QString& jobPrefix, ProgressTarget* progress);
+ExportResult fnExportDocument(ExportCall& call, const QString& inputPath, const QString& workFolder,
+                              const FileTypeList& fileTypes, const QString& outputPath,
+                              const PublisherSettings& settings, const QString& jobPrefix,
+                              ProgressTarget* progress);
 
 // fnExportDocument without showing its outcome; fnShowExportOutcome shows it later (its reason
 // becomes "Export Failed" once shown, as it does in fnExportDocument).
-ExportResult fnExportDocumentUnshown(ExportContext& context, const QString& inputPath,
+ExportResult fnExportDocumentUnshown(ExportCall& call, const QString& inputPath,
                                      const QString& workFolder, const FileTypeList& fileTypes,
                                      const QString& outputPath, const PublisherSettings& settings,
                                      const QString& jobPrefix, ProgressTarget* progress);
-void fnShowExportOutcome(ExportContext& context, ExportResult& result, ProgressTarget* progress);
+void fnShowExportOutcome(ExportCall& call, ExportResult& result, ProgressTarget* progress);
 
 // Whether the row of `fileTypes` for the document's extension has the office suite print it.
 bool fnExportsThroughOffice(const QString& inputPath, const FileTypeList& fileTypes);

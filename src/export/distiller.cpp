@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -13,6 +12,7 @@
 #include "export/export_context.h"
 #include "export/exported_pdf_check.h"
 #include "export/path_text.h"
+#include "export/pdfwrite_names.h"
 #include "export/text_lines.h"
 #include "export/warm_distiller.h"
 #include "platform/case_lookup.h"
@@ -35,22 +35,7 @@ QString locateProgram(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
-// A name beside the final PDF for the job to write; it only takes the final name once the job
-// succeeded, so a failed or stopped job never leaves a partial PDF under that name.
-QString partialName(const QString& pdf) {
-    const QString folder = QFileInfo(pdf).absolutePath();
-    removeOrphanedPartialFiles(folder, QStringLiteral("vpub"));
-    const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
-    return folder + QLatin1Char('/') + partialFilePrefix(QStringLiteral("vpub")) + tag +
-           QLatin1String(".pdf");
-}
-
 }  // namespace
-
-QString fnLiteralOutputName(const QString& path) {
-    QString escaped = path;
-    return escaped.replace(QLatin1Char('%'), QLatin1String("%%"));
-}
 
 QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile) {
     const QString setting = distillerFile.trimmed();
@@ -68,15 +53,15 @@ QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFil
     return joinPath(joinPath(toNativePath(centralPath), QStringLiteral("INIFILES")), name);
 }
 
-clsPDF::clsPDF(ExportContext& context) : context_(context) {
-    program_ = locateProgram(toNativePath(context.tools.ghostscriptProgram));
+clsPDF::clsPDF(ExportCall& call) : call_(call) {
+    program_ = locateProgram(toNativePath(call.tools().ghostscriptProgram));
     if (program_.isEmpty())
-        creationError_ = QLatin1String("The distiller program ") +
-                         context.tools.ghostscriptProgram + QLatin1String(" was not found");
+        creationError_ = QLatin1String("The distiller program ") + call.tools().ghostscriptProgram +
+                         QLatin1String(" was not found");
 }
 
 clsPDF::~clsPDF() {
-    if (context_.services.pump) context_.services.pump->processEvents();
+    if (call_.services.pump) call_.services.pump->processEvents();
 }
 
 void clsPDF::OPdf_OnJobDone(const QString&, const QString&) {
@@ -106,35 +91,35 @@ QStringList clsPDF::arguments(const QString& postScript, const QString& partial,
     return args;
 }
 
-// The job through the context's kept distiller when it takes it, else by a process of its own.
+// The job through the call's kept distiller when it takes it, else by a process of its own.
 ProcessOutcome clsPDF::distil(const QString& postScript, const QString& pdf, const QString& partial,
                               const QString& jobOptions) {
-    if (context_.warmDistiller) {
+    if (call_.warmDistiller) {
         WarmDistiller::Job job;
         job.program = program_;
         job.postScript = QFileInfo(toNativePath(postScript)).absoluteFilePath();
         if (!jobOptions.isEmpty())
             job.jobOptions = QFileInfo(toNativePath(jobOptions)).absoluteFilePath();
         job.output = partial;
-        const auto out = context_.warmDistiller->run(job, context_.tools.distillerTimeoutMs,
-                                                     context_.services.pump,
-                                                     [&] { OPdf_OnJobStart(postScript, pdf); });
+        const auto out =
+            call_.warmDistiller->run(job, call_.tools().distillerTimeoutMs, call_.services.pump,
+                                     [&] { OPdf_OnJobStart(postScript, pdf); });
         if (out) return *out;
     }
     ProcessRequest request;
     request.program = program_;
     request.arguments = arguments(postScript, partial, jobOptions);
-    request.timeoutMs = context_.tools.distillerTimeoutMs;
+    request.timeoutMs = call_.tools().distillerTimeoutMs;
     request.ownProcessGroup = true;
     request.onStarted = [&](qint64) { OPdf_OnJobStart(postScript, pdf); };
-    return runAndWait(request, context_.services.pump);
+    return runAndWait(request, call_.services.pump);
 }
 
 void clsPDF::FileToPDF(const QString& postScript, const QString& pdf, const QString& jobOptions) {
     timedOut_ = false;
     failure_.clear();
     log_.clear();
-    const QString partial = partialName(toNativePath(pdf));
+    const QString partial = distillerPartialName(toNativePath(pdf));
     const ProcessOutcome out = distil(postScript, pdf, partial, jobOptions);
     for (const QString& line : fnTextLines(out.stdOut + out.stdErr))
         if (!line.trimmed().isEmpty()) OPdf_OnLogMessage(line.trimmed());
@@ -193,11 +178,11 @@ void removeFile(const QString& path) {
     if (QFileInfo::exists(toNativePath(path))) QFile::remove(toNativePath(path));
 }
 
-QString defaultPdfPath(const ExportContext& context, const PublisherSettings& settings,
+QString defaultPdfPath(const ExportCall& call, const PublisherSettings& settings,
                        const QString& postScriptPath) {
     QString folder, fileName, stem, extension;
     subSplitPath(postScriptPath, folder, fileName, stem, extension);
-    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, context.pathMaps);
+    const LocalPath store = fnLocalPath(settings.FILE_STORE_PATH, call.pathMaps());
     return joinPath(store.path, stem + QLatin1String(".pdf"));
 }
 
@@ -215,12 +200,12 @@ QString existingIgnoringCase(const QString& path, QString& problem) {
 // VpubPaths.Ini puts it; when it is not there, its name in INIFILES serves, as for any path of
 // another machine. A Windows path that no row maps and whose name INIFILES lacks is a problem
 // that names the unmapped prefix.
-QString jobOptionsFor(const ExportContext& context, const QString& setting, QString& problem) {
-    const QString inIniFiles = fnJobOptionsPath(context.centralPath, setting);
+QString jobOptionsFor(const ExportCall& call, const QString& setting, QString& problem) {
+    const QString inIniFiles = fnJobOptionsPath(call.centralPath(), setting);
     if (inIniFiles.isEmpty()) return {};
     const QString trimmed = setting.trimmed();
     if (fnIsWindowsPath(trimmed)) {
-        const QString mapped = fnMapWindowsPath(trimmed, context.pathMaps);
+        const QString mapped = fnMapWindowsPath(trimmed, call.pathMaps());
         if (!mapped.isEmpty()) {
             for (const QString& candidate : {mapped + QLatin1String(".joboptions"), mapped}) {
                 const QString found = existingIgnoringCase(candidate, problem);
@@ -229,7 +214,7 @@ QString jobOptionsFor(const ExportContext& context, const QString& setting, QStr
         }
         const QString found = existingIgnoringCase(inIniFiles, problem);
         if (found.isEmpty() && problem.isEmpty() && mapped.isEmpty())
-            problem = fnLocalPath(trimmed, context.pathMaps).problem;
+            problem = fnLocalPath(trimmed, call.pathMaps()).problem;
         return found.isEmpty() ? inIniFiles : found;
     }
     const QString found = existingIgnoringCase(inIniFiles, problem);
@@ -237,8 +222,8 @@ QString jobOptionsFor(const ExportContext& context, const QString& setting, QStr
 }
 
 // Everything before the job itself; "" when the job can run, else why it cannot.
-QString prepareJob(ExportContext& context, const QString& postScriptPath, const QString& pdfPath) {
-    if (context.services.messages) subCreatePath(pdfPath, *context.services.messages);
+QString prepareJob(ExportCall& call, const QString& postScriptPath, const QString& pdfPath) {
+    if (call.services.messages) subCreatePath(pdfPath, *call.services.messages);
     const QString folder = QFileInfo(toNativePath(pdfPath)).absolutePath();
     if (!QFileInfo(folder).isDir()) return QLatin1String("Unable to create the folder ") + folder;
     if (QFileInfo::exists(toNativePath(pdfPath)) && !QFile::remove(toNativePath(pdfPath)))
@@ -250,7 +235,7 @@ QString prepareJob(ExportContext& context, const QString& postScriptPath, const 
 // done, else why not. It must have `pages` pages unless that is below 0.
 QString storeAsIs(const QString& input, const QString& pdfPath, int pages) {
     const QString target = toNativePath(pdfPath);
-    const QString partial = partialName(target);
+    const QString partial = distillerPartialName(target);
     const QString source = toNativePath(input);
     const bool moved = std::rename(QFile::encodeName(source).constData(),
                                    QFile::encodeName(partial).constData()) == 0;
@@ -277,7 +262,7 @@ QString storeAsIs(const QString& input, const QString& pdfPath, int pages) {
 
 }  // namespace
 
-ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+ExportResult fnCreatePDF(ExportCall& call, const PublisherSettings& settings,
                          const QString& postScriptPath, const QString& pdfPath) {
     ExportResult result{pdfPath, false, {}};
     // The pages the suite said it drew into its own PDF. A suite run for this document alone
@@ -285,11 +270,11 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
     // layout of the document has: its PDF is then stored without a count to meet.
     const QString native = toNativePath(postScriptPath);
     const int suitePages =
-        context.officePdfPages.contains(native) ? context.officePdfPages.take(native) : -1;
-    clsPDF pdf(context);
+        call.officePdfPages->contains(native) ? call.officePdfPages->take(native) : -1;
+    clsPDF pdf(call);
     pdf.ShowSpooler = true;
     QString problem;
-    const QString jobOptions = jobOptionsFor(context, settings.DISTILLER_FILE, problem);
+    const QString jobOptions = jobOptionsFor(call, settings.DISTILLER_FILE, problem);
     // The suite's own PDF needs the distiller only to apply job options.
     const bool asIs = jobOptions.isEmpty() && fnIsPdfFile(postScriptPath);
     if (problem.isEmpty() && !asIs) problem = pdf.creationError();
@@ -299,30 +284,29 @@ ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settin
         settings.FILE_STORE_PATH.trimmed().isEmpty())
         problem = QStringLiteral("No folder for exported files (FILE_STORE_PATH) is set");
     if (!problem.isEmpty()) {
-        if (context.services.messages)
-            context.services.messages->show(
+        if (call.services.messages)
+            call.services.messages->show(
                 QString(), QLatin1String("Error occurred while processing file.") + problem);
         result.reason = problem;
         removeFile(postScriptPath);
         return result;
     }
     if (result.outputPath.isEmpty())
-        result.outputPath = defaultPdfPath(context, settings, postScriptPath);
+        result.outputPath = defaultPdfPath(call, settings, postScriptPath);
     pdf.Complete = false;
-    QString cannotRun = prepareJob(context, postScriptPath, result.outputPath);
+    QString cannotRun = prepareJob(call, postScriptPath, result.outputPath);
     if (cannotRun.isEmpty() && asIs)
         cannotRun = storeAsIs(postScriptPath, result.outputPath, suitePages);
     else if (cannotRun.isEmpty())
         pdf.FileToPDF(postScriptPath, result.outputPath, jobOptions);
-    if (context.warmDistiller && context.services.reporter) {
-        const QString notice = context.warmDistiller->takeFallbackNotice();
+    if (call.warmDistiller && call.services.reporter) {
+        const QString notice = call.warmDistiller->takeFallbackNotice();
         if (!notice.isEmpty())
-            context.services.reporter->subDisplayProgress(notice, nullptr, QStringLiteral("LABEL"),
-                                                          false);
+            call.services.reporter->subDisplayProgress(notice, nullptr, QStringLiteral("LABEL"),
+                                                       false);
     }
     result.reason = cannotRun.isEmpty() ? pdf.failure() : cannotRun;
-    result.ok =
-        result.reason.isEmpty() && fnFileAccessible(result.outputPath, context.services.pump);
+    result.ok = result.reason.isEmpty() && fnFileAccessible(result.outputPath, call.services.pump);
     removeFile(postScriptPath);
     return result;
 }

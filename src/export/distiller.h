@@ -8,7 +8,7 @@
 
 namespace vpub {
 
-struct ExportContext;
+struct ExportCall;
 struct PublisherSettings;
 
 // The job-options file named by DISTILLER_FILE: a full path that names an existing regular
@@ -17,16 +17,12 @@ struct PublisherSettings;
 // defaults, when the setting is empty or "Default" (letter case ignored).
 QString fnJobOptionsPath(const QString& centralPath, const QString& distillerFile);
 
-// The name to give pdfwrite for the file at `path`: it reads "%d" and the like in its output name
-// as a page-number pattern.
-QString fnLiteralOutputName(const QString& path);
-
 // The distiller: turns PostScript (or PDF) into PDF with Ghostscript's pdfwrite device, with the
 // site's job options, and reports the job's start, end and failure as events. One object per
 // document.
 class clsPDF {
 public:
-    explicit clsPDF(ExportContext& context);
+    explicit clsPDF(ExportCall& call);
     ~clsPDF();
     clsPDF(const clsPDF&) = delete;
     clsPDF& operator=(const clsPDF&) = delete;
@@ -62,7 +58,7 @@ private:
                       const QString& pdf) const;
     QString logFailure() const;
 
-    ExportContext& context_;
+    ExportCall& call_;
     QString program_;
     QString creationError_;
     QStringList log_;
@@ -74,7 +70,7 @@ private:
 // `pdfPath` (when empty: the store folder and the input's stem with ".pdf"), the result's path.
 // The distiller applies the job options DISTILLER_FILE names; a PDF with no job options to apply
 // is stored as it is. Ok when the PDF exists afterwards; the input file is removed.
-ExportResult fnCreatePDF(ExportContext& context, const PublisherSettings& settings,
+ExportResult fnCreatePDF(ExportCall& call, const PublisherSettings& settings,
                          const QString& postScriptPath, const QString& pdfPath);
 
 }  // namespace vpub

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "config/records.h"
 #include "reporting/services.h"
@@ -38,9 +39,10 @@ struct ExportTools {
     qint64 distillerMemoryLimitKiB = 1024 * 1024;
 };
 
-// What the export needs from the rest of the program, handed down by the publish run.
+// What every export of a run reads: made once before the run from the workstation and the
+// configuration, the same for every worker and every call, and never changed while the run lasts
+// (below the run it is only ever read, through ExportCall).
 struct ExportContext {
-    Services services;
     // The central folder: job-options files in "INIFILES", view settings of documents on
     // removable media in "ViewSet", and "ErrorLog.txt".
     QString centralPath;
@@ -49,12 +51,16 @@ struct ExportContext {
     // How stored Windows paths (documents, FILE_STORE_PATH, DISTILLER_FILE) are opened here:
     // the rows of VpubPaths.Ini.
     PathMapList pathMaps;
-    // The office suite's version ("7.4.7.2") by program, learnt on the first Office document.
-    QMap<QString, QString> officeVersions;
-    // The pages the suite said it drew into the PDFs its own export wrote, by the PDF's path,
-    // until the PDF is stored (a suite run as a process of its own for one document says
-    // nothing of its pages).
-    QMap<QString, int> officePdfPages;
+};
+
+// One call into the export (a document, or one step of it), made by its caller: the run's
+// context, where this call's lines and messages go, what the worker that makes it keeps running,
+// and this call's store hooks.
+struct ExportCall {
+    explicit ExportCall(const ExportContext& context) : run(&context) {}
+
+    const ExportContext* run;
+    Services services;
     // Asked with the store path before an export writes its file: a non-empty answer is why
     // that file must not be written (it belongs to another document), and the export fails
     // with it, leaving the store as it was.
@@ -62,15 +68,24 @@ struct ExportContext {
     // When set, a file bound for the store (after storeGuard let it through) is written under
     // the name this gives for its store path instead; whoever set it moves the file into place.
     std::function<QString(const QString& storePath)> stageStoreFile;
-    // The converter kept running for the conversions of this context (null: each conversion
-    // starts its own). Owned by whoever set it, for as long as it is set.
+    // The programs the caller keeps running for its calls (null: each conversion, Office
+    // document or PostScript file starts its own), owned by whoever set them (KeptPrograms).
     WarmConverter* warmConverter = nullptr;
-    // The office instance kept running for the Office documents of this context (null: each
-    // document starts the office suite). Owned by whoever set it, for as long as it is set.
     WarmOffice* warmOffice = nullptr;
-    // The distiller kept running for the PostScript files of this context (null: each file
-    // starts its own). Owned by whoever set it, for as long as it is set.
     WarmDistiller* warmDistiller = nullptr;
+    // The office suite's version ("7.4.7.2") by program, learnt on the first Office document;
+    // a copy of a call shares what the call learnt.
+    std::shared_ptr<QMap<QString, QString>> officeVersions =
+        std::make_shared<QMap<QString, QString>>();
+    // The pages the suite said it drew into the PDFs its own export wrote, by the PDF's path,
+    // until the PDF is stored (a suite run as a process of its own for one document says
+    // nothing of its pages); shared as the versions are.
+    std::shared_ptr<QMap<QString, int>> officePdfPages = std::make_shared<QMap<QString, int>>();
+
+    const ExportTools& tools() const { return run->tools; }
+    const QString& centralPath() const { return run->centralPath; }
+    const PathMapList& pathMaps() const { return run->pathMaps; }
+    ExportRoutes* routes() const { return run->routes; }
 };
 
 // The converter program the tools name; by default "zuzavizar" beside the running program,

@@ -3,6 +3,7 @@
 #include "config/records.h"
 #include "export/document_check.h"
 #include "export/export_context.h"
+#include "export/office_run.h"
 #include "export/office_suite.h"
 #include "export/warm_office.h"
 #include "platform/event_pump.h"
@@ -13,29 +14,28 @@ namespace vpub {
 
 namespace {
 
-void show(ExportContext& context, ProgressTarget* progress, const QString& line) {
-    if (context.services.reporter)
-        context.services.reporter->subDisplayProgress(line, progress, QStringLiteral("LABEL"),
-                                                      false);
+void show(ExportCall& call, ProgressTarget* progress, const QString& line) {
+    if (call.services.reporter)
+        call.services.reporter->subDisplayProgress(line, progress, QStringLiteral("LABEL"), false);
 }
 
-void pump(ExportContext& context) {
-    if (context.services.pump) context.services.pump->processEvents();
+void pump(ExportCall& call) {
+    if (call.services.pump) call.services.pump->processEvents();
 }
 
 // Checks the document, then exports or prints it; "" on success, else why not. The first document
 // that finds no kept office instance says so.
-QString printChecked(ExportContext& context, const QString& input, const QString& postScript,
+QString printChecked(ExportCall& call, const QString& input, const QString& postScript,
                      const PublisherSettings& settings, OfficeKind kind, ProgressTarget* progress) {
     const QString refused = fnCheckOfficeDocument(input, kind);
     if (!refused.isEmpty()) return refused;
     const QString failure =
         fnOfficeExportsPdf(settings)
-            ? fnOfficeExportToPdf(context, input, postScript, kind)
-            : fnOfficePrintToPostScript(context, input, postScript, settings.DISTILLER_NAME);
-    if (context.warmOffice) {
-        const QString notice = context.warmOffice->takeFallbackNotice();
-        if (!notice.isEmpty()) show(context, progress, notice);
+            ? fnOfficeExportToPdf(call, input, postScript, kind)
+            : fnOfficePrintToPostScript(call, input, postScript, settings.DISTILLER_NAME);
+    if (call.warmOffice) {
+        const QString notice = call.warmOffice->takeFallbackNotice();
+        if (!notice.isEmpty()) show(call, progress, notice);
     }
     return failure;
 }
@@ -47,50 +47,50 @@ bool fnOfficeExportsPdf(const PublisherSettings& settings) {
                                                     Qt::CaseInsensitive) != 0;
 }
 
-ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& input,
+ExportResult fnPrintWordToPostScript(ExportCall& call, const QString& input,
                                      const QString& postScript, const PublisherSettings& settings,
                                      ProgressTarget* progress) {
     QString failure;
-    show(context, progress, QStringLiteral("About to Start Word"));
-    const QString version = fnOfficeVersion(context, failure);
+    show(call, progress, QStringLiteral("About to Start Word"));
+    const QString version = fnOfficeVersion(call, failure);
     if (!version.isEmpty()) {
-        show(context, progress, QLatin1String("Word Version is ") + version);
-        pump(context);
-        show(context, progress, QLatin1String("Opening ") + input);
-        pump(context);
-        show(context, progress, QLatin1String("Printing to ") + postScript);
-        failure = printChecked(context, input, postScript, settings, OfficeKind::Word, progress);
+        show(call, progress, QLatin1String("Word Version is ") + version);
+        pump(call);
+        show(call, progress, QLatin1String("Opening ") + input);
+        pump(call);
+        show(call, progress, QLatin1String("Printing to ") + postScript);
+        failure = printChecked(call, input, postScript, settings, OfficeKind::Word, progress);
     }
     if (!failure.isEmpty()) return {postScript, false, failure};
-    show(context, progress, QStringLiteral("Closing Word"));
+    show(call, progress, QStringLiteral("Closing Word"));
     return {postScript, true, {}};
 }
 
-ExportResult fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
+ExportResult fnPrintPresentationToPostScript(ExportCall& call, const QString& input,
                                              const QString& postScript,
                                              const PublisherSettings& settings,
                                              ProgressTarget* progress) {
     QString failure;
-    if (!fnOfficeVersion(context, failure).isEmpty()) {
-        show(context, progress, QLatin1String("Opening ") + input);
-        pump(context);
-        show(context, progress, QLatin1String("Printing to ") + postScript);
+    if (!fnOfficeVersion(call, failure).isEmpty()) {
+        show(call, progress, QLatin1String("Opening ") + input);
+        pump(call);
+        show(call, progress, QLatin1String("Printing to ") + postScript);
         failure =
-            printChecked(context, input, postScript, settings, OfficeKind::Presentation, progress);
+            printChecked(call, input, postScript, settings, OfficeKind::Presentation, progress);
     }
     return {postScript, failure.isEmpty(), failure};
 }
 
-ExportResult fnPrintExcelToPostScript(ExportContext& context, const QString& input,
+ExportResult fnPrintExcelToPostScript(ExportCall& call, const QString& input,
                                       const QString& postScript,
                                       const PublisherSettings& settings) {
     QString failure;
-    if (!fnOfficeVersion(context, failure).isEmpty()) {
-        pump(context);
-        failure = printChecked(context, input, postScript, settings, OfficeKind::Excel, nullptr);
+    if (!fnOfficeVersion(call, failure).isEmpty()) {
+        pump(call);
+        failure = printChecked(call, input, postScript, settings, OfficeKind::Excel, nullptr);
     }
     if (failure.isEmpty()) return {postScript, true, {}};
-    if (context.services.messages) context.services.messages->show(QString(), failure);
+    if (call.services.messages) call.services.messages->show(QString(), failure);
     return {postScript, false, failure};
 }
 

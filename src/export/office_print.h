@@ -7,7 +7,7 @@
 namespace vpub {
 
 class ProgressTarget;
-struct ExportContext;
+struct ExportCall;
 struct PublisherSettings;
 
 // Whether OFFICE_EXPORT has Office documents written with the office suite's own PDF export
@@ -20,21 +20,21 @@ bool fnOfficeExportsPdf(const PublisherSettings& settings);
 // Prints a word-processing document to a PostScript file (on the printer DISTILLER_NAME when it
 // is set) and shows each step as a progress line. Ok when the PostScript file was written. A
 // failure shows no message; the result's reason describes it.
-ExportResult fnPrintWordToPostScript(ExportContext& context, const QString& input,
+ExportResult fnPrintWordToPostScript(ExportCall& call, const QString& input,
                                      const QString& postScript, const PublisherSettings& settings,
                                      ProgressTarget* progress);
 
 // Prints a presentation, every slide, to a PostScript file and shows each step as a progress
 // line. Ok when the PostScript file was written. A failure shows no message; the result's
 // reason describes it.
-ExportResult fnPrintPresentationToPostScript(ExportContext& context, const QString& input,
+ExportResult fnPrintPresentationToPostScript(ExportCall& call, const QString& input,
                                              const QString& postScript,
                                              const PublisherSettings& settings,
                                              ProgressTarget* progress);
 
 // Prints a workbook to a PostScript file. A failure is shown in a message box and is the
 // result's reason.
-ExportResult fnPrintExcelToPostScript(ExportContext& context, const QString& input,
+ExportResult fnPrintExcelToPostScript(ExportCall& call, const QString& input,
                                       const QString& postScript, const PublisherSettings& settings);
 
 }  // namespace vpub

@@ -9,48 +9,48 @@
 
 namespace vpub {
 
-ExportResult ExportRoutes::printWord(ExportContext& context, const QString& input,
+ExportResult ExportRoutes::printWord(ExportCall& call, const QString& input,
                                      const QString& postScript, const PublisherSettings& settings,
                                      ProgressTarget* progress) {
-    return fnPrintWordToPostScript(context, input, postScript, settings, progress);
+    return fnPrintWordToPostScript(call, input, postScript, settings, progress);
 }
 
-ExportResult ExportRoutes::printPresentation(ExportContext& context, const QString& input,
+ExportResult ExportRoutes::printPresentation(ExportCall& call, const QString& input,
                                              const QString& postScript,
                                              const PublisherSettings& settings,
                                              ProgressTarget* progress) {
-    return fnPrintPresentationToPostScript(context, input, postScript, settings, progress);
+    return fnPrintPresentationToPostScript(call, input, postScript, settings, progress);
 }
 
-ExportResult ExportRoutes::printExcel(ExportContext& context, const QString& input,
+ExportResult ExportRoutes::printExcel(ExportCall& call, const QString& input,
                                       const QString& postScript,
                                       const PublisherSettings& settings) {
-    return fnPrintExcelToPostScript(context, input, postScript, settings);
+    return fnPrintExcelToPostScript(call, input, postScript, settings);
 }
 
-ExportResult ExportRoutes::createPdf(ExportContext& context, const PublisherSettings& settings,
+ExportResult ExportRoutes::createPdf(ExportCall& call, const PublisherSettings& settings,
                                      const QString& postScript, const QString& pdf) {
-    return fnCreatePDF(context, settings, postScript, pdf);
+    return fnCreatePDF(call, settings, postScript, pdf);
 }
 
-std::int32_t ExportRoutes::viewRotation(ExportContext& context, const QString& input) {
-    clsRxViewSettings view(context);
+std::int32_t ExportRoutes::viewRotation(ExportCall& call, const QString& input) {
+    clsRxViewSettings view(call);
     view.ViewFileName(input);
     view.Read();
     return view.Rotation();
 }
 
-ExportResult ExportRoutes::runConverter(ExportContext& context, const QString& input,
+ExportResult ExportRoutes::runConverter(ExportCall& call, const QString& input,
                                         const QString& output, const QString& documentType,
                                         const PublisherSettings& settings, const QString& jobPrefix,
                                         std::int32_t rotation) {
-    return fnRunConverter(context, input, output, documentType, settings, jobPrefix, rotation,
-                          localNow(context.services.system));
+    return fnRunConverter(call, input, output, documentType, settings, jobPrefix, rotation,
+                          localNow(call.services.system));
 }
 
-ExportRoutes& fnRoutes(ExportContext& context) {
+ExportRoutes& fnRoutes(ExportCall& call) {
     static ExportRoutes real;
-    return context.routes ? *context.routes : real;
+    return call.routes() ? *call.routes() : real;
 }
 
 }  // namespace vpub

@@ -8,35 +8,35 @@
 namespace vpub {
 
 class ProgressTarget;
-struct ExportContext;
+struct ExportCall;
 struct PublisherSettings;
 
 // The steps the export dispatcher hands a document to. The real ones drive the office suite, the
-// distiller and the converter; a test can put its own in the context to watch the dispatcher's
-// decisions without them.
+// distiller and the converter; a test can put its own in the run's context to watch the
+// dispatcher's decisions without them.
 class ExportRoutes {
 public:
     virtual ~ExportRoutes() = default;
-    virtual ExportResult printWord(ExportContext& context, const QString& input,
+    virtual ExportResult printWord(ExportCall& call, const QString& input,
                                    const QString& postScript, const PublisherSettings& settings,
                                    ProgressTarget* progress);
-    virtual ExportResult printExcel(ExportContext& context, const QString& input,
+    virtual ExportResult printExcel(ExportCall& call, const QString& input,
                                     const QString& postScript, const PublisherSettings& settings);
-    virtual ExportResult printPresentation(ExportContext& context, const QString& input,
+    virtual ExportResult printPresentation(ExportCall& call, const QString& input,
                                            const QString& postScript,
                                            const PublisherSettings& settings,
                                            ProgressTarget* progress);
-    virtual ExportResult createPdf(ExportContext& context, const PublisherSettings& settings,
+    virtual ExportResult createPdf(ExportCall& call, const PublisherSettings& settings,
                                    const QString& postScript, const QString& pdf);
     // The rotation the document's view settings give (0 when it has none).
-    virtual std::int32_t viewRotation(ExportContext& context, const QString& input);
-    virtual ExportResult runConverter(ExportContext& context, const QString& input,
-                                      const QString& output, const QString& documentType,
+    virtual std::int32_t viewRotation(ExportCall& call, const QString& input);
+    virtual ExportResult runConverter(ExportCall& call, const QString& input, const QString& output,
+                                      const QString& documentType,
                                       const PublisherSettings& settings, const QString& jobPrefix,
                                       std::int32_t rotation);
 };
 
-// The routes of the context, or the real ones.
-ExportRoutes& fnRoutes(ExportContext& context);
+// The routes of the run's context, or the real ones.
+ExportRoutes& fnRoutes(ExportCall& call);
 
 }  // namespace vpub

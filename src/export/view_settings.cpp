@@ -26,9 +26,9 @@ constexpr long kOverflow = 6;
 // puts it, and, when only names differing in letter case are there (the viewer ran on a system
 // that ignores case), the file of that name. A folder that cannot be opened here leaves the name
 // as it is: no view settings are read then.
-QString findIgnoringCase(const ExportContext& context, const QString& folder, const QString& name) {
+QString findIgnoringCase(const ExportCall& call, const QString& folder, const QString& name) {
     const QString exact = QDir(folder).filePath(name);
-    const LocalPath local = fnLocalPath(exact, context.pathMaps);
+    const LocalPath local = fnLocalPath(exact, call.pathMaps());
     return local.ok() ? local.path : exact;
 }
 
@@ -51,7 +51,7 @@ std::optional<double> fnNumberOf(const std::optional<QVariant>& value) {
     }
 }
 
-clsRxViewSettings::clsRxViewSettings(ExportContext& context) : context_(context) {
+clsRxViewSettings::clsRxViewSettings(ExportCall& call) : call_(call) {
     Reset();
 }
 
@@ -75,22 +75,22 @@ void clsRxViewSettings::ViewFileName(const QString& path) {
     subSplitRoot(path, rest, root);
     const QString folderAsWritten = path.left(lastSeparator(path));
     const SystemEnv fallback;
-    const SystemEnv& system = context_.services.system ? *context_.services.system : fallback;
+    const SystemEnv& system = call_.services.system ? *call_.services.system : fallback;
     const QString name = stem + QLatin1String(".XML");
     if (fnIsRemovableDrive(root.isEmpty() ? folderAsWritten : root, system)) {
         const QString viewSet =
-            joinPath(toNativePath(context_.centralPath), QStringLiteral("ViewSet"));
-        if (context_.services.messages)
-            subCreatePath(joinPath(viewSet, name), *context_.services.messages);
-        SettingsFileName = findIgnoringCase(context_, viewSet, name);
+            joinPath(toNativePath(call_.centralPath()), QStringLiteral("ViewSet"));
+        if (call_.services.messages)
+            subCreatePath(joinPath(viewSet, name), *call_.services.messages);
+        SettingsFileName = findIgnoringCase(call_, viewSet, name);
     } else {
         SettingsFileName =
-            findIgnoringCase(context_, toNativePath(fnAddBackslash(folderAsWritten)), name);
+            findIgnoringCase(call_, toNativePath(fnAddBackslash(folderAsWritten)), name);
     }
 }
 
 std::int32_t clsRxViewSettings::Read() {
-    if (!fnFileAccessible(SettingsFileName, context_.services.pump)) return 0;
+    if (!fnFileAccessible(SettingsFileName, call_.services.pump)) return 0;
     XmlValueDocument xml;
     xml.load(SettingsFileName);
     readText(xml, "MeasureUnit", MeasureUnit);
@@ -127,12 +127,12 @@ void clsRxViewSettings::readDouble(const XmlValueDocument& xml, const char* name
 }
 
 void clsRxViewSettings::logFailure(const char* name, long number, const char* what) {
-    if (!context_.services.reporter) return;
+    if (!call_.services.reporter) return;
     const QString description =
         QLatin1String(what) + QLatin1String(" (") + QLatin1String(name) + QLatin1Char(')');
-    context_.services.reporter->subWriteErrorLog(QStringLiteral("clsRxViewSettings.Read"),
-                                                 ErrorInfo{number, description},
-                                                 QStringLiteral("Unknown Error"));
+    call_.services.reporter->subWriteErrorLog(QStringLiteral("clsRxViewSettings.Read"),
+                                              ErrorInfo{number, description},
+                                              QStringLiteral("Unknown Error"));
 }
 
 }  // namespace vpub

@@ -7,7 +7,7 @@
 
 namespace vpub {
 
-struct ExportContext;
+struct ExportCall;
 class XmlValueDocument;
 
 // The view settings the viewer keeps for a document (its rotation and measuring settings),
@@ -15,7 +15,7 @@ class XmlValueDocument;
 // document on removable media.
 class clsRxViewSettings {
 public:
-    explicit clsRxViewSettings(ExportContext& context);
+    explicit clsRxViewSettings(ExportCall& call);
 
     // Points SettingsFileName at the view settings of the document at `path`.
     void ViewFileName(const QString& path);
@@ -42,7 +42,7 @@ private:
     void readDouble(const XmlValueDocument& xml, const char* name, double& member);
     void logFailure(const char* name, long number, const char* what);
 
-    ExportContext& context_;
+    ExportCall& call_;
     std::int32_t rotation_ = 0;
     std::int32_t measurePrecision_ = 4;
     std::int32_t measureType_ = 2;

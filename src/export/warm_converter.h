@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 #include <optional>
 
+#include "export/kept_program.h"
 #include "platform/process.h"
 
 namespace vpub {
 
 class EventPump;
-class LineServer;
 
 // One converter kept running ("zuzavizar --serve") and handed one job after another, so that a
 // conversion does not pay for starting the program. A job that outlives its time kills the
@@ -18,9 +17,6 @@ class LineServer;
 class WarmConverter {
 public:
     explicit WarmConverter(QString program);
-    ~WarmConverter();
-    WarmConverter(const WarmConverter&) = delete;
-    WarmConverter& operator=(const WarmConverter&) = delete;
 
     // Runs the job that the bracketed values describe and tells how it went as a single call
     // would: exit code 0 when it converted, 1 (with the reason as errorText) when it failed.
@@ -30,14 +26,10 @@ public:
                                       EventPump* pump);
 
     // How many converter processes this object has started.
-    int starts() const { return starts_; }
+    int starts() const { return supervisor_.starts(); }
 
 private:
-    QString program_;
-    std::unique_ptr<LineServer> server_;
-    bool greeted_ = false;
-    bool unsupported_ = false;
-    int starts_ = 0;
+    KeptSupervisor supervisor_;
 };
 
 }  // namespace vpub

@@ -10,10 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "export/distiller.h"
-#include "export/export_context.h"
-#include "export/warm_office.h"
-#include "platform/files.h"
+#include "export/pdfwrite_names.h"
 #include "platform/line_server.h"
 
 namespace vpub {
@@ -159,124 +156,253 @@ bool nameable(const QString& path) {
     return !path.contains(QLatin1Char(':')) && !path.contains(QLatin1Char('*'));
 }
 
-QString partialPrefix() {
-    return partialFilePrefix(QStringLiteral("vpub"));
+KeptSupervisor::Rules distillerRules(qint64 memoryLimitKiB) {
+    KeptSupervisor::Rules rules;
+    rules.memoryLimitKiB = memoryLimitKiB;
+    rules.endGraceMs = kEndGraceMs;
+    rules.fallbackNotice = QStringLiteral(
+        "The distiller is not kept running (%1): each PostScript file starts a distiller of its "
+        "own");
+    return rules;
 }
 
 }  // namespace
 
-WarmDistiller::WarmDistiller(qint64 memoryLimitKiB) : memoryLimitKiB_(memoryLimitKiB) {}
+// Ghostscript as a kept program: started with the procedures above, it greets with a token of
+// its own; each job is one line, answered by a line that starts with the job's token.
+class DistillerProgram final : public KeptProgram {
+public:
+    // The job's files as the program sees them.
+    struct Staged {
+        QString postScript;
+        QString jobOptions;
+        QString output;
+    };
 
-WarmDistiller::~WarmDistiller() {
-    stop(kEndGraceMs);
-}
+    // The Ghostscript the next job is for: a program of another name is replaced.
+    void use(const QString& program) { wanted_ = program; }
+    // What the next job's answer starts with, and what runs once the job is handed over.
+    void expect(const QByteArray& token, const std::function<void()>& onStarted) {
+        token_ = token;
+        onStarted_ = onStarted;
+    }
+
+    KeptStart start(int timeOutMs, EventPump* pump) override {
+        KeptStart started;
+        started.outcome = KeptStart::Outcome::Unavailable;
+        if (!folder_) {
+            folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                      QLatin1String("/vpub-distiller-XXXXXX"));
+            for (const char* sub : {kInFolder, kOutFolder, kTempFolder})
+                if (folder_->isValid()) QDir(folder_->path()).mkdir(QLatin1String(sub));
+        }
+        if (!folder_->isValid()) {
+            started.reason =
+                QLatin1String("no folder for its idle file: ") + folder_->errorString();
+            return started;
+        }
+        const QString idle = cleanAbsolute(folder_->filePath(QStringLiteral("idle.pdf")));
+        if (!nameable(idle)) {
+            started.reason = QLatin1String("the temporary folder ") + folder_->path() +
+                             QLatin1String(" holds a character Ghostscript cannot be told about");
+            return started;
+        }
+        const QString program = wanted_;
+        ProcessRequest request;
+        request.program = program;
+        request.arguments = {QStringLiteral("-q"),
+                             QStringLiteral("-dNOPAUSE"),
+                             QStringLiteral("-dBATCH"),
+                             QStringLiteral("-dSAFER"),
+                             QStringLiteral("-sDEVICE=pdfwrite"),
+                             QLatin1String("-sOutputFile=") + fnLiteralOutputName(idle)};
+        // A job reads only what was put in for it and writes only what is taken out for it: the
+        // program is never told about the folders of the job's own files. -dSAFER also lets it
+        // use its TMPDIR, so that is a folder of its own, holding nothing but its scratch files.
+        request.arguments << QLatin1String("--permit-file-read=") + stagePath(kInFolder) +
+                                 QLatin1Char('/')
+                          << QLatin1String("--permit-file-write=") + stagePath(kOutFolder) +
+                                 QLatin1Char('/')
+                          << QLatin1String("--permit-file-write=") + idle << QStringLiteral("-");
+        request.workingFolder = stagePath(kTempFolder);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), stagePath(kTempFolder));
+        request.environment = environment;
+        request.ownProcessGroup = true;
+        server_ = std::make_unique<LineServer>(request, LineServer::ErrorOutput::Kept);
+        started.launched = true;
+        if (!server_->start()) {
+            started.reason = QLatin1String("the distiller ") + program +
+                             QLatin1String(" cannot be started: ") + server_->errorText();
+            return started;
+        }
+        runningProgram_ = program;
+        const QByteArray token = newToken();
+        QByteArray procedures(kProcedures);
+        procedures.replace("@IDLE@", hexPath(fnLiteralOutputName(idle)));
+        procedures.replace("@TOKEN@", hexString(token));
+        server_->writeLine(procedures);
+        const int greetingMs = timeOutMs > 0 ? std::max(timeOutMs, kGreetingMinMs) : 0;
+        for (;;) {
+            const LineServer::Reply reply = server_->readLine(greetingMs, pump);
+            switch (reply.state) {
+                case LineServer::Reply::State::Line:
+                    if (reply.line.trimmed().isEmpty()) continue;
+                    if (reply.line == token + " ready") {
+                        started.outcome = KeptStart::Outcome::Ready;
+                        return started;
+                    }
+                    started.reason = program +
+                                     QLatin1String(" did not answer as Ghostscript does: ") +
+                                     QString::fromLocal8Bit(reply.line.trimmed());
+                    break;
+                case LineServer::Reply::State::Ended:
+                    started.reason =
+                        program + QLatin1String(" ended without answering as Ghostscript does");
+                    break;
+                case LineServer::Reply::State::TimedOut:
+                    started.reason = program + QStringLiteral(" did not answer within %1 seconds")
+                                                   .arg(greetingMs / 1000.0);
+                    break;
+                case LineServer::Reply::State::Stopped:
+                    started.reason = QStringLiteral("stopped while it started");
+                    break;
+            }
+            return started;
+        }
+    }
+
+    bool healthy() const override {
+        return server_ && server_->running() && runningProgram_ == wanted_;
+    }
+
+    KeptReply run(const QByteArray& job, int timeOutMs, EventPump* pump) override {
+        KeptReply reply;
+        if (!server_->writeLine(job)) {
+            reply.state = KeptReply::State::NotTaken;
+            return reply;
+        }
+        if (onStarted_) onStarted_();
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray marker = token_ + ' ';
+        for (;;) {
+            // The job's time-out covers the whole job, however many lines it prints.
+            const int left =
+                timeOutMs > 0 ? std::max<int>(1, timeOutMs - int(clock.elapsed())) : timeOutMs;
+            const LineServer::Reply line = server_->readLine(left, pump);
+            switch (line.state) {
+                case LineServer::Reply::State::Line:
+                    if (!line.line.startsWith(marker)) {
+                        reply.printed += line.line + '\n';
+                        continue;
+                    }
+                    reply.answer = line.line.mid(marker.size());
+                    reply.after = afterAnswer(reply.answer.split(' '));
+                    break;
+                case LineServer::Reply::State::TimedOut:
+                    reply.state = KeptReply::State::TimedOut;
+                    break;
+                case LineServer::Reply::State::Stopped:
+                    reply.state = KeptReply::State::Stopped;
+                    break;
+                case LineServer::Reply::State::Ended:
+                    // Ended in the middle of the job (crashed, or the document quit the
+                    // interpreter): judged as a process of its own that ended so.
+                    reply.state = KeptReply::State::Ended;
+                    reply.crashed = line.crashed;
+                    reply.exitCode = line.exitCode;
+                    break;
+            }
+            reply.errors = server_->takeErrorOutput();
+            return reply;
+        }
+    }
+
+    void stop(int graceMs) override {
+        // Its input closed, Ghostscript ends its idle file and quits.
+        if (server_) server_->close(graceMs);
+        server_.reset();
+    }
+
+    qint64 memoryPid() const override { return runningPid(); }
+    qint64 runningPid() const { return server_ && server_->running() ? server_->pid() : 0; }
+
+    // Puts the job's files where the program may read them: linked when they are on the same
+    // file system, else copied. The output is written in the program's output folder.
+    std::optional<Staged> stage(const WarmDistiller::Job& job) {
+        clearStage();
+        Staged staged;
+        staged.postScript = stagePath(kInFolder) + QStringLiteral("/job.ps");
+        staged.output = stagePath(kOutFolder) + QStringLiteral("/job.pdf");
+        if (!job.jobOptions.isEmpty())
+            staged.jobOptions = stagePath(kInFolder) + QStringLiteral("/job.joboptions");
+        const auto put = [](const QString& from, const QString& to) {
+            const QByteArray source = QFile::encodeName(cleanAbsolute(from));
+            return ::linkat(AT_FDCWD, source.constData(), AT_FDCWD,
+                            QFile::encodeName(to).constData(), AT_SYMLINK_FOLLOW) == 0 ||
+                   QFile::copy(from, to);
+        };
+        if (!put(job.postScript, staged.postScript) ||
+            (!job.jobOptions.isEmpty() && !put(job.jobOptions, staged.jobOptions))) {
+            clearStage();
+            return std::nullopt;
+        }
+        return staged;
+    }
+
+    void clearStage() {
+        if (!folder_ || !folder_->isValid()) return;
+        for (const char* sub : {kInFolder, kOutFolder}) {
+            QDir folder(stagePath(sub));
+            for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot))
+                if (!QFile::remove(folder.filePath(name)))
+                    QDir(folder.filePath(name)).removeRecursively();
+        }
+    }
+
+private:
+    // A job that upset the interpreter beyond its own restore, or left definitions that the
+    // next job would see, leaves a program that is not to be trusted with the next job.
+    static KeptReply::After afterAnswer(const QList<QByteArray>& words) {
+        if (words.value(0) == "broken") return KeptReply::After::EndNow;
+        if (words.contains("changed")) return KeptReply::After::End;
+        return KeptReply::After::Keep;
+    }
+
+    QString stagePath(const char* sub) const {
+        return cleanAbsolute(folder_->filePath(QLatin1String(sub)));
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;  // the idle file, and the job's files
+    std::unique_ptr<LineServer> server_;
+    QString wanted_;
+    QString runningProgram_;
+    QByteArray token_;
+    std::function<void()> onStarted_;
+};
+
+WarmDistiller::WarmDistiller(qint64 memoryLimitKiB)
+    : WarmDistiller(std::make_unique<DistillerProgram>(), memoryLimitKiB) {}
+
+WarmDistiller::WarmDistiller(std::unique_ptr<DistillerProgram> program, qint64 memoryLimitKiB)
+    : program_(program.get()), supervisor_(std::move(program), distillerRules(memoryLimitKiB)) {}
+
+WarmDistiller::~WarmDistiller() = default;
 
 qint64 WarmDistiller::pid() const {
-    return server_ && server_->running() ? server_->pid() : 0;
-}
-
-QString WarmDistiller::takeFallbackNotice() {
-    if (unavailable_.isEmpty() || noticeTaken_) return {};
-    noticeTaken_ = true;
-    return QLatin1String("The distiller is not kept running (") + unavailable_ +
-           QLatin1String("): each PostScript file starts a distiller of its own");
-}
-
-void WarmDistiller::stop(int graceMs) {
-    // Its input closed, Ghostscript ends its idle file and quits.
-    if (server_) server_->close(graceMs);
-    server_.reset();
-}
-
-bool WarmDistiller::ensureRunning(const QString& program, int timeOutMs, EventPump* pump) {
-    if (server_ && server_->running() && runningProgram_ == program) return true;
-    stop(kEndGraceMs);
-    if (!folder_) {
-        folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QLatin1String("/vpub-distiller-XXXXXX"));
-        for (const char* sub : {kInFolder, kOutFolder, kTempFolder})
-            if (folder_->isValid()) QDir(folder_->path()).mkdir(QLatin1String(sub));
-    }
-    if (!folder_->isValid()) {
-        unavailable_ = QLatin1String("no folder for its idle file: ") + folder_->errorString();
-        return false;
-    }
-    const QString idle = cleanAbsolute(folder_->filePath(QStringLiteral("idle.pdf")));
-    if (!nameable(idle)) {
-        unavailable_ = QLatin1String("the temporary folder ") + folder_->path() +
-                       QLatin1String(" holds a character Ghostscript cannot be told about");
-        return false;
-    }
-    ProcessRequest request;
-    request.program = program;
-    request.arguments = {QStringLiteral("-q"),
-                         QStringLiteral("-dNOPAUSE"),
-                         QStringLiteral("-dBATCH"),
-                         QStringLiteral("-dSAFER"),
-                         QStringLiteral("-sDEVICE=pdfwrite"),
-                         QLatin1String("-sOutputFile=") + fnLiteralOutputName(idle)};
-    // A job reads only what was put in for it and writes only what is taken out for it: the
-    // program is never told about the folders of the job's own files. -dSAFER also lets it
-    // use its TMPDIR, so that is a folder of its own, holding nothing but its scratch files.
-    request.arguments << QLatin1String("--permit-file-read=") + stagePath(kInFolder) +
-                             QLatin1Char('/')
-                      << QLatin1String("--permit-file-write=") + stagePath(kOutFolder) +
-                             QLatin1Char('/')
-                      << QLatin1String("--permit-file-write=") + idle << QStringLiteral("-");
-    request.workingFolder = stagePath(kTempFolder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), stagePath(kTempFolder));
-    request.environment = environment;
-    request.ownProcessGroup = true;
-    server_ = std::make_unique<LineServer>(request, LineServer::ErrorOutput::Kept);
-    ++starts_;
-    if (!server_->start()) {
-        unavailable_ = QLatin1String("the distiller ") + program +
-                       QLatin1String(" cannot be started: ") + server_->errorText();
-        server_.reset();
-        return false;
-    }
-    runningProgram_ = program;
-    const QByteArray token = newToken();
-    QByteArray procedures(kProcedures);
-    procedures.replace("@IDLE@", hexPath(fnLiteralOutputName(idle)));
-    procedures.replace("@TOKEN@", hexString(token));
-    server_->writeLine(procedures);
-    const int greetingMs = timeOutMs > 0 ? std::max(timeOutMs, kGreetingMinMs) : 0;
-    for (;;) {
-        const LineServer::Reply reply = server_->readLine(greetingMs, pump);
-        switch (reply.state) {
-            case LineServer::Reply::State::Line:
-                if (reply.line.trimmed().isEmpty()) continue;
-                if (reply.line == token + " ready") return true;
-                unavailable_ = program + QLatin1String(" did not answer as Ghostscript does: ") +
-                               QString::fromLocal8Bit(reply.line.trimmed());
-                break;
-            case LineServer::Reply::State::Ended:
-                unavailable_ =
-                    program + QLatin1String(" ended without answering as Ghostscript does");
-                break;
-            case LineServer::Reply::State::TimedOut:
-                unavailable_ =
-                    program +
-                    QStringLiteral(" did not answer within %1 seconds").arg(greetingMs / 1000.0);
-                break;
-            case LineServer::Reply::State::Stopped:
-                unavailable_ = QStringLiteral("stopped while it started");
-                break;
-        }
-        stop(0);
-        return false;
-    }
+    return program_->runningPid();
 }
 
 std::optional<ProcessOutcome> WarmDistiller::run(const Job& job, int timeOutMs, EventPump* pump,
                                                  const std::function<void()>& onStarted) {
-    if (!unavailable_.isEmpty()) return std::nullopt;
-    if (!QFileInfo(job.output).fileName().startsWith(partialPrefix())) return std::nullopt;
+    if (!unavailableReason().isEmpty()) return std::nullopt;
+    if (!isDistillerPartialName(job.output)) return std::nullopt;
     // A program that ended while idle is replaced before the job reaches it.
-    if (!ensureRunning(job.program, timeOutMs, pump)) return std::nullopt;
-    const std::optional<Staged> staged = stage(job);
+    program_->use(job.program);
+    if (!supervisor_.ensureRunning(timeOutMs, pump)) return std::nullopt;
+    const std::optional<DistillerProgram::Staged> staged = program_->stage(job);
     if (!staged) return std::nullopt;
 
     const QByteArray token = newToken();
@@ -285,127 +411,43 @@ std::optional<ProcessOutcome> WarmDistiller::run(const Job& job, int timeOutMs, 
         (staged->jobOptions.isEmpty() ? QByteArray("//null") : hexPath(staged->jobOptions)) + ' ' +
         hexPath(staged->postScript) + ' ' + hexPath(fnLiteralOutputName(staged->output)) +
         " vpub.distil /job get exec";
-    if (!server_->writeLine(line)) {
-        stop(0);
-        if (!ensureRunning(job.program, timeOutMs, pump) || !server_->writeLine(line)) {
-            clearStage();
-            return std::nullopt;
-        }
+    program_->expect(token, onStarted);
+    const std::optional<KeptReply> reply = supervisor_.run(line, timeOutMs, pump);
+    if (!reply) {
+        program_->clearStage();
+        return std::nullopt;
     }
-    const ProcessOutcome out = talk(token, timeOutMs, pump, onStarted);
+    ProcessOutcome out;
+    out.started = true;
+    out.stdOut = reply->printed;
+    out.stdErr = reply->errors;
+    switch (reply->state) {
+        case KeptReply::State::Answered:
+            out.finished = true;
+            out.exitCode = reply->answer.split(' ').value(0) == "ok" ? 0 : 1;
+            break;
+        case KeptReply::State::TimedOut:
+            out.timedOut = true;
+            out.errorText = QStringLiteral("Timed Out");
+            break;
+        case KeptReply::State::Stopped:
+            out.stopped = true;
+            out.errorText = QStringLiteral("Stopped");
+            break;
+        case KeptReply::State::Ended:
+        case KeptReply::State::NotStarted:
+        case KeptReply::State::NotTaken:
+            out.finished = true;
+            out.crashed = reply->crashed;
+            out.exitCode = reply->exitCode;
+            if (out.crashed) out.errorText = QStringLiteral("The distiller ended abnormally");
+            break;
+    }
     // What the program wrote goes where a program of its own would have written it.
     QFile::remove(job.output);
     if (QFileInfo::exists(staged->output)) QFile::rename(staged->output, job.output);
-    clearStage();
+    program_->clearStage();
     return out;
-}
-
-// Puts the job's files where the program may read them: linked when they are on the same file
-// system, else copied. The output is written in the program's output folder.
-std::optional<WarmDistiller::Staged> WarmDistiller::stage(const Job& job) {
-    clearStage();
-    Staged staged;
-    staged.postScript = stagePath(kInFolder) + QStringLiteral("/job.ps");
-    staged.output = stagePath(kOutFolder) + QStringLiteral("/job.pdf");
-    if (!job.jobOptions.isEmpty())
-        staged.jobOptions = stagePath(kInFolder) + QStringLiteral("/job.joboptions");
-    const auto put = [](const QString& from, const QString& to) {
-        const QByteArray source = QFile::encodeName(cleanAbsolute(from));
-        return ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                        AT_SYMLINK_FOLLOW) == 0 ||
-               QFile::copy(from, to);
-    };
-    if (!put(job.postScript, staged.postScript) ||
-        (!job.jobOptions.isEmpty() && !put(job.jobOptions, staged.jobOptions))) {
-        clearStage();
-        return std::nullopt;
-    }
-    return staged;
-}
-
-void WarmDistiller::clearStage() {
-    if (!folder_ || !folder_->isValid()) return;
-    for (const char* sub : {kInFolder, kOutFolder}) {
-        QDir folder(stagePath(sub));
-        for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                    QDir::NoDotAndDotDot))
-            if (!QFile::remove(folder.filePath(name)))
-                QDir(folder.filePath(name)).removeRecursively();
-    }
-}
-
-QString WarmDistiller::stagePath(const char* sub) const {
-    return cleanAbsolute(folder_->filePath(QLatin1String(sub)));
-}
-
-ProcessOutcome WarmDistiller::talk(const QByteArray& token, int timeOutMs, EventPump* pump,
-                                   const std::function<void()>& onStarted) {
-    ProcessOutcome out;
-    out.started = true;
-    out.pid = server_->pid();
-    if (onStarted) onStarted();
-
-    QElapsedTimer clock;
-    clock.start();
-    const QByteArray marker = token + ' ';
-    for (;;) {
-        // The job's time-out covers the whole job, however many lines it prints.
-        const int left =
-            timeOutMs > 0 ? std::max<int>(1, timeOutMs - int(clock.elapsed())) : timeOutMs;
-        const LineServer::Reply reply = server_->readLine(left, pump);
-        switch (reply.state) {
-            case LineServer::Reply::State::Line:
-                if (!reply.line.startsWith(marker)) {
-                    out.stdOut += reply.line + '\n';
-                    continue;
-                }
-                finishJob(reply.line.mid(marker.size()).split(' '), out);
-                return out;
-            case LineServer::Reply::State::TimedOut:
-                out.timedOut = true;
-                out.errorText = QStringLiteral("Timed Out");
-                break;
-            case LineServer::Reply::State::Stopped:
-                out.stopped = true;
-                out.errorText = QStringLiteral("Stopped");
-                break;
-            case LineServer::Reply::State::Ended:
-                // Ended in the middle of the job (crashed, or the document quit the
-                // interpreter): judged as a process of its own that ended so.
-                out.finished = true;
-                out.crashed = reply.crashed;
-                out.exitCode = reply.exitCode;
-                if (out.crashed) out.errorText = QStringLiteral("The distiller ended abnormally");
-                break;
-        }
-        out.stdErr = server_->takeErrorOutput();
-        stop(0);  // its process group is gone already
-        return out;
-    }
-}
-
-void WarmDistiller::finishJob(const QList<QByteArray>& words, ProcessOutcome& out) {
-    out.finished = true;
-    out.exitCode = words.value(0) == "ok" ? 0 : 1;
-    out.stdErr = server_->takeErrorOutput();
-    // A job that upset the interpreter beyond its own restore, or left definitions that the
-    // next job would see, leaves a program that is not to be trusted with the next job.
-    if (words.value(0) == "broken")
-        stop(0);
-    else if (words.contains("changed"))
-        stop(kEndGraceMs);
-    else if (memoryLimitKiB_ > 0 && fnResidentKiB(server_->pid()) > memoryLimitKiB_)
-        stop(kEndGraceMs);
-}
-
-WarmDistillerForContext::WarmDistillerForContext(ExportContext* context) : context_(context) {
-    if (!context_ || context_->warmDistiller || !context_->tools.keepDistillerRunning) return;
-    distiller_ = std::make_unique<WarmDistiller>(context_->tools.distillerMemoryLimitKiB);
-    context_->warmDistiller = distiller_.get();
-}
-
-WarmDistillerForContext::~WarmDistillerForContext() {
-    if (distiller_) context_->warmDistiller = nullptr;
 }
 
 }  // namespace vpub

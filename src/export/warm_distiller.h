@@ -6,15 +6,13 @@
 #include <memory>
 #include <optional>
 
+#include "export/kept_program.h"
 #include "platform/process.h"
-
-class QTemporaryDir;
 
 namespace vpub {
 
+class DistillerProgram;
 class EventPump;
-class LineServer;
-struct ExportContext;
 
 // One Ghostscript kept running with the pdfwrite device and handed one PostScript file after
 // another on its standard input, so that a file does not pay for starting the program. Each job
@@ -37,7 +35,7 @@ public:
         QString program;     // Ghostscript, found
         QString postScript;  // absolute paths
         QString jobOptions;  // "" for none
-        // The PDF to write: a partial file of this process (partialFilePrefix("vpub")).
+        // The PDF to write: a partial file of this process (distillerPartialName).
         QString output;
     };
 
@@ -51,53 +49,21 @@ public:
     std::optional<ProcessOutcome> run(const Job& job, int timeOutMs, EventPump* pump,
                                       const std::function<void()>& onStarted);
 
-    const QString& unavailableReason() const { return unavailable_; }
+    const QString& unavailableReason() const { return supervisor_.unavailableReason(); }
     // The line that says the distiller is not kept running, once: "" when there is none or it
     // was already taken.
-    QString takeFallbackNotice();
+    QString takeFallbackNotice() { return supervisor_.takeFallbackNotice(); }
 
     // The process id of the running program (0: none runs).
     qint64 pid() const;
     // How many programs this object has started.
-    int starts() const { return starts_; }
+    int starts() const { return supervisor_.starts(); }
 
 private:
-    // The job's files as the program sees them.
-    struct Staged {
-        QString postScript;
-        QString jobOptions;
-        QString output;
-    };
-    bool ensureRunning(const QString& program, int timeOutMs, EventPump* pump);
-    std::optional<Staged> stage(const Job& job);
-    void clearStage();
-    QString stagePath(const char* sub) const;
-    ProcessOutcome talk(const QByteArray& token, int timeOutMs, EventPump* pump,
-                        const std::function<void()>& onStarted);
-    void stop(int graceMs);
-    void finishJob(const QList<QByteArray>& words, ProcessOutcome& out);
+    explicit WarmDistiller(std::unique_ptr<DistillerProgram> program, qint64 memoryLimitKiB);
 
-    qint64 memoryLimitKiB_;
-    std::unique_ptr<QTemporaryDir> folder_;  // the idle file, and the job's files
-    std::unique_ptr<LineServer> server_;
-    QString runningProgram_;
-    QString unavailable_;
-    bool noticeTaken_ = false;
-    int starts_ = 0;
-};
-
-// Keeps one distiller for the export context while it lives, when the context has none and its
-// tools keep the distiller running; ends it and clears the context's pointer when it goes.
-class WarmDistillerForContext {
-public:
-    explicit WarmDistillerForContext(ExportContext* context);
-    ~WarmDistillerForContext();
-    WarmDistillerForContext(const WarmDistillerForContext&) = delete;
-    WarmDistillerForContext& operator=(const WarmDistillerForContext&) = delete;
-
-private:
-    ExportContext* context_;
-    std::unique_ptr<WarmDistiller> distiller_;
+    DistillerProgram* program_;  // owned by the supervisor
+    KeptSupervisor supervisor_;
 };
 
 }  // namespace vpub

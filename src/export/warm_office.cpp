@@ -6,10 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <csignal>
 
-#include "export/export_context.h"
-#include "export/office_suite.h"
 #include "platform/line_server.h"
 #include "platform/paths.h"
 
@@ -38,7 +35,132 @@ bool alive(qint64 pid) {
     return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }
 
+KeptSupervisor::Rules officeRules(const WarmOffice::Options& options) {
+    KeptSupervisor::Rules rules;
+    rules.restartAfter = options.restartAfter;
+    rules.memoryLimitKiB = options.memoryLimitKiB;
+    rules.endGraceMs = kEndGraceMs;
+    rules.fallbackNotice = QStringLiteral(
+        "The office suite is not kept running (%1): each Office document starts one of its own");
+    return rules;
+}
+
 }  // namespace
+
+// The office instance as a kept program: the helper starts it with a fresh profile and says
+// "ready", its process id and its socket; then one job per line (JSON), answered by "ok" or
+// "failed" and the reason.
+class OfficeInstance final : public KeptProgram {
+public:
+    OfficeInstance(WarmOffice::Options options, WarmOffice::ProfileMaker makeProfile)
+        : options_(std::move(options)), makeProfile_(std::move(makeProfile)) {}
+
+    KeptStart start(int, EventPump* pump) override {
+        KeptStart started;
+        started.outcome = KeptStart::Outcome::Unavailable;
+        const QString helper = fnOfficeHelperProgram(options_.helperProgram);
+        started.reason = helperStartProblem(helper);
+        if (!started.reason.isEmpty()) return started;
+        if (!folder_)
+            folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                      QLatin1String("/vpub-office-XXXXXX"));
+        // Each instance starts from a fresh copy of the template, as a per-document print does.
+        const QString profile = folder_->filePath(QStringLiteral("profile"));
+        QDir(profile).removeRecursively();
+        started.reason = folder_->isValid() ? makeProfile_(profile)
+                                            : QLatin1String("no folder for its profile: ") +
+                                                  folder_->errorString();
+        if (!started.reason.isEmpty()) return started;
+        ProcessRequest request;
+        request.program = helper;
+        request.arguments = {toNativePath(options_.officeProgram), profile};
+        request.ownProcessGroup = true;
+        server_ = std::make_unique<LineServer>(request);
+        started.launched = true;
+        if (!server_->start()) {
+            started.reason = QLatin1String("the helper ") + helper +
+                             QLatin1String(" cannot be started: ") + server_->errorText();
+            return started;
+        }
+        const LineServer::Reply greeting = server_->readLine(options_.startTimeOutMs, pump);
+        const QList<QByteArray> words = greeting.line.split(' ');
+        switch (greeting.state) {
+            case LineServer::Reply::State::Line:
+                if (words.value(0) == "ready") {
+                    officePid_ = words.value(1).toLongLong();
+                    socket_ = QString::fromLocal8Bit(words.value(2));
+                    started.outcome = KeptStart::Outcome::Ready;
+                    started.reason.clear();
+                    return started;
+                }
+                started.reason = QString::fromUtf8(greeting.line.startsWith("unavailable ")
+                                                       ? greeting.line.mid(12)
+                                                       : greeting.line);
+                break;
+            case LineServer::Reply::State::TimedOut:
+                started.reason = QStringLiteral("it did not come up within %1 seconds")
+                                     .arg(options_.startTimeOutMs / 1000.0);
+                break;
+            case LineServer::Reply::State::Stopped:
+                started.reason = QStringLiteral("stopped while it started");
+                break;
+            case LineServer::Reply::State::Ended:
+                started.reason = QLatin1String("the helper ") + helper +
+                                 QLatin1String(" ended before the instance came up");
+                break;
+        }
+        return started;
+    }
+
+    bool healthy() const override {
+        return server_ && server_->running() && alive(server_->pid()) && alive(officePid_);
+    }
+
+    KeptReply run(const QByteArray& job, int timeOutMs, EventPump* pump) override {
+        server_->writeLine(job);
+        const LineServer::Reply line = server_->readLine(timeOutMs, pump);
+        KeptReply reply;
+        switch (line.state) {
+            case LineServer::Reply::State::Line:
+                reply.answer = line.line;
+                break;
+            case LineServer::Reply::State::TimedOut:
+                reply.state = KeptReply::State::TimedOut;
+                break;
+            case LineServer::Reply::State::Stopped:
+                reply.state = KeptReply::State::Stopped;
+                break;
+            case LineServer::Reply::State::Ended:
+                reply.state = KeptReply::State::Ended;
+                break;
+        }
+        return reply;
+    }
+
+    void stop(int graceMs) override {
+        if (server_) server_->close(graceMs);
+        server_.reset();
+        // An instance that was killed leaves its socket behind; one that ended by itself has
+        // removed it already.
+        if (!socket_.isEmpty()) QFile::remove(socket_);
+        socket_.clear();
+        officePid_ = 0;
+    }
+
+    qint64 memoryPid() const override { return officePid_; }
+
+    qint64 runningPid() const {
+        return server_ && alive(server_->pid()) && alive(officePid_) ? officePid_ : 0;
+    }
+
+private:
+    const WarmOffice::Options options_;
+    const WarmOffice::ProfileMaker makeProfile_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<LineServer> server_;
+    qint64 officePid_ = 0;
+    QString socket_;
+};
 
 QString fnOfficeHelperProgram(const QString& named) {
     if (!named.isEmpty()) return named;
@@ -48,111 +170,16 @@ QString fnOfficeHelperProgram(const QString& named) {
                            kHelperName);
 }
 
-qint64 fnResidentKiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (pid <= 0 || !status.open(QIODevice::ReadOnly)) return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (!line.startsWith("VmRSS:")) continue;
-        bool ok = false;
-        const qint64 kib = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
-        return ok ? kib : -1;
-    }
-    return -1;
-}
-
 WarmOffice::WarmOffice(Options options, ProfileMaker makeProfile)
-    : options_(std::move(options)), makeProfile_(std::move(makeProfile)) {}
+    : WarmOffice(std::make_unique<OfficeInstance>(options, std::move(makeProfile)), options) {}
 
-WarmOffice::~WarmOffice() {
-    restart();
-}
+WarmOffice::WarmOffice(std::unique_ptr<OfficeInstance> instance, const Options& options)
+    : instance_(instance.get()), supervisor_(std::move(instance), officeRules(options)) {}
 
-void WarmOffice::restart() {
-    stop(kEndGraceMs);
-}
-
-void WarmOffice::stop(int graceMs) {
-    if (server_) server_->close(graceMs);
-    server_.reset();
-    forgetSocket();
-    officePid_ = 0;
-    jobs_ = 0;
-}
-
-void WarmOffice::forgetSocket() {
-    // An instance that was killed leaves its socket behind; one that ended by itself has
-    // removed it already.
-    if (!socket_.isEmpty()) QFile::remove(socket_);
-    socket_.clear();
-}
+WarmOffice::~WarmOffice() = default;
 
 qint64 WarmOffice::officePid() const {
-    return server_ && alive(server_->pid()) && alive(officePid_) ? officePid_ : 0;
-}
-
-QString WarmOffice::takeFallbackNotice() {
-    if (unavailable_.isEmpty() || noticeTaken_) return {};
-    noticeTaken_ = true;
-    return QLatin1String("The office suite is not kept running (") + unavailable_ +
-           QLatin1String("): each Office document starts one of its own");
-}
-
-bool WarmOffice::ensureRunning(EventPump* pump) {
-    // An instance that ended between two documents (it crashed while idle) is replaced before
-    // the next document reaches it, so that this document does not pay for it.
-    if (server_ && server_->running() && alive(server_->pid()) && alive(officePid_)) return true;
-    restart();
-    const QString helper = fnOfficeHelperProgram(options_.helperProgram);
-    unavailable_ = helperStartProblem(helper);
-    if (!unavailable_.isEmpty()) return false;
-    if (!folder_)
-        folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QLatin1String("/vpub-office-XXXXXX"));
-    // Each instance starts from a fresh copy of the template, as a per-document print does.
-    const QString profile = folder_->filePath(QStringLiteral("profile"));
-    QDir(profile).removeRecursively();
-    unavailable_ = folder_->isValid()
-                       ? makeProfile_(profile)
-                       : QLatin1String("no folder for its profile: ") + folder_->errorString();
-    if (!unavailable_.isEmpty()) return false;
-    ProcessRequest request;
-    request.program = helper;
-    request.arguments = {toNativePath(options_.officeProgram), profile};
-    request.ownProcessGroup = true;
-    server_ = std::make_unique<LineServer>(request);
-    ++starts_;
-    if (!server_->start()) {
-        unavailable_ = QLatin1String("the helper ") + helper +
-                       QLatin1String(" cannot be started: ") + server_->errorText();
-        server_.reset();
-        return false;
-    }
-    const LineServer::Reply greeting = server_->readLine(options_.startTimeOutMs, pump);
-    const QList<QByteArray> words = greeting.line.split(' ');
-    if (greeting.state == LineServer::Reply::State::Line && words.value(0) == "ready") {
-        officePid_ = words.value(1).toLongLong();
-        socket_ = QString::fromLocal8Bit(words.value(2));
-        return true;
-    }
-    switch (greeting.state) {
-        case LineServer::Reply::State::Line:
-            unavailable_ = QString::fromUtf8(
-                greeting.line.startsWith("unavailable ") ? greeting.line.mid(12) : greeting.line);
-            break;
-        case LineServer::Reply::State::TimedOut:
-            unavailable_ = QStringLiteral("it did not come up within %1 seconds")
-                               .arg(options_.startTimeOutMs / 1000.0);
-            break;
-        case LineServer::Reply::State::Stopped:
-            unavailable_ = QStringLiteral("stopped while it started");
-            break;
-        case LineServer::Reply::State::Ended:
-            unavailable_ = QLatin1String("the helper ") + helper +
-                           QLatin1String(" ended before the instance came up");
-            break;
-    }
-    stop(0);
-    return false;
+    return instance_->runningPid();
 }
 
 std::optional<WarmOffice::Printed> WarmOffice::print(const QString& input, const QString& output,
@@ -177,66 +204,35 @@ std::optional<WarmOffice::Printed> WarmOffice::exportPdf(const QString& input,
 
 std::optional<WarmOffice::Printed> WarmOffice::runJob(const QByteArray& job, int timeOutMs,
                                                       EventPump* pump) {
-    if (!unavailable_.isEmpty()) return std::nullopt;
-    if (!ensureRunning(pump)) return std::nullopt;
-    server_->writeLine(job);
-    const LineServer::Reply reply = server_->readLine(timeOutMs, pump);
+    const std::optional<KeptReply> reply = supervisor_.run(job, timeOutMs, pump);
+    if (!reply) return std::nullopt;
     Printed printed;
-    switch (reply.state) {
-        case LineServer::Reply::State::Line:
-            if (reply.line.startsWith("ok ")) {
+    switch (reply->state) {
+        case KeptReply::State::Answered:
+            if (reply->answer.startsWith("ok ")) {
                 bool ok = false;
-                const int pages = reply.line.mid(3).trimmed().toInt(&ok);
+                const int pages = reply->answer.mid(3).trimmed().toInt(&ok);
                 printed.pages = ok && pages > 0 ? pages : -1;
-            } else if (reply.line != "ok") {
+            } else if (reply->answer != "ok") {
                 printed.failure = QString::fromUtf8(
-                    reply.line.startsWith("failed ") ? reply.line.mid(7) : reply.line);
+                    reply->answer.startsWith("failed ") ? reply->answer.mid(7) : reply->answer);
             }
-            afterJob();
-            return printed;
-        case LineServer::Reply::State::TimedOut:
+            break;
+        case KeptReply::State::TimedOut:
             printed.timedOut = true;
             printed.failure = QStringLiteral("Timed Out");
             break;
-        case LineServer::Reply::State::Stopped:
+        case KeptReply::State::Stopped:
             printed.stopped = true;
             printed.failure = QStringLiteral("Stopped");
             break;
-        case LineServer::Reply::State::Ended:
+        case KeptReply::State::NotStarted:
+        case KeptReply::State::NotTaken:
+        case KeptReply::State::Ended:
             printed.failure = QStringLiteral("the office suite ended abnormally");
             break;
     }
-    // Its process group is gone already; what it leaves is cleared for the next instance.
-    server_.reset();
-    restart();
     return printed;
-}
-
-void WarmOffice::afterJob() {
-    ++jobs_;
-    const bool enough = options_.restartAfter > 0 && jobs_ >= options_.restartAfter;
-    const qint64 resident = fnResidentKiB(officePid_);
-    const bool tooBig = options_.memoryLimitKiB > 0 && resident > options_.memoryLimitKiB;
-    if (enough || tooBig) restart();
-}
-
-WarmOfficeForContext::WarmOfficeForContext(ExportContext* context, int restartAfter)
-    : context_(context) {
-    if (!context_ || context_->warmOffice || !context_->tools.keepOfficeRunning) return;
-    WarmOffice::Options options;
-    options.helperProgram = context_->tools.officeHelperProgram;
-    options.officeProgram = context_->tools.officeProgram;
-    options.restartAfter = restartAfter;
-    options.memoryLimitKiB = context_->tools.officeMemoryLimitKiB;
-    options.startTimeOutMs = context_->tools.officeTimeoutMs;
-    ExportContext* owner = context_;
-    office_ = std::make_unique<WarmOffice>(
-        options, [owner](const QString& profile) { return fnMakeOfficeProfile(*owner, profile); });
-    context_->warmOffice = office_.get();
-}
-
-WarmOfficeForContext::~WarmOfficeForContext() {
-    if (office_) context_->warmOffice = nullptr;
 }
 
 }  // namespace vpub

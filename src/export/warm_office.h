@@ -5,13 +5,12 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
+#include "export/kept_program.h"
 
 namespace vpub {
 
 class EventPump;
-class LineServer;
-struct ExportContext;
+class OfficeInstance;
 
 // One office-suite instance kept running and handed one document after another through its
 // automation interface (by our helper "vpub-office-print"), so that a document does not pay for
@@ -58,57 +57,29 @@ public:
     std::optional<Printed> exportPdf(const QString& input, const QString& output, int timeOutMs,
                                      EventPump* pump);
 
-    const QString& unavailableReason() const { return unavailable_; }
+    const QString& unavailableReason() const { return supervisor_.unavailableReason(); }
     // The line that says the kept instance is not used, once: "" when there is none or it was
     // already taken.
-    QString takeFallbackNotice();
+    QString takeFallbackNotice() { return supervisor_.takeFallbackNotice(); }
 
     // The process id of the running office instance (0: none runs).
     qint64 officePid() const;
     // How many instances this object has started.
-    int starts() const { return starts_; }
+    int starts() const { return supervisor_.starts(); }
 
     // Ends the running instance, if any; the next document starts a new one.
-    void restart();
+    void restart() { supervisor_.restart(); }
 
 private:
+    WarmOffice(std::unique_ptr<OfficeInstance> instance, const Options& options);
     std::optional<Printed> runJob(const QByteArray& job, int timeOutMs, EventPump* pump);
-    bool ensureRunning(EventPump* pump);
-    void stop(int graceMs);
-    void afterJob();
-    void forgetSocket();
 
-    Options options_;
-    ProfileMaker makeProfile_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<LineServer> server_;
-    qint64 officePid_ = 0;
-    QString socket_;
-    QString unavailable_;
-    bool noticeTaken_ = false;
-    int starts_ = 0;
-    int jobs_ = 0;  // documents the running instance has printed
+    OfficeInstance* instance_;  // owned by the supervisor
+    KeptSupervisor supervisor_;
 };
 
 // The helper that drives a kept office instance: the tools' own when they name one, else
 // "vpub-office-print" beside the running program, else in ../libexec/vpublisher.
 QString fnOfficeHelperProgram(const QString& named);
-
-// The resident memory of a process in KiB (VmRSS); -1 when it cannot be read.
-qint64 fnResidentKiB(qint64 pid);
-
-// Keeps one office instance for the export context while it lives, when the context has none
-// and its tools keep the office running; ends it and clears the context's pointer when it goes.
-class WarmOfficeForContext {
-public:
-    WarmOfficeForContext(ExportContext* context, int restartAfter);
-    ~WarmOfficeForContext();
-    WarmOfficeForContext(const WarmOfficeForContext&) = delete;
-    WarmOfficeForContext& operator=(const WarmOfficeForContext&) = delete;
-
-private:
-    ExportContext* context_;
-    std::unique_ptr<WarmOffice> office_;
-};
 
 }  // namespace vpub

@@ -3,34 +3,64 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 
+#include "export/kept_programs.h"
 #include "export/path_text.h"
-#include "export/warm_converter.h"
-#include "export/warm_distiller.h"
 #include "export/warm_office.h"
 #include "platform/event_pump.h"
 #include "platform/files.h"
-#include "reporting/reporter.h"
 
 namespace vpub {
 
-ConversionPipeline::ConversionPipeline(int workers, const ExportContext& base,
-                                       const QString& workFolder, int officeRestartAfter,
-                                       Convert convert)
-    : base_(base),
+// What one worker converts with: the run's export context, its own reporter, kept converter,
+// office instance, distiller and office suite versions; each job's call sends its lines and
+// messages to the job. Made and ended on the thread that converts, since the programs it starts
+// end with that thread.
+class ConversionPipeline::Worker {
+public:
+    Worker(const ExportContext& run, const Services& services, const Reporter& baseReporter,
+           int officeRestartAfter)
+        : reporter(baseReporter),
+          call(withOwnServices(run, services)),
+          kept(call, officeRestartAfter) {
+        call.services.reporter = &reporter;
+    }
+    // An instance that cannot be kept leaves every worker printing on its own.
+    bool keepsOffice() const {
+        return call.warmOffice && call.warmOffice->unavailableReason().isEmpty();
+    }
+
+    Reporter reporter;
+    ExportCall call;  // what each job's call starts from
+    const KeptPrograms kept;
+
+private:
+    // No window events are let through from a worker: they belong to the run's thread.
+    static ExportCall withOwnServices(const ExportContext& run, const Services& services) {
+        ExportCall call(run);
+        call.services = services;
+        call.services.pump = nullptr;
+        call.services.messages = nullptr;
+        return call;
+    }
+};
+
+ConversionPipeline::ConversionPipeline(int workers, const ExportContext& run,
+                                       const Services& services, const QString& workFolder,
+                                       int officeRestartAfter, Convert convert, Now now)
+    : run_(run),
+      services_(services),
       workFolder_(workFolder),
       officeRestartAfter_(officeRestartAfter),
-      convert_(std::move(convert)) {
-    const int count = std::max(1, workers);
-    keepsOffice_.assign(static_cast<std::size_t>(count), 0);
-    for (int i = 0; i < count; ++i) {
-        QThread* thread = QThread::create([this, i] { work(i); });
-        thread->start();
-        threads_.push_back(thread);
-    }
+      // Copied here, on the run's thread: the run's own reporter changes while workers start.
+      baseReporter_(services.reporter ? *services.reporter : Reporter()),
+      convert_(std::move(convert)),
+      now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })) {
+    const int count = std::max(0, workers);
+    keepsOffice_.assign(static_cast<std::size_t>(std::max(1, count)), 0);
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 ConversionPipeline::~ConversionPipeline() {
@@ -41,11 +71,10 @@ ConversionPipeline::~ConversionPipeline() {
     }
     changed_.notify_all();
     // A running conversion ends by itself (or at once when the run was asked to stop).
-    for (QThread* thread : threads_) {
-        thread->wait();
-        delete thread;
-    }
+    threads_.clear();
+    here_.reset();
     for (const auto& job : handedIn_) discard(*job);
+    for (const auto& job : givenBack_) discard(*job);
 }
 
 int ConversionPipeline::waiting() const {
@@ -77,72 +106,73 @@ void ConversionPipeline::shareOfficeInstances(OfficeSharing sharing) {
     documentMs_ = double(sharing_.documentGuess.count());
 }
 
-std::shared_ptr<ConversionJob> ConversionPipeline::makeJob(const QString& identity,
-                                                           const QString& source,
-                                                           const QString& boid) const {
+std::shared_ptr<ConversionJob> ConversionPipeline::submit(const QString& source,
+                                                          const QString& boid) {
     auto job = std::make_shared<ConversionJob>();
-    job->identity = identity;
     job->source = source;
     job->boid = boid;
     job->conflictKey = conflictKeyFor(source);
-    job->office = sharing_.usesOffice && sharing_.usesOffice(source);
-    return job;
-}
-
-void ConversionPipeline::submit(const QString& identity, const QString& source,
-                                const QString& boid) {
-    auto job = makeJob(identity, source, boid);
+    job->handedInAt = now_();
     {
         const std::lock_guard lock(mutex_);
+        job->office = sharing_.usesOffice && sharing_.usesOffice(source);
         handedIn_.push_back(job);
         queued_.push_back(job);
     }
     changed_.notify_all();
-}
-
-std::shared_ptr<ConversionJob> ConversionPipeline::take(const QString& identity) {
-    std::vector<std::shared_ptr<ConversionJob>> dropped;
-    std::shared_ptr<ConversionJob> found;
-    {
-        const std::lock_guard lock(mutex_);
-        const auto it = std::find_if(handedIn_.begin(), handedIn_.end(),
-                                     [&](const auto& job) { return job->identity == identity; });
-        if (it == handedIn_.end()) return nullptr;
-        found = *it;
-        dropped.assign(handedIn_.begin(), it);
-        handedIn_.erase(handedIn_.begin(), it + 1);
-        // Dropped jobs that have not started never will: they count as done, with nothing made.
-        std::erase_if(queued_, [&](const auto& job) {
-            return std::find(dropped.begin(), dropped.end(), job) != dropped.end();
-        });
-        for (const auto& job : dropped)
-            if (job->state == ConversionJob::State::Queued) job->state = ConversionJob::State::Done;
-    }
-    // Dropped jobs that ran (or still run) leave a temporary file at most: it goes once they
-    // are done, here or when the pipeline ends.
-    for (const auto& job : dropped) {
-        waitFor(*job, nullptr);
-        discard(*job);
-    }
-    return found;
-}
-
-std::shared_ptr<ConversionJob> ConversionPipeline::convertNow(const QString& identity,
-                                                              const QString& source,
-                                                              const QString& boid) {
-    auto job = makeJob(identity, source, boid);
-    job->first = true;
-    {
-        const std::lock_guard lock(mutex_);
-        queued_.insert(queued_.begin(), job);
-    }
-    changed_.notify_all();
     return job;
 }
 
-void ConversionPipeline::waitFor(const ConversionJob& job, EventPump* pump,
+void ConversionPipeline::clockMoved() {
+    // Under the lock, so that a worker between looking at the queue and waiting sees it.
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+}
+
+void ConversionPipeline::giveBack(const std::shared_ptr<ConversionJob>& job) {
+    bool done = false;
+    {
+        const std::lock_guard lock(mutex_);
+        std::erase(handedIn_, job);
+        // One that has not started never will: it counts as done, with nothing made.
+        if (std::erase(queued_, job) != 0) job->state = ConversionJob::State::Done;
+        done = job->state == ConversionJob::State::Done;
+        // One that still runs leaves its temporary file to the end of the pipeline.
+        if (!done) givenBack_.push_back(job);
+    }
+    if (done) discard(*job);
+}
+
+void ConversionPipeline::waitFor(ConversionJob& job, EventPump* pump,
                                  const std::function<void()>& whileWaiting) {
+    if (threads_.empty()) {
+        // No workers: the job converts here, when its turn comes.
+        std::shared_ptr<ConversionJob> mine;
+        long long number = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto it = std::find_if(queued_.begin(), queued_.end(),
+                                         [&](const auto& queued) { return queued.get() == &job; });
+            if (it != queued_.end()) {
+                mine = *it;
+                queued_.erase(it);
+                if (!here_)
+                    here_ = std::make_unique<Worker>(run_, services_, baseReporter_,
+                                                     officeRestartAfter_);
+                number = start(0, job, here_->keepsOffice());
+            }
+        }
+        if (mine) convert(*here_, 0, job, number);
+    }
     std::unique_lock lock(mutex_);
+    awaited_ = &job;
+    if (job.state == ConversionJob::State::Queued) {
+        // The run waits for it: it starts before the jobs handed in after it (an Office
+        // document still waits for a running instance while that pays).
+        const auto it = std::find_if(queued_.begin(), queued_.end(),
+                                     [&](const auto& queued) { return queued.get() == &job; });
+        if (it != queued_.end()) std::rotate(queued_.begin(), it, it + 1);
+    }
     while (job.state != ConversionJob::State::Done) {
         if (!pump && !whileWaiting) {
             changed_.wait(lock);
@@ -162,27 +192,26 @@ void ConversionPipeline::discard(const ConversionJob& job) {
         QFile::remove(job.stagingPath);
 }
 
-std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(
-    int worker, std::optional<Clock::time_point>& wakeAt) {
+std::shared_ptr<ConversionJob> ConversionPipeline::nextRunnable(int worker,
+                                                                std::optional<TimePoint>& wakeAt) {
     const auto self = static_cast<std::size_t>(worker);
     const bool leaveOffice = leavesOfficeWork(self);
-    const Clock::time_point now = Clock::now();
+    const TimePoint now = now_();
     const auto free = [&](const auto& job) {
         return std::find(runningKeys_.begin(), runningKeys_.end(), job->conflictKey) ==
                runningKeys_.end();
     };
     // The worker that keeps an instance prints the Office documents first, as the others
-    // leave them to it; a job the run asks for now still goes before them.
+    // leave them to it; the job the run waits for still goes before them.
     auto it = queued_.end();
-    if (keepsOffice_[self] && !queued_.empty() && !queued_.front()->first)
+    if (keepsOffice_[self] && !queued_.empty() && queued_.front().get() != awaited_)
         it = std::find_if(queued_.begin(), queued_.end(),
                           [&](const auto& job) { return job->office && free(job); });
     if (it == queued_.end())
         it = std::find_if(queued_.begin(), queued_.end(), [&](const auto& job) {
             if (!free(job)) return false;
-            // The job the run asks for now is never left waiting.
-            if (leaveOffice && job->office && !job->first) {
-                const Clock::time_point until = job->handedInAt + sharing_.hold;
+            if (leaveOffice && job->office) {
+                const TimePoint until = job->handedInAt + sharing_.hold;
                 if (now < until) {
                     wakeAt = wakeAt ? std::min(*wakeAt, until) : until;
                     return false;
@@ -205,7 +234,7 @@ bool ConversionPipeline::leavesOfficeWork(std::size_t worker) const {
     return double(waiting) * documentMs_ / double(keepers) <= startMs_;
 }
 
-void ConversionPipeline::timeOfficeJob(bool started, Clock::duration took) {
+void ConversionPipeline::timeOfficeJob(bool started, TimePoint::duration took) {
     const double ms = std::chrono::duration<double, std::milli>(took).count();
     if (started) {
         startMs_ = ms;
@@ -222,31 +251,18 @@ void ConversionPipeline::timeOfficeJob(bool started, Clock::duration took) {
     }
 }
 
+long long ConversionPipeline::start(std::size_t index, ConversionJob& job, bool keepsOffice) {
+    // The instance this worker is about to start counts at once, so that two workers do not
+    // both start one for the first Office documents of a run.
+    if (job.office) keepsOffice_[index] = keepsOffice;
+    job.state = ConversionJob::State::Running;
+    runningKeys_.push_back(job.conflictKey);
+    return ++staged_;
+}
+
 void ConversionPipeline::work(int worker) {
-    // The worker's own copy of the export context: its own kept converter, office instance,
-    // distiller, work folder and office suite versions; lines and messages go to the job in hand.
-    ExportContext context = base_;
-    context.warmConverter = nullptr;
-    context.warmOffice = nullptr;
-    context.warmDistiller = nullptr;
-    const WarmOfficeForContext office(&context, officeRestartAfter_);
-    const WarmDistillerForContext distiller(&context);
-    std::unique_ptr<WarmConverter> warm;
-    if (context.tools.keepConverterRunning) {
-        warm = std::make_unique<WarmConverter>(fnConverterProgram(context.tools));
-        context.warmConverter = warm.get();
-    }
-    Reporter reporter = base_.services.reporter ? *base_.services.reporter : Reporter();
-    context.services.reporter = &reporter;
-    context.services.pump = nullptr;
-    // Workers share the run's work folder: what a conversion writes there is named after its
-    // source file, and conversions of files of the same name never run at the same time.
-    const QString& workFolder = workFolder_;
-    const auto self = static_cast<std::size_t>(worker);
-    // An instance that cannot be kept leaves every worker printing on its own.
-    const auto keepsOffice = [&context] {
-        return context.warmOffice && context.warmOffice->unavailableReason().isEmpty();
-    };
+    Worker self(run_, services_, baseReporter_, officeRestartAfter_);
+    const auto index = static_cast<std::size_t>(worker);
     for (;;) {
         std::shared_ptr<ConversionJob> job;
         long long number = 0;
@@ -254,67 +270,67 @@ void ConversionPipeline::work(int worker) {
             std::unique_lock lock(mutex_);
             for (;;) {
                 if (ending_) return;
-                std::optional<Clock::time_point> wakeAt;
+                std::optional<TimePoint> wakeAt;
                 if ((job = nextRunnable(worker, wakeAt))) break;
+                // Woken by a change, or once the clock should have passed `wakeAt` (a clock
+                // that is moved by hand says so through clockMoved()).
                 if (wakeAt)
-                    changed_.wait_until(lock, *wakeAt);
+                    changed_.wait_for(lock, *wakeAt - now_());
                 else
                     changed_.wait(lock);
             }
-            // The instance this worker is about to start counts at once, so that two workers
-            // do not both start one for the first Office documents of a run.
-            if (job->office) keepsOffice_[self] = keepsOffice();
-            job->state = ConversionJob::State::Running;
-            runningKeys_.push_back(job->conflictKey);
-            number = ++staged_;
+            number = start(index, *job, self.keepsOffice());
         }
-        ConversionJob& j = *job;
-        reporter.holdIn(&j.held);
-        context.services.messages = &j.held;
-        // The store file is written under a temporary name; the run checks its owner and moves
-        // it into place when the request's turn comes.
-        context.storeGuard = [&j](const QString& storePath) {
-            j.storePath = storePath;
-            j.linesBeforeStore = j.held.size();
-            return QString();
-        };
-        context.stageStoreFile = [&j, number](const QString& storePath) {
-            const QFileInfo final(storePath);
-            j.stagingPath = final.absolutePath() + QLatin1Char('/') +
-                            partialFilePrefix(QStringLiteral("vpub")) +
-                            QStringLiteral("stage%1-").arg(number) + final.fileName();
-            return j.stagingPath;
-        };
-        const int startsBefore = context.warmOffice ? context.warmOffice->starts() : 0;
-        const Clock::time_point began = Clock::now();
-        ExportResult result;
-        try {
-            result = convert_(context, j, workFolder);
-        } catch (const std::exception& e) {
-            result = {QString(), false, QString::fromUtf8(e.what())};
-        }
-        reporter.holdIn(nullptr);
-        context.services.messages = nullptr;
-        context.storeGuard = nullptr;
-        context.stageStoreFile = nullptr;
-        {
-            const std::lock_guard lock(mutex_);
-            j.result = std::move(result);
-            j.state = ConversionJob::State::Done;
-            if (j.office) {
-                keepsOffice_[self] = keepsOffice();
-                if (keepsOffice_[self])
-                    timeOfficeJob(context.warmOffice->starts() != startsBefore,
-                                  Clock::now() - began);
-                // What keeps one worker from keeping an instance (the interface or the helper
-                // is missing) keeps the others from it too: none waits for one any more.
-                officeUnavailable_ =
-                    officeUnavailable_ || (context.warmOffice && !keepsOffice_[self]);
-            }
-            runningKeys_.erase(std::find(runningKeys_.begin(), runningKeys_.end(), j.conflictKey));
-        }
-        changed_.notify_all();
+        convert(self, index, *job, number);
     }
+}
+
+void ConversionPipeline::convert(Worker& worker, std::size_t index, ConversionJob& j,
+                                 long long number) {
+    // This job's call: the worker's programs, the job's lines and messages, and its store file
+    // written under a temporary name, which the run checks and moves into place at the
+    // request's turn.
+    ExportCall call = worker.call;
+    worker.reporter.holdIn(&j.held);
+    call.services.messages = &j.held;
+    call.storeGuard = [&j](const QString& storePath) {
+        j.storePath = storePath;
+        j.linesBeforeStore = j.held.size();
+        return QString();
+    };
+    call.stageStoreFile = [&j, number](const QString& storePath) {
+        const QFileInfo final(storePath);
+        j.stagingPath = final.absolutePath() + QLatin1Char('/') +
+                        partialFilePrefix(QStringLiteral("vpub")) +
+                        QStringLiteral("stage%1-").arg(number) + final.fileName();
+        return j.stagingPath;
+    };
+    const int startsBefore = call.warmOffice ? call.warmOffice->starts() : 0;
+    const TimePoint began = now_();
+    ExportResult result;
+    // Workers share the run's work folder: what a conversion writes there is named after its
+    // source file, and conversions of files of the same name never run at the same time.
+    try {
+        result = convert_(call, j, workFolder_);
+    } catch (const std::exception& e) {
+        result = {QString(), false, QString::fromUtf8(e.what())};
+    }
+    worker.reporter.holdIn(nullptr);
+    {
+        const std::lock_guard lock(mutex_);
+        j.result = std::move(result);
+        j.state = ConversionJob::State::Done;
+        if (j.office) {
+            keepsOffice_[index] = worker.keepsOffice();
+            if (keepsOffice_[index])
+                timeOfficeJob(call.warmOffice->starts() != startsBefore, now_() - began);
+            // What keeps one worker from keeping an instance (the interface or the helper is
+            // missing) keeps the others from it too: none waits for one any more.
+            officeUnavailable_ = officeUnavailable_ || (call.warmOffice && !keepsOffice_[index]);
+        }
+        runningKeys_.erase(std::find(runningKeys_.begin(), runningKeys_.end(), j.conflictKey));
+    }
+    changed_.notify_all();
 }
 
 }  // namespace vpub

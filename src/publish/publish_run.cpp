@@ -1,6 +1,7 @@
 #include "publish/publish_run.h"
 
 #include <QThread>
+#include <algorithm>
 #include <optional>
 
 #include "config/list_files.h"
@@ -11,16 +12,13 @@
 #include "database/table_access.h"
 #include "export/dispatcher.h"
 #include "export/export_context.h"
-#include "export/warm_converter.h"
-#include "export/warm_distiller.h"
-#include "export/warm_office.h"
 #include "platform/files.h"
 #include "platform/message_service.h"
 #include "platform/system_env.h"
 #include "publish/conversion_pipeline.h"
 #include "publish/publish_logs.h"
 #include "publish/request_claims.h"
-#include "publish/request_lookahead.h"
+#include "publish/request_walk.h"
 #include "publish/run_lock.h"
 #include "reporting/reporter.h"
 
@@ -54,52 +52,32 @@ ConnectionSpec publishSpec(BackendKind kind, const PublisherSettings& s, const Q
     return spec;
 }
 
-// The run's conversions go to one converter kept running for the run; it ends with the run.
-class WarmConverterForRun {
-public:
-    explicit WarmConverterForRun(ExportContext* context) : context_(context) {
-        if (!context_ || context_->warmConverter || !context_->tools.keepConverterRunning) return;
-        converter_ = std::make_unique<WarmConverter>(fnConverterProgram(context_->tools));
-        context_->warmConverter = converter_.get();
-    }
-    ~WarmConverterForRun() {
-        if (converter_) context_->warmConverter = nullptr;
-    }
-    WarmConverterForRun(const WarmConverterForRun&) = delete;
-    WarmConverterForRun& operator=(const WarmConverterForRun&) = delete;
-
-private:
-    ExportContext* context_;
-    std::unique_ptr<WarmConverter> converter_;
-};
-
-ExportFn dispatcherExport(RunContext& c) {
-    return [&c](const QString& input, const QString& work, const QString& boid,
-                ProgressTarget* target) {
-        return fnExportDocument(*c.exportContext, input, work, c.config->FileTypes, QString(),
-                                c.config->settings, boid, target);
-    };
-}
-
-// The conversions of a run that does several at once, and the reading ahead that feeds them.
-struct Pipelining {
-    std::unique_ptr<ConversionPipeline> pipeline;
-    std::unique_ptr<RequestLookahead> lookahead;
-    // The lookahead goes first: it hands work to the pipeline.
-    ~Pipelining() { lookahead.reset(); }
-};
-
-std::unique_ptr<ConversionPipeline> makePipeline(RunContext& c, ProgressTarget* target) {
+// The run's conversions: the export dispatcher's on `conversionWorkers` workers, each with its
+// own kept converter, office instance and distiller; a caller's own export function on the
+// run's thread at its request's turn.
+std::unique_ptr<ConversionPipeline> makePipeline(const RunContext& c, ProgressTarget* target) {
     const QString work = c.localPath.trimmed() + QLatin1String("/TEMP");
+    const ExportContext run = c.exportContext ? *c.exportContext : ExportContext{};
+    const int restartAfter = c.config->settings.OFFICE_RESTART_AFTER;
+    if (c.exportDocument) {
+        return std::make_unique<ConversionPipeline>(
+            0, run, c.services, work, restartAfter,
+            [&c, target](ExportCall&, const ConversionJob& job, const QString& folder) {
+                return c.exportDocument(job.source, folder, job.boid, target);
+            });
+    }
+    // The workers read their own copies of the settings, never the run's, which the editor may
+    // change while the run waits.
     auto pipeline = std::make_unique<ConversionPipeline>(
-        c.conversionWorkers, *c.exportContext, work, c.config->settings.OFFICE_RESTART_AFTER,
-        [&c, target](ExportContext& context, const ConversionJob& job, const QString& folder) {
-            return fnExportDocumentUnshown(context, job.source, folder, c.config->FileTypes,
-                                           QString(), c.config->settings, job.boid, target);
+        std::max(1, c.conversionWorkers), run, c.services, work, restartAfter,
+        [fileTypes = c.config->FileTypes, settings = c.config->settings, target](
+            ExportCall& call, const ConversionJob& job, const QString& folder) {
+            return fnExportDocumentUnshown(call, job.source, folder, fileTypes, QString(), settings,
+                                           job.boid, target);
         });
     ConversionPipeline::OfficeSharing sharing;
-    sharing.usesOffice = [&c](const QString& source) {
-        return fnExportsThroughOffice(source, c.config->FileTypes);
+    sharing.usesOffice = [fileTypes = c.config->FileTypes](const QString& source) {
+        return fnExportsThroughOffice(source, fileTypes);
     };
     pipeline->shareOfficeInstances(std::move(sharing));
     return pipeline;
@@ -107,7 +85,7 @@ std::unique_ptr<ConversionPipeline> makePipeline(RunContext& c, ProgressTarget* 
 
 }  // namespace
 
-int fnConversionWorkers(int jobs, int setting) {
+int conversionWorkers(int jobs, int setting) {
     const int wanted = jobs >= 0 ? jobs : setting;
     return wanted > 0 ? wanted : std::max(1, QThread::idealThreadCount());
 }
@@ -148,13 +126,10 @@ std::unique_ptr<Connection> openPublishConnection(const PublisherSettings& s,
     return connection;
 }
 
-RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
+RunCounts subRunPublish(const RunContext& c, bool retry, ProgressTarget* target) {
     const Services& s = c.services;
     const PublisherSettings& settings = c.config->settings;
     RunCounts counts;
-    // Conversions go ahead on workers only where they go through the dispatcher.
-    const bool pipelined = !c.exportDocument && c.exportContext && c.conversionWorkers > 1;
-    if (!c.exportDocument && c.exportContext) c.exportDocument = dispatcherExport(c);
 
     progress(s, target, QStringLiteral("Opening Publish Database"));
     std::unique_ptr<Connection> publish;
@@ -176,18 +151,10 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
     if (publish) {
         // What a killed run's conversion left in the store goes before this run adds to it.
         fnRemoveLeftoverStoreFiles(settings, c.config->PathMaps);
-        std::optional<WarmConverterForRun> warm;
-        if (!pipelined) warm.emplace(c.exportContext);
-        std::optional<WarmOfficeForContext> warmOffice;
-        if (!pipelined) warmOffice.emplace(c.exportContext, settings.OFFICE_RESTART_AFTER);
-        std::optional<WarmDistillerForContext> warmDistiller;
-        if (!pipelined) warmDistiller.emplace(c.exportContext);
+        const std::unique_ptr<ConversionPipeline> pipeline = makePipeline(c, target);
         DbTable requestsTable(*c.connections, QStringLiteral("PublishRequest"),
                               QStringLiteral("KORDB"), s);
         RecordSet requests;
-        // Declared after the table: its lookahead reads through the table's connection.
-        Pipelining pipelining;
-        if (pipelined) pipelining.pipeline = makePipeline(c, target);
         long logId = 0;
         try {
             if (!requestsTable.ok())
@@ -206,15 +173,9 @@ RunCounts subRunPublish(RunContext& c, bool retry, ProgressTarget* target) {
             progress(s, target,
                      QLatin1String("Number of Documents to Publish=") +
                          QString::number(counts.documents));
-            RequestWalk walk(c, fieldMaps, *publish, target, logId);
-            walk.setMainConnection(&requestsTable.connection());
-            if (pipelining.pipeline) {
-                pipelining.lookahead = std::make_unique<RequestLookahead>(
-                    c, c.lookaheadDocuments ? *c.lookaheadDocuments : *c.documents,
-                    requestsTable.connection(), sql, *pipelining.pipeline);
-                walk.setPipeline(pipelining.pipeline.get(), pipelining.lookahead.get());
-            }
             RequestClaims claims(requestsTable.connection(), requestsTable.name());
+            RequestWalk walk(c, fieldMaps, *publish, target, logId, *pipeline);
+            walk.setMainConnection(&requestsTable.connection());
             if (claims.active()) walk.setClaims(&claims);
             counts.walked = walk.run(requests);
             counts.successes = walk.counts().successes;

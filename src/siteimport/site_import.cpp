@@ -13,6 +13,7 @@
 #include "database/database_type.h"
 #include "database/db_error.h"
 #include "database/record_set.h"
+#include "environment/dataset_layout.h"
 #include "environment/dataset_schema.h"
 #include "environment/provider_file.h"
 #include "environment/workstation_files.h"
@@ -39,15 +40,14 @@ bool samePath(const QString& a, const QString& b) {
 
 class SiteImporter {
 public:
-    SiteImporter(const SiteImportRequest& r, QTextStream& out) : request_(r), out_(out) {}
+    SiteImporter(const SiteImportRequest& r, QTextStream& out)
+        : request_(r), out_(out), layout_(r.folder) {}
     SiteImportResult run();
     // Removes the files written so far (after a failure).
     void rollback();
 
 private:
-    QString target(const char* sub) const {
-        return QDir(request_.folder).absoluteFilePath(QLatin1String(sub));
-    }
+    QString target(const char* sub) const { return layout_.path(sub); }
     QString locate(const QString& windowsPath) const;
     // What the import reads, found the same way for the check and for the reading.
     QStringList dataFiles() const;
@@ -78,11 +78,11 @@ private:
 
     const SiteImportRequest& request_;
     QTextStream& out_;
+    DataSetLayout layout_;
     SiteImportResult result_;
     PathMapList siteMaps_;  // the request's rows, then the site folder's drive folders
     QString values_[7];     // VADIVUD.CFG as the site wrote it
     QString siteLocal_, siteCentral_, siteData_;
-    QStringList written_;
     QList<std::pair<QString, QString>> movedFiles_;  // site file -> new file
     PublisherSettings settings_;                     // as written for the new data set
 };
@@ -206,15 +206,13 @@ void SiteImporter::checkReads() const {
 }
 
 void SiteImporter::claim(const QString& path) {
-    if (QFileInfo::exists(path))
+    if (!layout_.claim(path))
         throw Failure{path + QLatin1String(" already exists: a data set is not made over another")};
-    written_ << path;
 }
 
 void SiteImporter::makeFolders() {
-    for (const char* sub : {"local", "central/INIFILES", "central/store", "data", "temp"})
-        if (!QDir().mkpath(target(sub)))
-            throw Failure{QLatin1String("Cannot create the folder ") + target(sub)};
+    const QString notMade = layout_.makeFolders();
+    if (!notMade.isEmpty()) throw Failure{QLatin1String("Cannot create the folder ") + notMade};
 }
 
 QString SiteImporter::importAccess(const QString& source, const QString& targetPath) {
@@ -401,7 +399,7 @@ void SiteImporter::writeConfiguration() {
 }
 
 void SiteImporter::rollback() {
-    for (auto it = written_.crbegin(); it != written_.crend(); ++it) QFile::remove(*it);
+    layout_.rollback();
 }
 
 // A database the publisher needs: made when the site had none, its tables added when it lacks
@@ -482,7 +480,7 @@ SiteImportResult SiteImporter::run() {
                   values_[0]);
     checkReads();
     claim(QDir(request_.folder).absoluteFilePath(QStringLiteral("VADIVUD.CFG")));
-    written_.removeLast();  // claimed for the check; written last
+    layout_.forgetLast();  // claimed for the check; written last
     makeFolders();
     importDataFiles();
     importDesktop();

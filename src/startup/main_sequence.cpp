@@ -117,7 +117,6 @@ bool usesConverter(const FileTypeList& fileTypes) {
 
 // --check after start-up: one line per check on standard output.
 int checkInstallation(AppState& s, const CommandLine& commandLine, const RunValues& values) {
-    s.exportContext.services = s.services();
     s.exportContext.centralPath = s.env.workstation.CentralPath.trimmed();
     s.exportContext.pathMaps = s.config.PathMaps;
     if (!values.dataSet.isEmpty())

@@ -18,11 +18,6 @@ enum ExitStatus : int {
     kExitConfig = 78   // --check found a problem (EX_CONFIG)
 };
 
-// Thrown by start-up steps that end the program; Main turns it into kExitStartupEnded.
-struct StartupEnded {
-    QString reason;
-};
-
 // The editor is shown through this hook so that the core links no window code.
 using ShowEditorFn = std::function<bool(AppState&)>;
 

@@ -10,7 +10,7 @@
 #include "database/db_error.h"
 #include "database/table_access.h"
 #include "export/export_context.h"
-#include "export/office_suite.h"
+#include "export/office_run.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
@@ -144,7 +144,9 @@ CheckResult textLayerLanguages(AppState& s) {
 
 CheckResult officeSuite(AppState& s) {
     QString why;
-    const QString version = fnOfficeVersion(s.exportContext, why);
+    ExportCall call(s.exportContext);
+    call.services = s.services();
+    const QString version = fnOfficeVersion(call, why);
     CheckResult r{QLatin1String("office suite ") + s.exportContext.tools.officeProgram, {}};
     if (version.isEmpty())
         r.problem = why + QLatin1String(

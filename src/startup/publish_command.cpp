@@ -1,6 +1,5 @@
 #include "startup/publish_command.h"
 
-#include "platform/message_service.h"
 #include "publish/data_set_documents.h"
 #include "startup/app_state.h"
 
@@ -8,15 +7,9 @@ namespace vpub {
 
 RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     const Services services = state.services();
-    state.exportContext.services = services;
     state.exportContext.centralPath = state.env.workstation.CentralPath.trimmed();
     state.exportContext.pathMaps = state.config.PathMaps;
     DataSetDocuments documents(state.env.connections, services);
-    // The requests read ahead find their documents quietly: the run reports at their turn.
-    SilentMessageService silent;
-    Services quiet = services;
-    quiet.messages = &silent;
-    DataSetDocuments lookaheadDocuments(state.env.connections, quiet);
     RunContext context;
     context.services = services;
     context.config = &state.config;
@@ -24,9 +17,8 @@ RunCounts runPublish(AppState& state, bool retry, ProgressTarget* target) {
     context.blnDeleteAfterPublish = state.blnDeleteAfterPublish;
     context.localPath = state.env.workstation.LocalPath;
     context.documents = &documents;
-    context.lookaheadDocuments = &lookaheadDocuments;
     context.conversionWorkers =
-        fnConversionWorkers(state.conversionJobs, state.config.settings.PARALLEL_CONVERSIONS);
+        conversionWorkers(state.conversionJobs, state.config.settings.PARALLEL_CONVERSIONS);
     context.connections = &state.env.connections;
     context.exportContext = &state.exportContext;
     return subRunPublish(context, retry, target);

@@ -350,12 +350,17 @@ TEST(LocalUsers, StopSignalEndsTheRunCleanly) {
             f.addDrawingRequest(QStringLiteral("AB-0001-01"));
             f.addDrawingRequest(QStringLiteral("AB-0002-SLOW"));
             QProcess run;
-            // One conversion at a time, so that the earlier request is done when the slow one
-            // starts (the kill soak stops runs that convert several at once).
+            // One conversion at a time (the kill soak stops runs that convert several at once).
             f.start(run,
                     {QStringLiteral("--verbose"), QStringLiteral("--jobs"), QStringLiteral("1")});
             const qint64 converter = waitForPid(pidFile);
             ASSERT_GT(converter, 0) << "the slow conversion never started";
+            // The worker starts the slow conversion while the run still writes the request
+            // before it: the signal comes once that one is written.
+            const QStringList slowLeft{QStringLiteral("AB-0002-SLOW|0|")};
+            QElapsedTimer written;
+            written.start();
+            while (f.requestsLeft() != slowLeft && written.elapsed() < 20000) QThread::msleep(20);
             ::kill(pid_t(run.processId()), c.signal);
             ASSERT_TRUE(run.waitForFinished(20000));
             const QString output = QString::fromLocal8Bit(run.readAll());

@@ -1,5 +1,6 @@
 // The record-set contract, run on both backends.
 #include <QDateTime>
+#include <deque>
 
 #include "backend_fixture.h"
 #include "database/identifiers.h"
@@ -270,6 +271,65 @@ TEST_P(BackendTest, WalkDeletesAndUpdatesOnlyTheCurrentRowAcrossPages) {
         ASSERT_EQ(left.size(), (rows + 1) / 2);
         EXPECT_EQ(left.first(), QStringLiteral("D00000 kept"));
         EXPECT_EQ(left.last(), QStringLiteral("D01202 kept"));
+        EXPECT_TRUE(column(db(),
+                           QStringLiteral("SELECT * FROM [%1] WHERE [FAILED] = -1").arg(table),
+                           QStringLiteral("DWGNO"))
+                        .isEmpty());
+    }
+}
+
+// A walk that reads ahead writes each row some rows later, through a bookmark, also once the
+// page it was read from is gone; then it goes on where it was.
+TEST_P(BackendTest, BookmarkedRowsAreWrittenAfterTheWalkHasMovedOn) {
+    const QList<bool> variants =
+        GetParam() == BackendKind::Sqlite ? QList<bool>{false} : QList<bool>{false, true};
+    for (const bool withKey : variants) {
+        const QString table = uniqueName(QStringLiteral("Ahead"));
+        db().createTable(table, requestColumns(withKey));
+        const int rows = 530;  // more than a page
+        const int lag = 40;
+        db().beginTransaction();
+        for (int i = 0; i < rows; ++i)
+            appendRequest(db(), table, QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0')),
+                          i % 2 ? QStringLiteral("odd") : QStringLiteral("even"), true);
+        db().commit();
+        db().beginTransaction();
+        RecordSet rs;
+        rs.open(db(), QStringLiteral("SELECT * FROM [%1] WHERE [FAILED] = -1 ").arg(table), {},
+                CursorType::Dynamic, LockType::Optimistic);
+        std::deque<std::pair<QString, RecordSet::Bookmark>> behind;
+        QStringList walked;
+        const auto writeOldest = [&] {
+            const auto [dwg, row] = behind.front();
+            behind.pop_front();
+            rs.moveTo(row);
+            EXPECT_EQ(rs.text(QStringLiteral("DWGNO")), dwg);
+            if (rs.text(QStringLiteral("SHEETNO")) == QLatin1String("odd")) {
+                rs.deleteCurrent();
+            } else {
+                rs.setValue(QStringLiteral("COMMENT"), dwg + QStringLiteral(" kept"));
+                rs.setValue(QStringLiteral("FAILED"), false);
+            }
+            rs.returnToWalk();
+        };
+        for (; !rs.eof(); rs.moveNext()) {
+            walked << rs.text(QStringLiteral("DWGNO"));
+            behind.emplace_back(walked.last(), rs.bookmark());
+            if (behind.size() > std::size_t(lag)) writeOldest();
+            // Back on the walk's own row.
+            EXPECT_EQ(rs.text(QStringLiteral("DWGNO")), walked.last());
+        }
+        while (!behind.empty()) writeOldest();
+        EXPECT_TRUE(rs.eof());
+        rs.close();
+        db().commit();
+        EXPECT_EQ(walked.size(), rows) << "each row visited once, with key: " << withKey;
+        const QStringList left =
+            column(db(), QStringLiteral("SELECT * FROM [%1] ORDER BY [DWGNO]").arg(table),
+                   QStringLiteral("COMMENT"));
+        ASSERT_EQ(left.size(), rows / 2);
+        EXPECT_EQ(left.first(), QStringLiteral("D0000 kept"));
+        EXPECT_EQ(left.last(), QStringLiteral("D0528 kept"));
         EXPECT_TRUE(column(db(),
                            QStringLiteral("SELECT * FROM [%1] WHERE [FAILED] = -1").arg(table),
                            QStringLiteral("DWGNO"))

@@ -41,6 +41,7 @@ struct ConverterRun {
     TempDir dir;
     CountingPump pump;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings = rasterSettings();
     QString input;
     QString output;
@@ -48,14 +49,14 @@ struct ConverterRun {
 
     explicit ConverterRun(const QByteArray& body) {
         context.tools.converterProgram = test::writeFakeConverter(dir, body);
-        context.services.pump = &pump;
+        call.services.pump = &pump;
         input = dir.write(QStringLiteral("docs/A.DWG"), "drawing");
         output = dir.file(QStringLiteral("store/B.TIF"));
         QDir().mkpath(dir.file(QStringLiteral("store")));
     }
     void run() {
-        const ExportResult r = fnRunConverter(context, input, output, QStringLiteral("Auto"),
-                                              settings, QStringLiteral("123"), 90, kFifthOfMarch);
+        const ExportResult r = fnRunConverter(call, input, output, QStringLiteral("Auto"), settings,
+                                              QStringLiteral("123"), 90, kFifthOfMarch);
         EXPECT_EQ(r.outputPath, output);
         EXPECT_EQ(r.ok, r.reason.isEmpty());
         error = r.reason;
@@ -182,7 +183,7 @@ TEST(ConverterRun, TextLayerValuesGoOnlyWhenItIsOnAndItsNotesComeBack) {
     EXPECT_TRUE(QString::fromUtf8(r.received()).endsWith(plain)) << r.received().toStdString();
     r.settings.TEXT_LAYER = true;
     const ExportResult result =
-        fnRunConverter(r.context, r.input, r.output, QStringLiteral("Auto"), r.settings,
+        fnRunConverter(r.call, r.input, r.output, QStringLiteral("Auto"), r.settings,
                        QStringLiteral("123"), 90, kFifthOfMarch);
     EXPECT_TRUE(result.ok) << result.reason.toStdString();
     EXPECT_TRUE(QString::fromUtf8(r.received())

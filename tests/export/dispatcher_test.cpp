@@ -39,12 +39,12 @@ struct RecordingRoutes : ExportRoutes {
     bool staleScriptSeen = false;
     QString distillerInput;
 
-    ExportResult printWord(ExportContext&, const QString& input, const QString& ps,
+    ExportResult printWord(ExportCall&, const QString& input, const QString& ps,
                            const PublisherSettings&, ProgressTarget*) override {
         calls << QStringLiteral("word ") + QFileInfo(ps).fileName();
         return print(input, ps);
     }
-    ExportResult printExcel(ExportContext&, const QString& input, const QString& ps,
+    ExportResult printExcel(ExportCall&, const QString& input, const QString& ps,
                             const PublisherSettings&) override {
         calls << QStringLiteral("excel ") + QFileInfo(ps).fileName();
         return print(input, ps);
@@ -54,7 +54,7 @@ struct RecordingRoutes : ExportRoutes {
         staleScriptSeen = QFileInfo::exists(ps);
         return {ps, printSucceeds, printSucceeds ? QString() : printWhy};
     }
-    ExportResult createPdf(ExportContext&, const PublisherSettings&, const QString& input,
+    ExportResult createPdf(ExportCall&, const PublisherSettings&, const QString& input,
                            const QString& pdf) override {
         calls << QStringLiteral("pdf ") + pdf;
         distillerInput = input;
@@ -62,12 +62,12 @@ struct RecordingRoutes : ExportRoutes {
         QFile f(pdf);
         return {pdf, f.open(QIODevice::WriteOnly), {}};
     }
-    std::int32_t viewRotation(ExportContext&, const QString& input) override {
+    std::int32_t viewRotation(ExportCall&, const QString& input) override {
         calls << QStringLiteral("view");
         if (removeInputBeforeConverting) QFile::remove(input);
         return 270;
     }
-    ExportResult runConverter(ExportContext&, const QString& input, const QString& output,
+    ExportResult runConverter(ExportCall&, const QString& input, const QString& output,
                               const QString& type, const PublisherSettings&, const QString& prefix,
                               std::int32_t rotation) override {
         inputPermissions = QFile::permissions(input);
@@ -85,6 +85,7 @@ struct DispatchFixture {
     RecordingTarget progress;
     RecordingRoutes routes;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     FileTypeList types = {
         {QStringLiteral(".DOC"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
@@ -98,17 +99,17 @@ struct DispatchFixture {
     bool ok = true;
 
     DispatchFixture() {
-        context.services.messages = &messages;
-        context.services.reporter = &reporter;
-        context.services.system = &system;
+        call.services.messages = &messages;
+        call.services.reporter = &reporter;
+        call.services.system = &system;
         context.routes = &routes;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
     }
     QString store(const QString& name) const { return dir.file(QStringLiteral("store/") + name); }
     void exportFile(const QString& input) {
         const ExportResult r =
-            fnExportDocument(context, input, dir.file(QStringLiteral("work")), types, output,
-                             settings, QStringLiteral("B17"), &progress);
+            fnExportDocument(call, input, dir.file(QStringLiteral("work")), types, output, settings,
+                             QStringLiteral("B17"), &progress);
         output = r.outputPath;
         ok = r.ok;
         error = r.reason;

@@ -22,6 +22,7 @@ struct DistillerFixture {
     TempDir dir;
     test::RecordingMessages messages;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     QString ps;
     QString pdf;
@@ -29,14 +30,14 @@ struct DistillerFixture {
     bool ok = true;
 
     DistillerFixture() {
-        context.services.messages = &messages;
+        call.services.messages = &messages;
         context.centralPath = dir.file(QStringLiteral("central"));
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
         ps = dir.write(QStringLiteral("work/PLAN.ps"), test::postScriptPages(2));
         pdf = dir.file(QStringLiteral("store/PLAN.PDF"));
     }
     void run() {
-        const ExportResult r = fnCreatePDF(context, settings, ps, pdf);
+        const ExportResult r = fnCreatePDF(call, settings, ps, pdf);
         pdf = r.outputPath;
         ok = r.ok;
         error = r.reason;

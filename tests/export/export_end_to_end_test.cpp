@@ -24,6 +24,7 @@ struct EndToEnd {
     TempDir dir;
     test::RecordingMessages messages;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     FileTypeList types = {
         {QStringLiteral(".RTF"), QStringLiteral("DISTILLER"), QStringLiteral(".PDF"), {}},
@@ -35,15 +36,15 @@ struct EndToEnd {
     bool ok = false;
 
     EndToEnd() {
-        context.services.messages = &messages;
+        call.services.messages = &messages;
         context.centralPath = dir.file(QStringLiteral("central"));
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
         settings.TIME_OUT = 30;
     }
     void exportFile(const QString& input) {
         const ExportResult r =
-            fnExportDocument(context, input, dir.file(QStringLiteral("local/TEMP")), types,
-                             QString(), settings, QStringLiteral("77"), nullptr);
+            fnExportDocument(call, input, dir.file(QStringLiteral("local/TEMP")), types, QString(),
+                             settings, QStringLiteral("77"), nullptr);
         output = r.outputPath;
         ok = r.ok;
         error = r.reason;

@@ -40,7 +40,8 @@ TEST(OfficeFormats, EachNewExtensionIsPublishedAsAPdfOfItsDocument) {
     TempDir dir;
     test::RecordingMessages messages;
     ExportContext context;
-    context.services.messages = &messages;
+    ExportCall call{context};
+    call.services.messages = &messages;
     context.centralPath = dir.file(QStringLiteral("central"));
     PublisherSettings settings;
     settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
@@ -61,7 +62,7 @@ TEST(OfficeFormats, EachNewExtensionIsPublishedAsAPdfOfItsDocument) {
         QDir().mkpath(dir.file(QStringLiteral("docs")));
         ASSERT_TRUE(QFile::copy(made, document));
         const ExportResult r =
-            fnExportDocument(context, document, dir.file(QStringLiteral("local/TEMP")), types,
+            fnExportDocument(call, document, dir.file(QStringLiteral("local/TEMP")), types,
                              QString(), settings, QStringLiteral("1"), nullptr);
         const QString& output = r.outputPath;
         EXPECT_TRUE(r.ok) << r.reason.toStdString();

@@ -9,7 +9,7 @@
 #include "export/distiller.h"
 #include "export/export_context.h"
 #include "export/office_print.h"
-#include "export/office_suite.h"
+#include "export/office_run.h"
 #include "reporting/reporter.h"
 #include "support/pdf_facts.h"
 #include "support/recording_messages.h"
@@ -34,21 +34,22 @@ struct OfficeFixture {
     Reporter reporter;
     RecordingTarget progress;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     QString ps;
     QString why;
 
     OfficeFixture() {
         reporter.blnInteractive = true;
-        context.services.messages = &messages;
-        context.services.reporter = &reporter;
+        call.services.messages = &messages;
+        call.services.reporter = &reporter;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
         // The route these tests print by; PdfExport tests the suite's own PDF export.
         settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
         ps = dir.file(QStringLiteral("work/DOC.ps"));
     }
     bool printPresentation(const QString& input) {
-        return keepReason(fnPrintPresentationToPostScript(context, input, ps, settings, &progress));
+        return keepReason(fnPrintPresentationToPostScript(call, input, ps, settings, &progress));
     }
     QString document(const QString& name, const QByteArray& bytes) {
         return dir.write(QStringLiteral("docs/") + name, bytes);
@@ -61,10 +62,10 @@ struct OfficeFixture {
         return made;
     }
     bool printWord(const QString& input) {
-        return keepReason(fnPrintWordToPostScript(context, input, ps, settings, &progress));
+        return keepReason(fnPrintWordToPostScript(call, input, ps, settings, &progress));
     }
     bool printExcel(const QString& input) {
-        return keepReason(fnPrintExcelToPostScript(context, input, ps, settings));
+        return keepReason(fnPrintExcelToPostScript(call, input, ps, settings));
     }
     bool keepReason(const ExportResult& printed) {
         EXPECT_EQ(printed.outputPath, ps);
@@ -74,7 +75,7 @@ struct OfficeFixture {
     // Distils the printed PostScript file and counts the pages of the PDF.
     int pdfPages() {
         const ExportResult pdf =
-            fnCreatePDF(context, settings, ps, dir.file(QStringLiteral("store/DOC.PDF")));
+            fnCreatePDF(call, settings, ps, dir.file(QStringLiteral("store/DOC.PDF")));
         return pdf.ok ? test::pdfInfo(pdf.outputPath).pages : -1;
     }
     QStringList workFiles() const {
@@ -178,7 +179,7 @@ TEST(PrintExcel, EveryVisibleSheetIsPrinted) {
     }
 
     QString why;
-    const QString version = fnOfficeVersion(f.context, why);
+    const QString version = fnOfficeVersion(f.call, why);
     ASSERT_FALSE(version.isEmpty()) << why.toStdString();
     const QString old = QStringLiteral("work2/.office-profile-") + version;
     f.dir.write(old + QStringLiteral("/user/registrymodifications.xcu"),

@@ -50,6 +50,7 @@ std::string lacking(QStringList a, const QStringList& b) {
 struct Published {
     TempDir dir;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
 
     Published() {
@@ -63,11 +64,11 @@ struct Published {
     QStringList route(const QString& input, bool workbook) {
         const QString ps = dir.file(QStringLiteral("work/DOC.ps"));
         const ExportResult printed =
-            workbook ? fnPrintExcelToPostScript(context, input, ps, settings)
-                     : fnPrintWordToPostScript(context, input, ps, settings, nullptr);
+            workbook ? fnPrintExcelToPostScript(call, input, ps, settings)
+                     : fnPrintWordToPostScript(call, input, ps, settings, nullptr);
         EXPECT_TRUE(printed.ok) << printed.reason.toStdString();
         const ExportResult pdf =
-            fnCreatePDF(context, settings, ps, dir.file(QStringLiteral("store/DOC.PDF")));
+            fnCreatePDF(call, settings, ps, dir.file(QStringLiteral("store/DOC.PDF")));
         EXPECT_TRUE(pdf.ok) << pdf.reason.toStdString();
         return words(test::pdfInfo(pdf.outputPath).text);
     }
@@ -110,7 +111,7 @@ TEST(OfficeText, FontsGetTheirCharactersOnlyFromTheirOwnFile) {
     Published p;
     const QString rtf = p.dir.write(QStringLiteral("docs/plain.rtf"), test::rtfDocument(1));
     const QString ps = p.dir.file(QStringLiteral("work/DOC.ps"));
-    const ExportResult word = fnPrintWordToPostScript(p.context, rtf, ps, p.settings, nullptr);
+    const ExportResult word = fnPrintWordToPostScript(p.call, rtf, ps, p.settings, nullptr);
     ASSERT_TRUE(word.ok) << word.reason.toStdString();
     const QByteArray restored = TempDir::read(ps);
     ASSERT_TRUE(restored.contains("/GlyphNames2Unicode"));

@@ -26,13 +26,13 @@ namespace {
 // output.
 struct NotingRoutes : ExportRoutes {
     QStringList inputs;
-    ExportResult runConverter(ExportContext&, const QString& input, const QString& output,
+    ExportResult runConverter(ExportCall&, const QString& input, const QString& output,
                               const QString&, const PublisherSettings&, const QString&,
                               std::int32_t) override {
         inputs << input;
         return {output, QFile(output).open(QIODevice::WriteOnly), {}};
     }
-    std::int32_t viewRotation(ExportContext&, const QString&) override { return 0; }
+    std::int32_t viewRotation(ExportCall&, const QString&) override { return 0; }
 };
 
 // A site whose drawings were on F:\DRAWINGS and whose store was F:\PUBLISH\STORE, now in
@@ -42,6 +42,7 @@ struct MovedSite {
     test::RecordingMessages messages;
     NotingRoutes routes;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     FileTypeList types = {
         {QStringLiteral(".DWG"), QStringLiteral("ZUZAVIZAR"), QStringLiteral(".TIF"), {}}};
@@ -50,7 +51,7 @@ struct MovedSite {
     bool ok = false;
 
     MovedSite() {
-        context.services.messages = &messages;
+        call.services.messages = &messages;
         context.routes = &routes;
         context.centralPath = dir.file(QStringLiteral("central"));
         context.pathMaps = {
@@ -61,7 +62,7 @@ struct MovedSite {
     }
     void exportFile(const QString& stored) {
         const ExportResult r =
-            fnExportDocument(context, stored, dir.file(QStringLiteral("work")), types, QString(),
+            fnExportDocument(call, stored, dir.file(QStringLiteral("work")), types, QString(),
                              settings, QStringLiteral("B1"), nullptr);
         output = r.outputPath;
         ok = r.ok;
@@ -118,7 +119,7 @@ TEST(StoredPaths, ViewSettingsBesideAMovedDocumentAreFound) {
     s.dir.write(QStringLiteral("drawings/Pumps/ab-1234.dwg"), "drawing");
     s.dir.write(QStringLiteral("drawings/Pumps/ab-1234.xml"),
                 "<Settings><Rotation Field_Type=\"LONG\">90</Rotation></Settings>\n");
-    clsRxViewSettings view(s.context);
+    clsRxViewSettings view(s.call);
     view.ViewFileName(QStringLiteral("F:\\DRAWINGS\\PUMPS\\AB-1234.DWG"));
     EXPECT_EQ(view.SettingsFileName, s.dir.file(QStringLiteral("drawings/Pumps/ab-1234.xml")));
     view.Read();
@@ -147,7 +148,8 @@ TEST(StoredPaths, JobOptionsNamedByAWindowsPath) {
         TempDir dir;
         test::RecordingMessages messages;
         ExportContext context;
-        context.services.messages = &messages;
+        ExportCall call{context};
+        call.services.messages = &messages;
         context.centralPath = dir.file(QStringLiteral("central"));
         context.pathMaps = {{QStringLiteral("F:\\"), dir.file(QStringLiteral("f"))}};
         if (*c.mappedFile) dir.write(QStringLiteral("f/") + QLatin1String(c.mappedFile), level13);
@@ -158,7 +160,7 @@ TEST(StoredPaths, JobOptionsNamedByAWindowsPath) {
         settings.DISTILLER_FILE = QLatin1String(c.setting);
         const QString ps = dir.write(QStringLiteral("work/PLAN.ps"), test::postScriptPages(1));
         const ExportResult r =
-            fnCreatePDF(context, settings, ps, dir.file(QStringLiteral("store/PLAN.PDF")));
+            fnCreatePDF(call, settings, ps, dir.file(QStringLiteral("store/PLAN.PDF")));
         const QString &pdf = r.outputPath, &error = r.reason;
         EXPECT_EQ(r.ok, c.ok) << error.toStdString();
         if (c.ok) {

@@ -37,12 +37,13 @@ struct ViewFixture {
     test::RecordingMessages messages;
     Reporter reporter{&drives};
     ExportContext context;
+    ExportCall call{context};
     QString document;
 
     ViewFixture() {
-        context.services.system = &drives;
-        context.services.messages = &messages;
-        context.services.reporter = &reporter;
+        call.services.system = &drives;
+        call.services.messages = &messages;
+        call.services.reporter = &reporter;
         context.centralPath = dir.file(QStringLiteral("central"));
         QDir().mkpath(context.centralPath);
         reporter.setCentralPath(context.centralPath);
@@ -58,7 +59,7 @@ struct ViewFixture {
 
 TEST(ViewSettingsFile, BesideTheDocumentOnAFixedDisk) {
     ViewFixture f;
-    clsRxViewSettings view(f.context);
+    clsRxViewSettings view(f.call);
     view.ViewFileName(f.document);
     EXPECT_EQ(view.SettingsFileName, f.dir.file(QStringLiteral("docs/PLAN 7.XML")));
     view.ViewFileName(QString());  // changes nothing
@@ -69,7 +70,7 @@ TEST(ViewSettingsFile, CentralViewSetForRemovableMedia) {
     for (DriveType type : {DriveType::CdRom, DriveType::Removable}) {
         ViewFixture f;
         f.drives.type = type;
-        clsRxViewSettings view(f.context);
+        clsRxViewSettings view(f.call);
         view.ViewFileName(f.document);
         EXPECT_EQ(view.SettingsFileName,
                   f.context.centralPath + QStringLiteral("/ViewSet/PLAN 7.XML"));
@@ -80,7 +81,7 @@ TEST(ViewSettingsFile, CentralViewSetForRemovableMedia) {
 TEST(ViewSettingsFile, FoundWhateverLetterCaseTheViewerUsed) {
     ViewFixture f;
     f.dir.write(QStringLiteral("docs/plan 7.xml"), settingsXml(value("Rotation", "LONG", "270")));
-    clsRxViewSettings view(f.context);
+    clsRxViewSettings view(f.call);
     view.ViewFileName(f.document);
     view.Read();
     EXPECT_EQ(view.Rotation(), 270);
@@ -97,7 +98,7 @@ TEST(ViewSettingsRead, AllValuesOfAFullFile) {
                     value("MeasureUseFileDPI", "BOOLEAN", "True") +
                     value("MeasureResolution", "DOUBLE", "0.25") +
                     value("Calibration", "DOUBLE", "1.5e-3 units")));
-    clsRxViewSettings view(f.context);
+    clsRxViewSettings view(f.call);
     view.ViewFileName(f.document);
     EXPECT_EQ(view.Read(), 0);
     EXPECT_EQ(view.MeasureUnit, QStringLiteral("mm"));
@@ -115,7 +116,7 @@ TEST(ViewSettingsRead, AllValuesOfAFullFile) {
 TEST(ViewSettingsRead, OnlyRotationLogsTheFiveMissingNumbers) {
     ViewFixture f;
     f.dir.write(QStringLiteral("docs/PLAN 7.XML"), settingsXml(value("Rotation", "LONG", "90")));
-    clsRxViewSettings view(f.context);
+    clsRxViewSettings view(f.call);
     view.ViewFileName(f.document);
     view.Read();
     EXPECT_EQ(view.Rotation(), 90);
@@ -141,7 +142,7 @@ TEST(ViewSettingsRead, RotationRoundsHalvesToEven) {
     for (const auto& [xml, expected] : cases) {
         ViewFixture f;
         f.dir.write(QStringLiteral("docs/PLAN 7.XML"), settingsXml(xml));
-        clsRxViewSettings view(f.context);
+        clsRxViewSettings view(f.call);
         view.ViewFileName(f.document);
         view.Read();
         EXPECT_EQ(view.Rotation(), expected) << xml.constData();
@@ -166,7 +167,7 @@ TEST(ViewSettingsRead, UnreadableFilesAndValues) {
     for (const Case& c : cases) {
         ViewFixture f;
         f.dir.write(QStringLiteral("docs/PLAN 7.XML"), c.content);
-        clsRxViewSettings view(f.context);
+        clsRxViewSettings view(f.call);
         view.ViewFileName(f.document);
         view.MeasureUnit = QStringLiteral("before");
         view.Read();
@@ -178,7 +179,7 @@ TEST(ViewSettingsRead, UnreadableFilesAndValues) {
 
 TEST(ViewSettingsRead, NoFileReadsAndLogsNothing) {
     ViewFixture f;
-    clsRxViewSettings view(f.context);
+    clsRxViewSettings view(f.call);
     view.ViewFileName(f.document);
     view.MeasureUnit = QStringLiteral("inch");
     view.Read();

@@ -44,6 +44,7 @@ done)";
 struct WarmRun {
     TempDir dir;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
     std::unique_ptr<WarmConverter> warm;
 
@@ -51,14 +52,14 @@ struct WarmRun {
         context.tools.converterProgram =
             test::writeScript(dir, QStringLiteral("bin/zuzavizar"), script);
         warm = std::make_unique<WarmConverter>(context.tools.converterProgram);
-        context.warmConverter = warm.get();
+        call.warmConverter = warm.get();
         settings.TIME_OUT = 2;
         QDir().mkpath(dir.file(QStringLiteral("store")));
     }
     ExportResult convert(const QString& name) {
         const QString input =
             dir.write(QStringLiteral("docs/") + name + QStringLiteral(".TIF"), "x");
-        return fnRunConverter(context, input,
+        return fnRunConverter(call, input,
                               dir.file(QStringLiteral("store/") + name + QStringLiteral(".PDF")),
                               QStringLiteral("Auto"), settings, name, 0,
                               QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));

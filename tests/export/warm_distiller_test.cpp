@@ -13,6 +13,7 @@
 #include "config/records.h"
 #include "export/distiller.h"
 #include "export/export_context.h"
+#include "export/kept_programs.h"
 #include "export/office_print.h"
 #include "export/warm_distiller.h"
 #include "platform/files.h"
@@ -50,30 +51,34 @@ struct DistilFixture {
     Rows rows;
     Reporter reporter;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
-    std::unique_ptr<WarmDistillerForContext> warm;
+    std::unique_ptr<KeptPrograms> warm;
 
     explicit DistilFixture(bool keep) {
         reporter.blnVerbose = true;
         reporter.setVerboseSinkFactory([this]() -> VerboseSink* { return &rows; });
-        context.services.messages = &messages;
-        context.services.reporter = &reporter;
+        call.services.messages = &messages;
+        call.services.reporter = &reporter;
         context.centralPath = dir.file(QStringLiteral("central"));
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
         // The Office documents here are printed: the PostScript is what is distilled.
         settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
         dir.write(QStringLiteral("central/INIFILES/Archive13.joboptions"),
                   "<< /CompatibilityLevel 1.3 >> setdistillerparams\n");
-        if (keep) warm = std::make_unique<WarmDistillerForContext>(&context);
+        // Of the programs a run keeps, only the distiller.
+        context.tools.keepConverterRunning = false;
+        context.tools.keepOfficeRunning = false;
+        if (keep) warm = std::make_unique<KeptPrograms>(call, 200);
     }
-    WarmDistiller& distiller() { return *context.warmDistiller; }
+    WarmDistiller& distiller() { return *call.warmDistiller; }
 
     // Writes `postScript` as work/<psName> and distils it into <pdf> (a path below the fixture's
     // folder).
     Distilled distil(const QByteArray& postScript, const QString& psName = QStringLiteral("IN.ps"),
                      const QString& pdf = QStringLiteral("store/OUT.PDF")) {
         const QString ps = dir.write(QStringLiteral("work/") + psName, postScript);
-        const ExportResult r = fnCreatePDF(context, settings, ps, dir.file(pdf));
+        const ExportResult r = fnCreatePDF(call, settings, ps, dir.file(pdf));
         Distilled d{r.ok, r.reason, {}};
         if (r.ok) d.pdf = test::pdfInfo(r.outputPath);
         EXPECT_FALSE(QFileInfo::exists(ps)) << "the PostScript file is removed after use";
@@ -106,9 +111,9 @@ const QByteArray kHang =
 // The PostScript the office suite prints for a document (a process per document).
 QByteArray printed(DistilFixture& f, const QString& document, bool workbook) {
     const QString ps = f.dir.file(QStringLiteral("work/printed.ps"));
-    const ExportResult r =
-        workbook ? fnPrintExcelToPostScript(f.context, document, ps, f.settings)
-                 : fnPrintWordToPostScript(f.context, document, ps, f.settings, nullptr);
+    const ExportResult r = workbook
+                               ? fnPrintExcelToPostScript(f.call, document, ps, f.settings)
+                               : fnPrintWordToPostScript(f.call, document, ps, f.settings, nullptr);
     EXPECT_TRUE(r.ok) << r.reason.toStdString();
     const QByteArray bytes = TempDir::read(ps);
     QFile::remove(ps);
@@ -302,7 +307,7 @@ TEST(WarmDistiller, AwkwardNamesArePassedAsNames) {
         const QString pdf = f.dir.file(QString::fromUtf8(c.pdf));
         const QString ps = f.dir.write(QStringLiteral("work/") + QString::fromUtf8(c.psName),
                                        test::postScriptPages(2));
-        const ExportResult r = fnCreatePDF(f.context, f.settings, ps, pdf);
+        const ExportResult r = fnCreatePDF(f.call, f.settings, ps, pdf);
         EXPECT_TRUE(r.ok) << c.psName << ": " << qPrintable(r.reason);
         EXPECT_EQ(test::pdfInfo(pdf).pages, 2) << c.psName;
         EXPECT_EQ(test::filesIn(QFileInfo(pdf).absolutePath()),
@@ -439,7 +444,7 @@ TEST(WarmDistiller, ReplacedAtItsMemoryLimitNotForOtherFolders) {
     for (const auto& c : cases) {
         DistilFixture f(false);
         f.context.tools.distillerMemoryLimitKiB = c.memoryLimitKiB;
-        WarmDistillerForContext keep(&f.context);
+        const KeptPrograms keep(f.call, 200);
         QList<int> programs;
         for (int n = 0; n < 3; ++n) {
             ASSERT_TRUE(f.distil(test::postScriptPages(1)).ok) << c.name;

@@ -13,8 +13,8 @@
 #include "config/records.h"
 #include "export/distiller.h"
 #include "export/export_context.h"
+#include "export/kept_programs.h"
 #include "export/office_print.h"
-#include "export/office_suite.h"
 #include "export/warm_office.h"
 #include "platform/stop_signal.h"
 #include "reporting/reporter.h"
@@ -41,39 +41,42 @@ struct WarmFixture {
     Reporter reporter;
     RecordingTarget progress;
     ExportContext context;
+    ExportCall call{context};
     PublisherSettings settings;
-    std::unique_ptr<WarmOfficeForContext> warm;
+    std::unique_ptr<KeptPrograms> warm;
 
     explicit WarmFixture(std::optional<QString> helper, int restartAfter = 200) {
         reporter.blnInteractive = true;
-        context.services.messages = &messages;
-        context.services.reporter = &reporter;
+        call.services.messages = &messages;
+        call.services.reporter = &reporter;
         settings.FILE_STORE_PATH = dir.file(QStringLiteral("store"));
         // The life of the kept instance, shown on the route that prints (the stand-in helper
         // prints PostScript whatever it is asked for).
         settings.OFFICE_EXPORT = QStringLiteral("POSTSCRIPT");
+        // Of the programs a run keeps, only the office instance.
+        context.tools.keepConverterRunning = false;
+        context.tools.keepDistillerRunning = false;
         if (helper) {
             context.tools.officeHelperProgram = *helper;
-            warm = std::make_unique<WarmOfficeForContext>(&context, restartAfter);
+            warm = std::make_unique<KeptPrograms>(call, restartAfter);
         }
     }
-    WarmOffice& office() { return *context.warmOffice; }
+    WarmOffice& office() { return *call.warmOffice; }
     QString ps(const QString& name) const { return dir.file(QStringLiteral("work/") + name); }
     QString document(const QString& name, const QByteArray& bytes) {
         return dir.write(QStringLiteral("docs/") + name, bytes);
     }
     // "" when printed, else why not.
     QString print(const QString& input, const QString& name) {
-        const ExportResult r =
-            fnPrintWordToPostScript(context, input, ps(name), settings, &progress);
+        const ExportResult r = fnPrintWordToPostScript(call, input, ps(name), settings, &progress);
         return r.ok ? QString() : r.reason;
     }
     QString printExcel(const QString& input, const QString& name) {
-        const ExportResult r = fnPrintExcelToPostScript(context, input, ps(name), settings);
+        const ExportResult r = fnPrintExcelToPostScript(call, input, ps(name), settings);
         return r.ok ? QString() : r.reason;
     }
     test::PdfInfo distilled(const QString& name) {
-        const ExportResult pdf = fnCreatePDF(context, settings, ps(name),
+        const ExportResult pdf = fnCreatePDF(call, settings, ps(name),
                                              dir.file(QStringLiteral("store/") + name + ".PDF"));
         EXPECT_TRUE(pdf.ok) << pdf.reason.toStdString();
         return test::pdfInfo(pdf.outputPath);
@@ -244,7 +247,7 @@ TEST(WarmOffice, RestartsAfterItsDocumentCountAndMemoryLimit) {
         WarmFixture f(std::nullopt);
         f.context.tools.officeHelperProgram = helper;
         f.context.tools.officeMemoryLimitKiB = c.memoryLimitKiB;
-        WarmOfficeForContext warm(&f.context, c.restartAfter);
+        const KeptPrograms warm(f.call, c.restartAfter);
         QList<qint64> pids;
         QList<int> instances;
         for (int n = 0; n < 5; ++n) {
@@ -399,10 +402,10 @@ done)sh");
         ASSERT_EQ(f.print(input, name + QLatin1String(".pdf")), QString()) << c.name;
         const QString stored = f.dir.file(QStringLiteral("store/") + name + QLatin1String(".PDF"));
         const ExportResult r =
-            fnCreatePDF(f.context, f.settings, f.ps(name + QLatin1String(".pdf")), stored);
+            fnCreatePDF(f.call, f.settings, f.ps(name + QLatin1String(".pdf")), stored);
         EXPECT_EQ(r.ok, !*c.reason) << c.name;
         EXPECT_EQ(r.reason, QLatin1String(c.reason)) << c.name;
         EXPECT_EQ(QFileInfo::exists(stored), !*c.reason) << c.name;
     }
-    EXPECT_TRUE(f.context.officePdfPages.isEmpty());
+    EXPECT_TRUE(f.call.officePdfPages->isEmpty());
 }

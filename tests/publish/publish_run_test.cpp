@@ -4,6 +4,7 @@
 
 #include "database/column_types.h"
 #include "database/record_set.h"
+#include "publish/document_store.h"
 #include "publish/publish_logs.h"
 #include "run_fixture.h"
 #include "support/server_env.h"
@@ -361,4 +362,81 @@ TEST_P(PublishRun, MappingDefaultsDatesSizesAndRepublishing) {
     EXPECT_EQ(rs.text(QStringLiteral("PUBLISHSTATUS")), QStringLiteral("1"));
     rs.moveNext();
     EXPECT_TRUE(rs.eof()) << "republishing must not add a second row";
+}
+
+namespace {
+
+// Counts the documents the run reads, and reads them from the fixture's store.
+class CountingDocuments : public DocumentStore {
+public:
+    explicit CountingDocuments(DocumentStore& inner) : inner_(inner) {}
+    bool ReadRdb(const QString& number, const QString& sheet, QString& dbSource,
+                 DocumentRecord& record) override {
+        ++reads[number];
+        return inner_.ReadRdb(number, sheet, dbSource, record);
+    }
+    QString fnRevisionReason(const QString& number, const QString& sheet,
+                             const QString& dbSource) override {
+        return inner_.fnRevisionReason(number, sheet, dbSource);
+    }
+    bool subUpdateDocField(const QString& number, const QString& sheet, const QString& dbSource,
+                           const QString& column, const QString& value) override {
+        return inner_.subUpdateDocField(number, sheet, dbSource, column, value);
+    }
+    QMap<QString, int> reads;
+
+private:
+    DocumentStore& inner_;
+};
+
+}  // namespace
+
+// Whatever the number of workers, each request's document is read once, and the run reads as
+// one that handles a request at a time: a withdrawal after its document's publication sees it
+// published, and the lines come in request order.
+TEST_P(PublishRun, EachRequestIsReadOnceAndWorkersChangeNothing) {
+    QStringList firstLines;
+    for (const int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        auto fixture = make();
+        if (!fixture) return;
+        RunFixture& f = *fixture;
+        for (const char* number : {"AA-0001-B", "AA-0002-B", "AA-0003-B", "AA-0004-B"})
+            f.addDocument(doc(number));
+        DocumentSpec sketch = doc("SK-0001-01");
+        sketch.drgtype = QStringLiteral("SKETCH");  // fails the selection rules
+        f.addDocument(sketch);
+        f.addRequest(QStringLiteral("AA-0001-B"), QStringLiteral("1"));
+        f.addRequest(QStringLiteral("AA-0002-B"), QStringLiteral("1"));
+        f.addRequest(QStringLiteral("SK-0001-01"), QStringLiteral("1"));
+        f.addRequest(QStringLiteral("AA-0002-B"), QStringLiteral("1"), true);  // withdrawn
+        f.addRequest(QStringLiteral("AA-0003-B"), QStringLiteral("1"));
+        f.addRequest(QStringLiteral("AA-0004-B"), QStringLiteral("1"));
+        CountingDocuments counting(*f.documents);
+        f.context.documents = &counting;
+        f.context.conversionWorkers = workers;
+
+        const RunCounts counts = f.run();
+        SCOPED_TRACE(f.progress.lines.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(counts.successes, 5);
+        EXPECT_EQ(counts.failures, 1);
+        EXPECT_EQ(counting.reads, (QMap<QString, int>{{QStringLiteral("AA-0001-B"), 1},
+                                                      {QStringLiteral("AA-0002-B"), 2},
+                                                      {QStringLiteral("AA-0003-B"), 1},
+                                                      {QStringLiteral("AA-0004-B"), 1},
+                                                      {QStringLiteral("SK-0001-01"), 1}}));
+        EXPECT_EQ(
+            f.rows(f.publishDb(), QStringLiteral("SELECT [DOCNO], [PUBLISHSTATUS] FROM [PUBLISHED] "
+                                                 "ORDER BY [DOCNO]")),
+            (QStringList{QStringLiteral("DOCNO=AA-0001|PUBLISHSTATUS=1"),
+                         QStringLiteral("DOCNO=AA-0002|PUBLISHSTATUS=3"),
+                         QStringLiteral("DOCNO=AA-0003|PUBLISHSTATUS=1"),
+                         QStringLiteral("DOCNO=AA-0004|PUBLISHSTATUS=1")}));
+        QStringList lines = f.progress.lines;
+        lines.replaceInStrings(f.dir.path(), QStringLiteral("DIR"));
+        if (firstLines.isEmpty())
+            firstLines = lines;
+        else
+            EXPECT_EQ(lines, firstLines);
+    }
 }

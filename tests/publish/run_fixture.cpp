@@ -36,7 +36,6 @@ RunFixture::RunFixture(const QString& odbc) {
 
     const Services services{&messages, &pump, &system, &reporter};
     reporter.blnInteractive = true;
-    exportContext.services = services;
     exportContext.centralPath = dataSet.workstation.CentralPath;
     exportContext.tools.converterProgram = binDir() + QStringLiteral("/zuzavizar");
     documents = std::make_unique<DataSetDocuments>(connections, services);

@@ -1,10 +1,14 @@
+#include "publish/request_writes.h"
+
 #include <iterator>
 
 #include "database/connection.h"
 #include "database/db_error.h"
 #include "database/record_set.h"
+#include "platform/system_env.h"
 #include "publish/document_store.h"
 #include "publish/publish_logs.h"
+#include "publish/publish_output.h"
 #include "publish/publish_run.h"
 
 namespace vpub {
@@ -15,7 +19,7 @@ bool isSuccess(int outcome, int published, int unpublished) {
     return outcome == published || outcome == unpublished;
 }
 
-// In the order of RequestWalk::Outcome.
+// In the order of RequestOutcome.
 const char* const kOutcomeLabels[] = {"published",         "withdrawn",        "export_failed",
                                       "failed_additional", "failed_selection", "misc_title",
                                       "bad_rule",          "row_not_written",  "unknown_source",
@@ -23,45 +27,55 @@ const char* const kOutcomeLabels[] = {"published",         "withdrawn",        "
 
 }  // namespace
 
+RequestWrites::RequestWrites(const RunContext& context, const FieldMapList& fieldMaps,
+                             Connection& publish, RunLines lines, long logId, RunCounts& counts)
+    : context_(context),
+      fieldMaps_(fieldMaps),
+      publish_(publish),
+      lines_(lines),
+      logId_(logId),
+      counts_(counts),
+      publishWrites_{&publish} {}
+
 QStringList fnRequestOutcomeLabels() {
     QStringList labels;
     for (const char* label : kOutcomeLabels) labels << QLatin1String(label);
     return labels;
 }
 
-QString RequestWalk::outcomeText(Outcome outcome, const Request& r) const {
+QString RequestWrites::outcomeText(RequestOutcome outcome, const PublishRequest& r) const {
     const QString n = QString::number(rowNumber_);
     const QString failed = n + QLatin1String(". Publish Failed on ") + r.key();
     switch (outcome) {
-        case Outcome::Published:
+        case RequestOutcome::Published:
             return n + QLatin1String(". Document Creation Success ") + r.exportedPath;
-        case Outcome::Unpublished:
+        case RequestOutcome::Unpublished:
             return n + QLatin1String(". Document Unpublish Success ") + r.dwgno;
-        case Outcome::ExportFailed:
+        case RequestOutcome::ExportFailed:
             return failed;
-        case Outcome::FailedAdditional:
+        case RequestOutcome::FailedAdditional:
             return failed + QLatin1String(" failed additional selection:") + r.extension;
-        case Outcome::FailedSelection:
+        case RequestOutcome::FailedSelection:
             return failed + QLatin1String(" failed selection (removed request):") + r.extension;
-        case Outcome::MiscTitle:
+        case RequestOutcome::MiscTitle:
             return failed + QLatin1String(" Misc in title");
-        case Outcome::BadRule:
+        case RequestOutcome::BadRule:
             return failed + QLatin1String(" selection rule cannot be read: ") + r.badRule;
-        case Outcome::RowNotWritten:
+        case RequestOutcome::RowNotWritten:
             return failed + QLatin1String(" publish row not written");
-        case Outcome::UnknownSource:
+        case RequestOutcome::UnknownSource:
             return failed + QLatin1String(" unknown source database: ") + r.dbsource;
-        case Outcome::Stopped:
+        case RequestOutcome::Stopped:
             return n + QLatin1String(". Stopped: ") + r.key() + QLatin1String(" left pending");
-        case Outcome::StoreNameTaken:
+        case RequestOutcome::StoreNameTaken:
             return failed + QLatin1String(" ") + r.storeClash;
-        case Outcome::NotFound:
+        case RequestOutcome::NotFound:
             break;
     }
     return {};
 }
 
-void RequestWalk::markFailed(RecordSet& requests, bool failed, const QString& comment) {
+void RequestWrites::markFailed(RecordSet& requests, bool failed, const QString& comment) {
     requests.setValue(QStringLiteral("FAILED"), failed);
     // A comment longer than its column is kept in part rather than lost with the whole update.
     const QString column = QStringLiteral("COMMENT");
@@ -72,19 +86,20 @@ void RequestWalk::markFailed(RecordSet& requests, bool failed, const QString& co
 // Removes a handled request, or marks it as the outcome says. Export failures, unreadable
 // rules, unwritten publish rows, unknown source databases and store files of other documents
 // always stay, so that the document is not silently lost.
-void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Request& r) {
+void RequestWrites::removeOrKeep(RecordSet& requests, RequestOutcome outcome,
+                                 const PublishRequest& r) {
     const QString key = r.key();
     switch (outcome) {
-        case Outcome::ExportFailed:
+        case RequestOutcome::ExportFailed:
             return markFailed(requests, true, key + QLatin1String(" export failed"));
-        case Outcome::RowNotWritten:
+        case RequestOutcome::RowNotWritten:
             return markFailed(requests, true, key + QLatin1String(" publish row not written"));
-        case Outcome::UnknownSource:
+        case RequestOutcome::UnknownSource:
             return markFailed(requests, true,
                               key + QLatin1String(" unknown source database: ") + r.dbsource);
-        case Outcome::StoreNameTaken:
+        case RequestOutcome::StoreNameTaken:
             return markFailed(requests, true, key + QLatin1Char(' ') + r.storeClash);
-        case Outcome::BadRule:
+        case RequestOutcome::BadRule:
             // Left un-failed: the next normal run tries again once the rule is mended.
             return markFailed(requests, false,
                               key + QLatin1String("  selection rule cannot be read: ") + r.badRule);
@@ -93,33 +108,33 @@ void RequestWalk::removeOrKeep(RecordSet& requests, Outcome outcome, const Reque
     }
     if (context_.blnDeleteAfterPublish) return requests.deleteCurrent();
     switch (outcome) {
-        case Outcome::FailedAdditional:
+        case RequestOutcome::FailedAdditional:
             return markFailed(
                 requests, true,
                 key + QLatin1String("  failed additional selection criteria. Will retry"));
-        case Outcome::FailedSelection:
+        case RequestOutcome::FailedSelection:
             return markFailed(requests, false,
                               key + QLatin1String("  failed selection criteria. Will Retry"));
-        case Outcome::MiscTitle:
+        case RequestOutcome::MiscTitle:
             return markFailed(requests, true, key + QLatin1String("  had misc in the title"));
         default:
             return;  // a kept success is left as it is
     }
 }
 
-void RequestWalk::WriteGroup::begin() {
+void RequestWrites::WriteGroup::begin() {
     if (open || !connection) return;
     connection->beginWriteTransaction();
     open = true;
 }
 
-void RequestWalk::WriteGroup::commit() {
+void RequestWrites::WriteGroup::commit() {
     if (!open) return;
     connection->commit();
     open = false;
 }
 
-void RequestWalk::WriteGroup::rollback() noexcept {
+void RequestWrites::WriteGroup::rollback() noexcept {
     if (!open) return;
     open = false;
     try {
@@ -129,12 +144,12 @@ void RequestWalk::WriteGroup::rollback() noexcept {
     }
 }
 
-bool RequestWalk::commitGroup(WriteGroup& group) {
+bool RequestWrites::commitGroup(WriteGroup& group) {
     try {
         group.commit();
         return true;
     } catch (const DbError& e) {
-        reportError(e.description());
+        lines_.error(e.description());
         group.open = true;
         group.rollback();
         return false;
@@ -145,24 +160,26 @@ bool RequestWalk::commitGroup(WriteGroup& group) {
 // row, log row), then the main database's (document mark, request removal or mark). A run
 // killed in between leaves the request pending with its publish row in place, which the next
 // run finds again; a commit that fails leaves the request pending and counts as a failure.
-void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
-    static_assert(std::size(kOutcomeLabels) == static_cast<std::size_t>(Outcome::NotFound) + 1);
+void RequestWrites::finish(RecordSet& requests, PublishRequest& r, RequestOutcome outcome) {
+    static_assert(std::size(kOutcomeLabels) ==
+                  static_cast<std::size_t>(RequestOutcome::NotFound) + 1);
     ++counts_.byOutcome[QLatin1String(kOutcomeLabels[static_cast<int>(outcome)])];
-    if (outcome == Outcome::NotFound || outcome == Outcome::Stopped) {
+    if (outcome == RequestOutcome::NotFound || outcome == RequestOutcome::Stopped) {
         publishWrites_.rollback();
-        if (outcome == Outcome::Stopped) progress(outcomeText(outcome, r));
+        if (outcome == RequestOutcome::Stopped) lines_.progress(outcomeText(outcome, r));
         return;
     }
-    const bool success = isSuccess(static_cast<int>(outcome), static_cast<int>(Outcome::Published),
-                                   static_cast<int>(Outcome::Unpublished));
+    const bool success =
+        isSuccess(static_cast<int>(outcome), static_cast<int>(RequestOutcome::Published),
+                  static_cast<int>(RequestOutcome::Unpublished));
     auto guarded = [this](const auto& step) {
         try {
             step();
         } catch (const std::exception& e) {
-            reportError(QString::fromUtf8(e.what()));
+            lines_.error(QString::fromUtf8(e.what()));
         }
     };
-    if (!success) progress(outcomeText(outcome, r));
+    if (!success) lines_.progress(outcomeText(outcome, r));
     guarded([&] { publishWrites_.begin(); });
     if (success) {
         guarded([&] {
@@ -170,8 +187,8 @@ void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
                                 r.pubDate.toString(QStringLiteral("dd-MM-yy HH:mm:ss")),
                                 lastExportType_, false, true, *context_.services.messages);
         });
-    } else if (outcome != Outcome::RowNotWritten) {
-        const QString errorRow = outcome == Outcome::ExportFailed
+    } else if (outcome != RequestOutcome::RowNotWritten) {
+        const QString errorRow = outcome == RequestOutcome::ExportFailed
                                      ? r.key() + QLatin1String(" export failed")
                                      : outcomeText(outcome, r);
         guarded([&] { subSaveErrorLog(publish_, logId_, errorRow); });
@@ -187,7 +204,7 @@ void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
         guarded([&] {
             context_.documents->subUpdateDocField(
                 r.dwgno, r.sheetno, r.dbsource, QStringLiteral("PARTNO"),
-                outcome == Outcome::Published ? QStringLiteral("PBL=TRUE") : QString());
+                outcome == RequestOutcome::Published ? QStringLiteral("PBL=TRUE") : QString());
         });
     }
     guarded([&] { removeOrKeep(requests, outcome, r); });
@@ -199,6 +216,30 @@ void RequestWalk::finish(RecordSet& requests, Request& r, Outcome outcome) {
         ++counts_.successes;
     else
         ++counts_.failures;
+}
+
+void RequestWrites::exported(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) lastExportType_ = path.mid(dot);
+}
+
+bool RequestWrites::writeRow(PublishRequest& r, bool unpublish) {
+    PublishRowRequest row{&r.record,
+                          unpublish,
+                          r.exportedPath,
+                          r.boid,
+                          r.dwgno,
+                          logId_,
+                          localNow(context_.services.system)};
+    try {
+        // The publish row and the request's log row are committed together (finish).
+        publishWrites_.begin();
+        return subPutPublishValues(publish_, context_.config->settings, fieldMaps_, row,
+                                   *context_.documents, *context_.services.messages);
+    } catch (const DbError& e) {
+        lines_.error(e.description());
+        return false;
+    }
 }
 
 }  // namespace vpub

@@ -50,26 +50,33 @@ QList<FontData> glyphData(const FontData& glyf, const FontData& loca, int count,
 void addRange(QHash<int, QList<char32_t>>& out, char32_t first, char32_t last, int glyph,
               bool delta) {
     for (char32_t c = first; c <= last && c - first < 0x10000; ++c) {
-        const int id = delta ? int((glyph + int(c)) & 0xFFFF) : glyph + int(c - first);
+        const int id = delta ? int((glyph + int(c)) & 0xFFFF) : int(quint32(glyph) + (c - first));
         if (id != 0) out[id].append(c);
     }
 }
+
+// A code belongs to the first segment or group that reaches it (segments and groups come in
+// the order of their codes): codes that a damaged table gives again are passed over, so that
+// each is read once.
 
 void readFormat4(const FontData& t, QHash<int, QList<char32_t>>& out) {
     const int segments = int(t.u16(6) / 2);
     const qsizetype ends = 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
                     ranges = deltas + 2 * segments;
+    quint32 next = 0;  // the lowest code no segment has reached
     for (int s = 0; s < segments; ++s) {
-        const quint32 first = t.u16(starts + 2 * s), last = t.u16(ends + 2 * s);
+        const quint32 first = std::max(t.u16(starts + 2 * s), next), last = t.u16(ends + 2 * s);
         const qint32 delta = t.s16(deltas + 2 * s);
         const quint32 range = t.u16(ranges + 2 * s);
         if (first > last || first == 0xFFFF) continue;
+        next = last + 1;
         if (range == 0) {
             addRange(out, first, last, delta, true);
             continue;
         }
+        const quint32 start = t.u16(starts + 2 * s);  // the glyph array counts from here
         for (quint32 c = first; c <= last; ++c) {
-            const quint32 g = t.u16(ranges + 2 * s + range + 2 * (c - first));
+            const quint32 g = t.u16(ranges + 2 * s + range + 2 * (c - start));
             if (g != 0 && ((g + quint32(delta)) & 0xFFFF) != 0)
                 out[int((g + quint32(delta)) & 0xFFFF)].append(char32_t(c));
         }
@@ -78,10 +85,14 @@ void readFormat4(const FontData& t, QHash<int, QList<char32_t>>& out) {
 
 void readFormat12(const FontData& t, QHash<int, QList<char32_t>>& out) {
     const quint32 groups = t.u32(12);
+    quint32 next = 0;
     for (quint32 g = 0; g < groups && 16 + 12 * qsizetype(g) + 12 <= t.size(); ++g) {
         const qsizetype at = 16 + 12 * qsizetype(g);
-        if (t.u32(at + 4) >= t.u32(at) && t.u32(at + 4) <= 0x10FFFF)
-            addRange(out, t.u32(at), t.u32(at + 4), int(t.u32(at + 8)), false);
+        const quint32 start = t.u32(at), first = std::max(start, next), last = t.u32(at + 4);
+        if (last < first || last > 0x10FFFF) continue;
+        // The glyph numbers count from the group's first code.
+        addRange(out, first, last, int(t.u32(at + 8) + (first - start)), false);
+        next = last + 1;
     }
 }
 
@@ -92,8 +103,10 @@ std::optional<TrueTypeFont> TrueTypeFont::parse(const QByteArray& bytes) {
     const quint32 version = file.u32(0);
     if (version != 0x00010000 && version != 0x74727565) return std::nullopt;  // 1.0, "true"
     TrueTypeFont font;
+    // The directory as far as the file holds it: a damaged count would have thousands of
+    // records read from beyond its end.
     const int count = int(file.u16(4));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && 12 + 16 * qsizetype(i) + 16 <= bytes.size(); ++i) {
         const qsizetype record = 12 + 16 * qsizetype(i);
         font.tables_.insert(bytes.mid(record, 4),
                             file.part(qsizetype(file.u32(record + 8)), file.u32(record + 12)));

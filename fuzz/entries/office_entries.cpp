@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "export/font_text.h"
-#include "export/gsub.h"
 #include "export/postscript_text.h"
 #include "fuzz_entries.h"
 #include "scratch.h"
@@ -33,8 +32,7 @@ int fontFiles(const std::uint8_t* data, std::size_t size) {
     const auto font = TrueTypeFont::parse(bytesOf(data, size));
     if (!font) return 0;
     for (int id = 0; id < font->glyphCount(); ++id) font->components(id);
-    fnGlyphSources(*font);
-    const SourceFont source(*font);
+    const SourceFont source(*font);  // its character map and substitutions
     // The font as its own subset: its first glyphs, with the checksum the printing program
     // records for them (16-bit glyph numbers, little-endian, .notdef first).
     PrintedSubset subset{*font, {}, 0};

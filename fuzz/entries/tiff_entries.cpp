@@ -1,5 +1,8 @@
 // The converter's TIFF reader on its own: directories, strips and tiles, samples of every kind,
 // and the check that decides whether G4 data goes into a PDF unchanged.
+#include <tiffio.h>
+
+#include <QFile>
 #include <QList>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,28 @@ namespace {
 using converter::ConversionError;
 
 constexpr int kPagesRead = 4;  // a file's later pages are read as its first ones
+
+// True when a page of the file's first directories holds more than 2^20 pixels or 2^22 samples.
+// A few bytes of compressed data can stand for a page of any size, and such pages would make
+// every input take seconds; the readers' handling of large pages is not what this target
+// looks for.
+bool hasLargePage(const QString& path) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return true;
+    bool large = false;
+    for (int d = 0; d < 2 * kPagesRead && !large; ++d) {
+        uint32_t width = 0, height = 0;
+        uint16_t samples = 1;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        const quint64 pixels = quint64(width) * height;
+        large = pixels > (1u << 20) || pixels * samples > (1u << 22);
+        if (!TIFFReadDirectory(tif)) break;
+    }
+    TIFFClose(tif);
+    return large;
+}
 
 // A little-endian TIFF of one G4 strip holding `strip`, for the reader's take-over check.
 QByteArray g4Tiff(const QByteArray& strip, quint32 columns, quint32 rows, std::uint8_t flags) {
@@ -84,11 +109,13 @@ int tiffPages(const std::uint8_t* data, std::size_t size) {
     } catch (const ConversionError&) {
         return 0;  // not a TIFF file libtiff opens
     }
+    const bool readPages = !hasLargePage(path);
     for (int i = 0; i < std::min(source->pageCount(), kPagesRead); ++i) {
         try {
             source->encodedPage(i);
         } catch (const ConversionError&) {
         }
+        if (!readPages) continue;
         try {
             source->page(i);
         } catch (const ConversionError&) {

@@ -8,8 +8,8 @@ using Sources = QHash<int, QList<QList<int>>>;
 
 // What the substitutions give so far, and how much more of the table may be read. A damaged
 // table can point its lookups, subtables and sets at the same data over and over, each with a
-// count of up to 65535, which read in full would take hours. The fonts of a desktop system take
-// a few thousand steps (glyph numbers and subtables; 5618 the most among those of Debian's
+// count of up to 65535, which read in full would take hours. Real fonts take a few thousand
+// steps (a glyph number or a subtable each; 5618 the most among the 82 fonts of a Debian
 // desktop); reading stops after 2^18.
 class Reading {
 public:

@@ -131,9 +131,9 @@ constexpr qsizetype kLongestMadeText = 256;
 
 QHash<int, QString> glyphTexts(const TrueTypeFont& font) {
     QHash<int, QString> texts;
-    const QHash<int, QList<char32_t>> characters = font.characters();
+    const QHash<int, char32_t> characters = font.lowestCharacters();
     for (auto it = characters.begin(); it != characters.end(); ++it)
-        texts.insert(it.key(), spelled(*std::min_element(it->begin(), it->end())));
+        texts.insert(it.key(), spelled(*it));
     const QHash<int, QList<QList<int>>> sources = fnGlyphSources(font);
     // A glyph made from made glyphs gets its text once those have theirs: in rounds, each glyph
     // whose sources' glyphs all got their texts in the rounds before takes the first such

@@ -1,6 +1,7 @@
 #include "export/sfnt.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vpub {
 
@@ -47,19 +48,39 @@ QList<FontData> glyphData(const FontData& glyf, const FontData& loca, int count,
     return glyphs;
 }
 
-void addRange(QHash<int, QList<char32_t>>& out, char32_t first, char32_t last, int glyph,
-              bool delta) {
-    for (char32_t c = first; c <= last && c - first < 0x10000; ++c) {
-        const int id = delta ? int((glyph + int(c)) & 0xFFFF) : int(quint32(glyph) + (c - first));
-        if (id != 0) out[id].append(c);
+// The lowest code the character map gives each glyph of the font, by glyph number.
+class LowestCodes {
+public:
+    explicit LowestCodes(int glyphs) : codes_(size_t(glyphs), kNone) {}
+
+    void give(quint32 glyph, char32_t code) {
+        if (glyph != 0 && glyph < codes_.size() && code < codes_[glyph]) codes_[glyph] = code;
     }
-}
+    // Codes from `first` on for the glyphs from `glyph` on, one each, or (delta) for the glyphs
+    // the codes give when added to `glyph`, at most 65536 codes.
+    void giveRange(char32_t first, char32_t last, quint32 glyph, bool delta) {
+        if (!delta && glyph >= codes_.size()) return;
+        if (!delta) last = std::min<char32_t>(last, first + char32_t(codes_.size() - 1 - glyph));
+        for (char32_t c = first; c <= last && c - first < 0x10000; ++c)
+            give(delta ? (glyph + c) & 0xFFFF : glyph + (c - first), c);
+    }
+    QHash<int, char32_t> byGlyph() const {
+        QHash<int, char32_t> out;
+        for (size_t g = 0; g < codes_.size(); ++g)
+            if (codes_[g] != kNone) out.insert(int(g), codes_[g]);
+        return out;
+    }
+
+private:
+    static constexpr char32_t kNone = 0xFFFFFFFF;
+    std::vector<char32_t> codes_;
+};
 
 // A code belongs to the first segment or group that reaches it (segments and groups come in
 // the order of their codes): codes that a damaged table gives again are passed over, so that
 // each is read once.
 
-void readFormat4(const FontData& t, QHash<int, QList<char32_t>>& out) {
+void readFormat4(const FontData& t, LowestCodes& out) {
     const int segments = int(t.u16(6) / 2);
     const qsizetype ends = 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
                     ranges = deltas + 2 * segments;
@@ -71,19 +92,18 @@ void readFormat4(const FontData& t, QHash<int, QList<char32_t>>& out) {
         if (first > last || first == 0xFFFF) continue;
         next = last + 1;
         if (range == 0) {
-            addRange(out, first, last, delta, true);
+            out.giveRange(first, last, quint32(delta), true);
             continue;
         }
         const quint32 start = t.u16(starts + 2 * s);  // the glyph array counts from here
         for (quint32 c = first; c <= last; ++c) {
             const quint32 g = t.u16(ranges + 2 * s + range + 2 * (c - start));
-            if (g != 0 && ((g + quint32(delta)) & 0xFFFF) != 0)
-                out[int((g + quint32(delta)) & 0xFFFF)].append(char32_t(c));
+            if (g != 0) out.give((g + quint32(delta)) & 0xFFFF, char32_t(c));
         }
     }
 }
 
-void readFormat12(const FontData& t, QHash<int, QList<char32_t>>& out) {
+void readFormat12(const FontData& t, LowestCodes& out) {
     const quint32 groups = t.u32(12);
     quint32 next = 0;
     for (quint32 g = 0; g < groups && 16 + 12 * qsizetype(g) + 12 <= t.size(); ++g) {
@@ -91,7 +111,7 @@ void readFormat12(const FontData& t, QHash<int, QList<char32_t>>& out) {
         const quint32 start = t.u32(at), first = std::max(start, next), last = t.u32(at + 4);
         if (last < first || last > 0x10FFFF) continue;
         // The glyph numbers count from the group's first code.
-        addRange(out, first, last, int(t.u32(at + 8) + (first - start)), false);
+        out.giveRange(first, last, t.u32(at + 8) + (first - start), false);
         next = last + 1;
     }
 }
@@ -145,8 +165,8 @@ QList<TrueTypeFont::Component> TrueTypeFont::components(int id) const {
     return out;
 }
 
-QHash<int, QList<char32_t>> TrueTypeFont::characters() const {
-    QHash<int, QList<char32_t>> out;
+QHash<int, char32_t> TrueTypeFont::lowestCharacters() const {
+    LowestCodes out(glyphCount());
     const FontData cmap = table("cmap");
     const int count = int(cmap.u16(2));
     // The fullest Unicode subtable: 32-bit (format 12) over 16-bit (format 4).
@@ -164,7 +184,7 @@ QHash<int, QList<char32_t>> TrueTypeFont::characters() const {
     }
     if (bestFormat == 4) readFormat4(best, out);
     if (bestFormat == 12) readFormat12(best, out);
-    return out;
+    return out.byGlyph();
 }
 
 }  // namespace vpub

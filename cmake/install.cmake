@@ -6,7 +6,10 @@ include(GNUInstallDirs)
 install(TARGETS vpublisher vpub-dataset zuzavizar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The converter's PDF reader and its recogniser (the text layer of scanned pages), modules it
 # loads from its own folder or ../libexec/vpublisher.
-install(TARGETS zuzavizar_pdf zuzavizar_ocr LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vpublisher)
+install(TARGETS zuzavizar_pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vpublisher)
+if(TARGET zuzavizar_ocr)
+    install(TARGETS zuzavizar_ocr LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vpublisher)
+endif()
 # The helper that keeps an office instance running: the publisher looks for it in
 # ../libexec/vpublisher from its own folder.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/src/export/office_print_helper.py

@@ -26,6 +26,12 @@ int selectionRules(const std::uint8_t* data, std::size_t size);
 int viewSettings(const std::uint8_t* data, std::size_t size);
 int converterCommandLine(const std::uint8_t* data, std::size_t size);
 int converterInput(const std::uint8_t* data, std::size_t size);
-int officeFonts(const std::uint8_t* data, std::size_t size);
+int tiffPages(const std::uint8_t* data, std::size_t size);
+int g4PassThrough(const std::uint8_t* data, std::size_t size);
+int imageMeta(const std::uint8_t* data, std::size_t size);
+int iccLab(const std::uint8_t* data, std::size_t size);
+int dscComments(const std::uint8_t* data, std::size_t size);
+int fontFiles(const std::uint8_t* data, std::size_t size);
+int printedFonts(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vpub::fuzz

@@ -15,8 +15,10 @@ const QString& scratchFolder() {
 
 QString scratchFile(const QString& name, const QByteArray& bytes) {
     const QString path = scratchFolder() + QLatin1Char('/') + name;
+    // A new file each time: ext4 writes a file cut to nothing out to the disk when it is closed.
+    QFile::remove(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write a scratch file");
     return path;
 }

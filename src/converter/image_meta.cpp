@@ -140,7 +140,10 @@ std::optional<QByteArrayView> pngChunk(const QByteArray& bytes, const char* want
     for (qsizetype at = 8; at + 8 <= bytes.size();) {
         const quint32 length = bigEndian32(bytes, at);
         const QByteArray type = bytes.mid(at + 4, 4);
-        if (length > quint32(bytes.size() - at - 12) || (type == "IDAT" && !pastImageData))
+        // The chunk's data and checksum must lie within the bytes (a file cut off in a chunk's
+        // header leaves fewer than 12 bytes for them).
+        const qsizetype room = bytes.size() - at - 12;
+        if (room < 0 || length > quint64(room) || (type == "IDAT" && !pastImageData))
             return std::nullopt;
         if (type == wanted) return QByteArrayView(bytes).sliced(at + 8, length);
         at += 12 + qsizetype(length);

@@ -152,7 +152,9 @@ double sampleAt(const uchar* row, qsizetype index, const Layout& l) {
 
 // Reads a page row by row, each row as numbers, pixel by pixel (x * samples + s), whatever the
 // page's layout. Only the stored data of the current strip or row of tiles is held (of one
-// row, for interleaved strips, which libtiff decodes a row at a time).
+// row, for interleaved strips, which libtiff decodes a row at a time), and of a tile only the
+// rows the page has: tiles may reach past the page's end, and damaged files have them claim
+// billions of rows.
 class SampleRows {
 public:
     SampleRows(TIFF* tif, const Layout& layout)
@@ -160,6 +162,7 @@ public:
           l_(layout),
           perPixel_(l_.planes ? 1 : l_.samples),
           band_(l_.tiled ? l_.tileHeight : l_.rowsPerStrip),
+          tileRows_(std::min(l_.tileHeight, l_.height)),
           row_(size_t(l_.width) * l_.samples) {}
 
     const std::vector<double>* row(uint32_t y) {
@@ -176,9 +179,9 @@ public:
                 take(stored_[plane].data() + qsizetype(r) * rowBytes(l_.width), 0, l_.width, plane);
                 continue;
             }
-            const qsizetype tileSize = TIFFTileSize(tif_);
+            const qsizetype tileBytes = rowBytes(l_.tileWidth) * tileRows_;
             for (uint32_t x0 = 0, t = 0; x0 < l_.width; x0 += l_.tileWidth, ++t)
-                take(stored_[plane].data() + t * tileSize + qsizetype(r) * rowBytes(l_.tileWidth),
+                take(stored_[plane].data() + t * tileBytes + qsizetype(r) * rowBytes(l_.tileWidth),
                      x0, l_.tileWidth, plane);
         }
         return &row_;
@@ -218,8 +221,13 @@ private:
                     return false;
                 continue;
             }
-            const size_t tileSize = size_t(TIFFTileSize(tif_));
+            // A row of tiles far wider than the page (damaged tile widths) is not read: it
+            // would need that much more memory than the page's rows.
             const uint32_t across = (l_.width + l_.tileWidth - 1) / l_.tileWidth;
+            const double band = double(across) * double(rowBytes(l_.tileWidth)) * tileRows_;
+            if (band > std::max(64.0 * 1024 * 1024, 16.0 * double(rowBytes(l_.width)) * tileRows_))
+                return false;
+            const size_t tileSize = size_t(rowBytes(l_.tileWidth)) * tileRows_;
             data.resize(tileSize * across);
             for (uint32_t t = 0; t < across; ++t) {
                 const ttile_t tile =
@@ -236,6 +244,7 @@ private:
     Layout l_;
     int perPixel_;
     uint32_t band_;
+    uint32_t tileRows_;  // the rows of a tile that are read
     uint32_t first_ = 0;
     bool loaded_ = false;
     std::vector<double> row_;

@@ -1,6 +1,7 @@
 #include "export/sfnt.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vpub {
 
@@ -47,41 +48,71 @@ QList<FontData> glyphData(const FontData& glyf, const FontData& loca, int count,
     return glyphs;
 }
 
-void addRange(QHash<int, QList<char32_t>>& out, char32_t first, char32_t last, int glyph,
-              bool delta) {
-    for (char32_t c = first; c <= last && c - first < 0x10000; ++c) {
-        const int id = delta ? int((glyph + int(c)) & 0xFFFF) : glyph + int(c - first);
-        if (id != 0) out[id].append(c);
-    }
-}
+// The lowest code the character map gives each glyph of the font, by glyph number.
+class LowestCodes {
+public:
+    explicit LowestCodes(int glyphs) : codes_(size_t(glyphs), kNone) {}
 
-void readFormat4(const FontData& t, QHash<int, QList<char32_t>>& out) {
+    void give(quint32 glyph, char32_t code) {
+        if (glyph != 0 && glyph < codes_.size() && code < codes_[glyph]) codes_[glyph] = code;
+    }
+    // Codes from `first` on for the glyphs from `glyph` on, one each, or (delta) for the glyphs
+    // the codes give when added to `glyph`, at most 65536 codes.
+    void giveRange(char32_t first, char32_t last, quint32 glyph, bool delta) {
+        if (!delta && glyph >= codes_.size()) return;
+        if (!delta) last = std::min<char32_t>(last, first + char32_t(codes_.size() - 1 - glyph));
+        for (char32_t c = first; c <= last && c - first < 0x10000; ++c)
+            give(delta ? (glyph + c) & 0xFFFF : glyph + (c - first), c);
+    }
+    QHash<int, char32_t> byGlyph() const {
+        QHash<int, char32_t> out;
+        for (size_t g = 0; g < codes_.size(); ++g)
+            if (codes_[g] != kNone) out.insert(int(g), codes_[g]);
+        return out;
+    }
+
+private:
+    static constexpr char32_t kNone = 0xFFFFFFFF;
+    std::vector<char32_t> codes_;
+};
+
+// A code belongs to the first segment or group that reaches it (segments and groups come in
+// the order of their codes): codes that a damaged table gives again are passed over, so that
+// each is read once.
+
+void readFormat4(const FontData& t, LowestCodes& out) {
     const int segments = int(t.u16(6) / 2);
     const qsizetype ends = 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
                     ranges = deltas + 2 * segments;
+    quint32 next = 0;  // the lowest code no segment has reached
     for (int s = 0; s < segments; ++s) {
-        const quint32 first = t.u16(starts + 2 * s), last = t.u16(ends + 2 * s);
+        const quint32 first = std::max(t.u16(starts + 2 * s), next), last = t.u16(ends + 2 * s);
         const qint32 delta = t.s16(deltas + 2 * s);
         const quint32 range = t.u16(ranges + 2 * s);
         if (first > last || first == 0xFFFF) continue;
+        next = last + 1;
         if (range == 0) {
-            addRange(out, first, last, delta, true);
+            out.giveRange(first, last, quint32(delta), true);
             continue;
         }
+        const quint32 start = t.u16(starts + 2 * s);  // the glyph array counts from here
         for (quint32 c = first; c <= last; ++c) {
-            const quint32 g = t.u16(ranges + 2 * s + range + 2 * (c - first));
-            if (g != 0 && ((g + quint32(delta)) & 0xFFFF) != 0)
-                out[int((g + quint32(delta)) & 0xFFFF)].append(char32_t(c));
+            const quint32 g = t.u16(ranges + 2 * s + range + 2 * (c - start));
+            if (g != 0) out.give((g + quint32(delta)) & 0xFFFF, char32_t(c));
         }
     }
 }
 
-void readFormat12(const FontData& t, QHash<int, QList<char32_t>>& out) {
+void readFormat12(const FontData& t, LowestCodes& out) {
     const quint32 groups = t.u32(12);
+    quint32 next = 0;
     for (quint32 g = 0; g < groups && 16 + 12 * qsizetype(g) + 12 <= t.size(); ++g) {
         const qsizetype at = 16 + 12 * qsizetype(g);
-        if (t.u32(at + 4) >= t.u32(at) && t.u32(at + 4) <= 0x10FFFF)
-            addRange(out, t.u32(at), t.u32(at + 4), int(t.u32(at + 8)), false);
+        const quint32 start = t.u32(at), first = std::max(start, next), last = t.u32(at + 4);
+        if (last < first || last > 0x10FFFF) continue;
+        // The glyph numbers count from the group's first code.
+        out.giveRange(first, last, t.u32(at + 8) + (first - start), false);
+        next = last + 1;
     }
 }
 
@@ -92,8 +123,10 @@ std::optional<TrueTypeFont> TrueTypeFont::parse(const QByteArray& bytes) {
     const quint32 version = file.u32(0);
     if (version != 0x00010000 && version != 0x74727565) return std::nullopt;  // 1.0, "true"
     TrueTypeFont font;
+    // The directory as far as the file holds it: a damaged count would have thousands of
+    // records read from beyond its end.
     const int count = int(file.u16(4));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && 12 + 16 * qsizetype(i) + 16 <= bytes.size(); ++i) {
         const qsizetype record = 12 + 16 * qsizetype(i);
         font.tables_.insert(bytes.mid(record, 4),
                             file.part(qsizetype(file.u32(record + 8)), file.u32(record + 12)));
@@ -132,8 +165,8 @@ QList<TrueTypeFont::Component> TrueTypeFont::components(int id) const {
     return out;
 }
 
-QHash<int, QList<char32_t>> TrueTypeFont::characters() const {
-    QHash<int, QList<char32_t>> out;
+QHash<int, char32_t> TrueTypeFont::lowestCharacters() const {
+    LowestCodes out(glyphCount());
     const FontData cmap = table("cmap");
     const int count = int(cmap.u16(2));
     // The fullest Unicode subtable: 32-bit (format 12) over 16-bit (format 4).
@@ -151,7 +184,7 @@ QHash<int, QList<char32_t>> TrueTypeFont::characters() const {
     }
     if (bestFormat == 4) readFormat4(best, out);
     if (bestFormat == 12) readFormat12(best, out);
-    return out;
+    return out.byGlyph();
 }
 
 }  // namespace vpub

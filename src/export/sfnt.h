@@ -29,8 +29,8 @@ private:
 };
 
 // A TrueType font (an sfnt with glyph outlines) as far as naming its glyphs needs: each
-// glyph's outline data, the components of composite glyphs, advance widths, and the
-// characters the font's Unicode character map gives each glyph.
+// glyph's outline data, the components of composite glyphs, advance widths, and the lowest
+// character the font's Unicode character map gives each glyph.
 class TrueTypeFont {
 public:
     // Empty when the data is not a TrueType font with glyph outlines.
@@ -49,8 +49,9 @@ public:
     };
     QList<Component> components(int id) const;
 
-    // The code points the character map gives each glyph (Unicode subtables only).
-    QHash<int, QList<char32_t>> characters() const;
+    // The lowest code point the character map gives each of the font's glyphs (Unicode
+    // subtables only).
+    QHash<int, char32_t> lowestCharacters() const;
 
 private:
     QHash<QByteArray, FontData> tables_;

@@ -2,6 +2,7 @@
 #include <tiffio.h>
 
 #include <QFile>
+#include <QtEndian>
 
 #include "converter_fixture.h"
 
@@ -180,6 +181,79 @@ TEST_F(ConverterTest, ReducedResolutionImagesAndMasksAreNotPages) {
     ASSERT_EQ(convert(in, tiff).exitCode, 0);
     EXPECT_EQ(readTiffInfo(tiff).pages, 2);
     EXPECT_EQ(readTiffInfo(tiff, 1).width, 300);
+}
+
+namespace {
+
+// Gives a tag of the first directory of a little-endian TIFF a LONG value in its place.
+void setLongTag(QByteArray& tiff, quint16 tag, quint32 value) {
+    uchar* data = reinterpret_cast<uchar*>(tiff.data());
+    const qsizetype ifd = qFromLittleEndian<quint32>(data + 4);
+    for (int i = 0; i < qFromLittleEndian<quint16>(data + ifd); ++i) {
+        uchar* entry = data + ifd + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(entry) != tag) continue;
+        qToLittleEndian<quint16>(TIFF_LONG, entry + 2);
+        qToLittleEndian<quint32>(1, entry + 4);
+        qToLittleEndian<quint32>(value, entry + 8);
+    }
+}
+
+}  // namespace
+
+// A page of 32 x 12 grey pixels (a black square in its top left) in LZW tiles of 16 x 16: the
+// tiles reach past the page's end, as writers store small pages; damaged files claim tiles of
+// billions of rows, which are read for the page's rows only, or of billions of columns, which
+// are refused instead of being allocated.
+TEST_F(ConverterTest, TilesAreReadForThePagesRowsOnly) {
+    const QString written = dir.file(QStringLiteral("tiles.tif"));
+    TIFF* tif = TIFFOpen(QFile::encodeName(written).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(32));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(12));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(16));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(16));
+    QByteArray tile(16 * 16, char(255));
+    for (int y = 0; y < 3; ++y) tile.replace(16 * y, 8, QByteArray(8, '\0'));
+    TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0);
+    tile.fill(char(255));
+    TIFFWriteTile(tif, tile.data(), 16, 0, 0, 0);
+    TIFFClose(tif);
+    const QByteArray bytes = TempDir::read(written);
+
+    struct Case {
+        const char* name;
+        quint16 tag;
+        quint32 value;
+        bool read;
+    };
+    const QList<Case> cases = {
+        {"tiles as written", TIFFTAG_TILELENGTH, 16, true},
+        {"tiles of 2^32 - 16 rows", TIFFTAG_TILELENGTH, 0xFFFFFFF0u, true},
+        {"tiles of 2^31 columns", TIFFTAG_TILEWIDTH, 0x80000000u, false},
+    };
+    for (const Case& c : cases) {
+        QByteArray tiles = bytes;
+        setLongTag(tiles, c.tag, c.value);
+        const QString in = dir.write(QStringLiteral("in.tif"), tiles);
+        const QString out = dir.file(QStringLiteral("out.tif"));
+        ASSERT_EQ(convert(in, out).exitCode == 0, c.read)
+            << c.name << ": " << reportReason(QStringLiteral("T1")).toStdString();
+        if (!c.read) {
+            EXPECT_TRUE(
+                reportReason(QStringLiteral("T1")).startsWith(QLatin1String("Cannot read page 1")))
+                << c.name << ": " << reportReason(QStringLiteral("T1")).toStdString();
+            continue;
+        }
+        const QImage page = readTiffPage(out).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_EQ(page.size(), QSize(32, 12)) << c.name;
+        EXPECT_EQ(qGray(page.pixel(2, 1)), 0) << c.name;
+        EXPECT_EQ(qGray(page.pixel(12, 6)), 255) << c.name;
+        EXPECT_EQ(qGray(page.pixel(24, 10)), 255) << c.name;
+    }
 }
 
 namespace {

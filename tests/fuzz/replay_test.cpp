@@ -48,4 +48,16 @@ TEST_P(Replay, KeptInputsRunThrough) {
 INSTANTIATE_TEST_SUITE_P(Targets, Replay, ::testing::ValuesIn(vpub::fuzz::targets()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Inputs kept under a name that no target has would never be replayed.
+TEST(Replay, EveryFolderOfInputsIsATarget) {
+    QStringList names;
+    for (const vpub::fuzz::Target& target : vpub::fuzz::targets())
+        names << QLatin1String(target.name);
+    for (const char* kind : {"corpus", "regressions"}) {
+        const QDir dir(QStringLiteral(VPUB_FUZZ_INPUTS "/") + QLatin1String(kind));
+        for (const QString& folder : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            EXPECT_TRUE(names.contains(folder)) << kind << "/" << folder.toStdString();
+    }
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 #include "export/kept_program.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
+
+#include "platform/line_server.h"
 
 namespace vpub {
 
@@ -94,6 +98,39 @@ qint64 fnResidentKiB(qint64 pid) {
         return ok ? kib : -1;
     }
     return -1;
+}
+
+KeptReply readKeptReply(
+    LineServer& server, int timeOutMs, EventPump* pump,
+    const std::function<std::optional<QByteArray>(const QByteArray&)>& answerOf) {
+    KeptReply reply;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left =
+            timeOutMs > 0 ? std::max<int>(1, timeOutMs - int(clock.elapsed())) : timeOutMs;
+        const LineServer::Reply line = server.readLine(left, pump);
+        switch (line.state) {
+            case LineServer::Reply::State::Line:
+                if (std::optional<QByteArray> answer = answerOf(line.line)) {
+                    reply.answer = std::move(*answer);
+                    return reply;
+                }
+                reply.printed += line.line + '\n';
+                continue;
+            case LineServer::Reply::State::TimedOut:
+                reply.state = KeptReply::State::TimedOut;
+                return reply;
+            case LineServer::Reply::State::Stopped:
+                reply.state = KeptReply::State::Stopped;
+                return reply;
+            case LineServer::Reply::State::Ended:
+                reply.state = KeptReply::State::Ended;
+                reply.crashed = line.crashed;
+                reply.exitCode = line.exitCode;
+                return reply;
+        }
+    }
 }
 
 }  // namespace vpub

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vpub {
 
 class EventPump;
+class LineServer;
 
 // How one job handed to a kept program came out.
 struct KeptReply {
@@ -115,6 +117,14 @@ private:
     int starts_ = 0;
     int jobs_ = 0;  // jobs the running program has answered
 };
+
+// Reads what a kept program prints for one job until its answer, within `timeOutMs` for the
+// whole job (0 or less: no limit): `answerOf` gives a line's answer without what marks it as
+// the answer, or std::nullopt for a line printed before it (kept in `printed`). A program that
+// times out, is stopped or ends gives the reply that says so.
+KeptReply readKeptReply(
+    LineServer& server, int timeOutMs, EventPump* pump,
+    const std::function<std::optional<QByteArray>(const QByteArray&)>& answerOf);
 
 // The resident memory of a process in KiB (VmRSS); -1 when it cannot be read.
 qint64 fnResidentKiB(qint64 pid);

@@ -65,17 +65,9 @@ public:
         // A converter that no longer reads shows at its answer: it ended.
         server_->writeLine(job);
         // Notes on the job come before its answer; they read as a single call's output.
-        QByteArray notes;
-        for (;;) {
-            const LineServer::Reply line = server_->readLine(timeOutMs, pump);
-            if (line.state == LineServer::Reply::State::Line && line.line.startsWith("note ")) {
-                notes += line.line + '\n';
-                continue;
-            }
-            KeptReply reply = fromLine(line);
-            reply.printed = notes;
-            return reply;
-        }
+        return readKeptReply(*server_, timeOutMs, pump, [](const QByteArray& line) {
+            return line.startsWith("note ") ? std::nullopt : std::optional(line);
+        });
     }
 
     void stop(int graceMs) override {
@@ -87,27 +79,6 @@ public:
     qint64 memoryPid() const override { return healthy() ? server_->pid() : 0; }
 
 private:
-    static KeptReply fromLine(const LineServer::Reply& line) {
-        KeptReply reply;
-        switch (line.state) {
-            case LineServer::Reply::State::Line:
-                reply.answer = line.line;
-                break;
-            case LineServer::Reply::State::TimedOut:
-                reply.state = KeptReply::State::TimedOut;
-                break;
-            case LineServer::Reply::State::Stopped:
-                reply.state = KeptReply::State::Stopped;
-                break;
-            case LineServer::Reply::State::Ended:
-                reply.state = KeptReply::State::Ended;
-                reply.crashed = line.crashed;
-                reply.exitCode = line.exitCode;
-                break;
-        }
-        return reply;
-    }
-
     const QString program_;
     std::unique_ptr<LineServer> server_;
 };

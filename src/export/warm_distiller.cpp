@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -283,40 +282,17 @@ public:
             return reply;
         }
         if (onStarted_) onStarted_();
-        QElapsedTimer clock;
-        clock.start();
+        // The job's time-out covers the whole job, however many lines it prints. Ending in the
+        // middle of the job (a crash, or the document quit the interpreter) is judged as a
+        // process of its own that ended so.
         const QByteArray marker = token_ + ' ';
-        for (;;) {
-            // The job's time-out covers the whole job, however many lines it prints.
-            const int left =
-                timeOutMs > 0 ? std::max<int>(1, timeOutMs - int(clock.elapsed())) : timeOutMs;
-            const LineServer::Reply line = server_->readLine(left, pump);
-            switch (line.state) {
-                case LineServer::Reply::State::Line:
-                    if (!line.line.startsWith(marker)) {
-                        reply.printed += line.line + '\n';
-                        continue;
-                    }
-                    reply.answer = line.line.mid(marker.size());
-                    reply.after = afterAnswer(reply.answer.split(' '));
-                    break;
-                case LineServer::Reply::State::TimedOut:
-                    reply.state = KeptReply::State::TimedOut;
-                    break;
-                case LineServer::Reply::State::Stopped:
-                    reply.state = KeptReply::State::Stopped;
-                    break;
-                case LineServer::Reply::State::Ended:
-                    // Ended in the middle of the job (crashed, or the document quit the
-                    // interpreter): judged as a process of its own that ended so.
-                    reply.state = KeptReply::State::Ended;
-                    reply.crashed = line.crashed;
-                    reply.exitCode = line.exitCode;
-                    break;
-            }
-            reply.errors = server_->takeErrorOutput();
-            return reply;
-        }
+        reply = readKeptReply(*server_, timeOutMs, pump, [&marker](const QByteArray& line) {
+            return line.startsWith(marker) ? std::optional(line.mid(marker.size())) : std::nullopt;
+        });
+        if (reply.state == KeptReply::State::Answered)
+            reply.after = afterAnswer(reply.answer.split(' '));
+        reply.errors = server_->takeErrorOutput();
+        return reply;
     }
 
     void stop(int graceMs) override {

@@ -118,23 +118,9 @@ public:
 
     KeptReply run(const QByteArray& job, int timeOutMs, EventPump* pump) override {
         server_->writeLine(job);
-        const LineServer::Reply line = server_->readLine(timeOutMs, pump);
-        KeptReply reply;
-        switch (line.state) {
-            case LineServer::Reply::State::Line:
-                reply.answer = line.line;
-                break;
-            case LineServer::Reply::State::TimedOut:
-                reply.state = KeptReply::State::TimedOut;
-                break;
-            case LineServer::Reply::State::Stopped:
-                reply.state = KeptReply::State::Stopped;
-                break;
-            case LineServer::Reply::State::Ended:
-                reply.state = KeptReply::State::Ended;
-                break;
-        }
-        return reply;
+        // One line answers each job.
+        return readKeptReply(*server_, timeOutMs, pump,
+                             [](const QByteArray& line) { return std::optional(line); });
     }
 
     void stop(int graceMs) override {

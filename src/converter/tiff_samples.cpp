@@ -35,6 +35,7 @@ struct Layout {
     Colour colour = Colour::Grey;
     int colourSamples = 1;
     Alpha alpha = Alpha::None;
+    int shown = 1;  // the samples a pixel is drawn from: its colours and its alpha, if any
     float whiteX = kD50x, whiteY = kD50y;
     double floorValue = 0, ceilingValue = 1;  // the range of floating-point samples
 };
@@ -96,6 +97,7 @@ std::optional<Layout> layoutOf(TIFF* tif) {
         if (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA) l.alpha = Alpha::Associated;
         if (extraTypes[0] == EXTRASAMPLE_UNASSALPHA) l.alpha = Alpha::Unassociated;
     }
+    l.shown = l.colourSamples + (l.alpha == Alpha::None ? 0 : 1);
     double value = 0;
     if (l.format == SAMPLEFORMAT_IEEEFP) {
         if (TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &value)) l.floorValue = value;
@@ -150,8 +152,9 @@ double sampleAt(const uchar* row, qsizetype index, const Layout& l) {
     return double(qint64(raw ^ sign) - qint64(sign));  // two's complement of `bits` bits
 }
 
-// Reads a page row by row, each row as numbers, pixel by pixel (x * samples + s), whatever the
-// page's layout. Only the stored data of the current strip or row of tiles is held (of one
+// Reads a page row by row, each row as numbers, pixel by pixel (x * shown + s), whatever the
+// page's layout. Other extra samples are skipped: damaged files claim up to 65535 samples a
+// pixel, which made a page of a few thousand pixels take seconds. Only the stored data of the current strip or row of tiles is held (of one
 // row, for interleaved strips, which libtiff decodes a row at a time), and of a tile only the
 // rows the page has: tiles may reach past the page's end, and damaged files have them claim
 // billions of rows.
@@ -163,7 +166,7 @@ public:
           perPixel_(l_.planes ? 1 : l_.samples),
           band_(l_.tiled ? l_.tileHeight : l_.rowsPerStrip),
           tileRows_(std::min(l_.tileHeight, l_.height)),
-          row_(size_t(l_.width) * l_.samples) {}
+          row_(size_t(l_.width) * l_.shown) {}
 
     const std::vector<double>* row(uint32_t y) {
         if (!l_.tiled && !l_.planes) return readScanline(y) ? &row_ : nullptr;
@@ -173,7 +176,7 @@ public:
             if (!loaded_) return nullptr;
         }
         const uint32_t r = y - first_;
-        const int planes = l_.planes ? l_.samples : 1;
+        const int planes = l_.planes ? l_.shown : 1;
         for (int plane = 0; plane < planes; ++plane) {
             if (!l_.tiled) {
                 take(stored_[plane].data() + qsizetype(r) * rowBytes(l_.width), 0, l_.width, plane);
@@ -195,9 +198,10 @@ private:
     // Copies one stored row (of `width` pixels from column x0) of a plane into the row.
     void take(const uchar* in, uint32_t x0, uint32_t width, int plane) {
         width = std::min(width, l_.width - x0);
+        const int kept = l_.planes ? 1 : l_.shown;
         for (uint32_t x = 0; x < width; ++x)
-            for (int s = 0; s < perPixel_; ++s)
-                row_[size_t(x0 + x) * l_.samples + size_t(l_.planes ? plane : s)] =
+            for (int s = 0; s < kept; ++s)
+                row_[size_t(x0 + x) * l_.shown + size_t(l_.planes ? plane : s)] =
                     sampleAt(in, qsizetype(x) * perPixel_ + s, l_);
     }
 
@@ -210,7 +214,7 @@ private:
 
     // The stored data of every plane for the strip or row of tiles that holds row first_.
     bool loadBand() {
-        const int planes = l_.planes ? l_.samples : 1;
+        const int planes = l_.planes ? l_.shown : 1;
         stored_.resize(size_t(planes));
         for (int plane = 0; plane < planes; ++plane) {
             std::vector<uchar>& data = stored_[plane];
@@ -286,7 +290,7 @@ void writeRow(const std::vector<double>& in, const Layout& l, const LabToSrgb& l
     uchar* out = image.scanLine(y);
     const int channels = image.depth() / 8;
     for (uint32_t x = 0; x < l.width; ++x) {
-        const double* s = in.data() + size_t(x) * l.samples;
+        const double* s = in.data() + size_t(x) * l.shown;
         uchar* px = out + size_t(x) * channels;
         if (l.colour == Colour::Lab || l.colour == Colour::IccLab) {
             const auto rgb =

@@ -335,3 +335,79 @@ TEST_F(ConverterTest, FaxDataThatStrictReadersLoseIsStoredAnew) {
     EXPECT_FALSE(TempDir::read(pdf).contains(strip));
     EXPECT_LT(differingPixels(renderPdfPage(pdf, 0, 300), decoded), 0.002);
 }
+
+namespace {
+
+// A 6 x 2 RGB page with unassociated alpha (left half opaque red, right half transparent) and
+// `unused` further samples of noise after the alpha, in one plane or a plane per sample.
+QString writeExtraSamples(const QString& path, int unused, bool planes) {
+    const int width = 6, height = 2, samples = 4 + unused;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    std::vector<uint16_t> extra(size_t(samples - 3), EXTRASAMPLE_UNSPECIFIED);
+    extra[0] = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(extra.size()), extra.data());
+    const auto sample = [&](int x, int y, int s) {
+        if (s == 0) return x < width / 2 ? 255 : 0;
+        if (s == 1 || s == 2) return 0;
+        if (s == 3) return x < width / 2 ? 255 : 0;
+        return (x * 37 + y * 11 + s * 7) & 0xFF;
+    };
+    if (planes) {
+        for (int s = 0; s < samples; ++s) {
+            QByteArray plane;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) plane.append(char(sample(x, y, s)));
+            TIFFWriteEncodedStrip(tif, tstrip_t(s), plane.data(), plane.size());
+        }
+    } else {
+        QByteArray pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int s = 0; s < samples; ++s) pixels.append(char(sample(x, y, s)));
+        TIFFWriteEncodedStrip(tif, 0, pixels.data(), pixels.size());
+    }
+    TIFFClose(tif);
+    return path;
+}
+
+}  // namespace
+
+// Samples after a page's colours and alpha are left out of the picture, however many a file
+// claims (damaged files claim tens of thousands a pixel) and however they are stored.
+TEST_F(ConverterTest, SamplesBeyondColourAndAlphaAreLeftOut) {
+    struct Case {
+        const char* name;
+        int unused;
+        bool planes;
+    };
+    const QList<Case> cases = {
+        {"none", 0, false},
+        {"two, interleaved", 2, false},
+        {"two, in planes", 2, true},
+        {"65000, interleaved", 65000, false},
+        {"300, in planes", 300, true},
+    };
+    for (const Case& c : cases) {
+        const QString in =
+            writeExtraSamples(dir.file(QStringLiteral("extra.tif")), c.unused, c.planes);
+        ASSERT_FALSE(in.isEmpty()) << c.name;
+        const QString out = dir.file(QStringLiteral("out.tif"));
+        ASSERT_EQ(convert(in, out).exitCode, 0)
+            << c.name << ": " << reportReason(QStringLiteral("T1")).toStdString();
+        const QImage page = readTiffPage(out).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(page.size(), QSize(6, 2)) << c.name;
+        for (const int y : {0, 1}) {
+            EXPECT_EQ(page.pixelColor(1, y), QColor(255, 0, 0)) << c.name << " row " << y;
+            EXPECT_EQ(page.pixelColor(4, y), QColor(255, 255, 255)) << c.name << " row " << y;
+        }
+    }
+}

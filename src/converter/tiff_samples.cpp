@@ -154,10 +154,10 @@ double sampleAt(const uchar* row, qsizetype index, const Layout& l) {
 
 // Reads a page row by row, each row as numbers, pixel by pixel (x * shown + s), whatever the
 // page's layout. Other extra samples are skipped: damaged files claim up to 65535 samples a
-// pixel, which made a page of a few thousand pixels take seconds. Only the stored data of the current strip or row of tiles is held (of one
-// row, for interleaved strips, which libtiff decodes a row at a time), and of a tile only the
-// rows the page has: tiles may reach past the page's end, and damaged files have them claim
-// billions of rows.
+// pixel, which made a page of a few thousand pixels take seconds. Only the stored data of the
+// current strip or row of tiles is held (of one row, for interleaved strips, which libtiff
+// decodes a row at a time), and of a tile only the rows the page has: tiles may reach past the
+// page's end, and damaged files have them claim billions of rows.
 class SampleRows {
 public:
     SampleRows(TIFF* tif, const Layout& layout)

@@ -1,6 +1,5 @@
 #include "converter/readers.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
@@ -13,9 +12,9 @@
 #include "converter/conversion_error.h"
 #include "converter/image_meta.h"
 #include "converter/output_check.h"
+#include "converter/own_modules.h"
 #include "converter/pdf_reader.h"
 #include "filecheck/pdf_check.h"
-#include "platform/paths.h"
 
 namespace vpub::converter {
 
@@ -148,20 +147,12 @@ std::unique_ptr<PageSource> openRasterSource(const QString& path, InputFormat fo
 namespace {
 
 // The PDF reader lives in a module of its own, loaded on the first PDF (or PostScript) input:
-// a converter that only meets drawings never loads it. It sits beside the program in a build
-// folder and in ../libexec/vpublisher when installed.
+// a converter that only meets drawings never loads it.
 const PdfReader& pdfReader() {
     static const PdfReader reader = [] {
         PdfReader r;
-        const QDir folder(programFolder());
-        QLibrary module(folder.filePath(QStringLiteral("zuzavizar-pdf")));
-        if (!module.load())
-            module.setFileName(
-                folder.filePath(QStringLiteral("../libexec/vpublisher/zuzavizar-pdf")));
-        if (!module.isLoaded() && !module.load()) {
-            r.problem = module.errorString();
-            return r;
-        }
+        QLibrary module;
+        if (!loadOwnModule(module, QStringLiteral("zuzavizar-pdf"), r.problem)) return r;
         r.pageCount = reinterpret_cast<PdfReader::PageCountFn>(module.resolve("vpubPdfPageCount"));
         r.open = reinterpret_cast<PdfReader::OpenFn>(module.resolve("vpubOpenPdfSource"));
         r.check = reinterpret_cast<PdfReader::CheckFn>(module.resolve("vpubCheckPdf"));

@@ -1,6 +1,5 @@
 #include "converter/text_layer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QRegularExpression>
@@ -8,28 +7,20 @@
 #include <cstdio>
 #include <memory>
 
+#include "converter/own_modules.h"
 #include "converter/readers.h"
-#include "platform/paths.h"
 
 namespace vpub::converter {
 
 namespace {
 
 // The recogniser lives in a module of its own, loaded on the first job that asks for a text
-// layer: a converter that never makes one never loads it. It sits beside the program in a
-// build folder and in ../libexec/vpublisher when installed.
+// layer: a converter that never makes one never loads it.
 const RecogniserModule& module() {
     static const RecogniserModule loaded = [] {
         RecogniserModule m;
-        const QDir folder(programFolder());
-        QLibrary library(folder.filePath(QStringLiteral("zuzavizar-ocr")));
-        if (!library.load())
-            library.setFileName(
-                folder.filePath(QStringLiteral("../libexec/vpublisher/zuzavizar-ocr")));
-        if (!library.isLoaded() && !library.load()) {
-            m.problem = library.errorString();
-            return m;
-        }
+        QLibrary library;
+        if (!loadOwnModule(library, QStringLiteral("zuzavizar-ocr"), m.problem)) return m;
         m.open = reinterpret_cast<RecogniserModule::OpenFn>(library.resolve("vpubOpenRecogniser"));
         m.languages = reinterpret_cast<RecogniserModule::LanguagesFn>(
             library.resolve("vpubRecogniserLanguages"));

@@ -32,6 +32,7 @@
 
 #include "converter/convert.h"
 #include "filecheck/pdf_check.h"
+#include "support/peak_memory.h"
 
 extern char** environ;
 
@@ -374,42 +375,20 @@ void benchVectorChecks(const QDir& work) {
     benchReading(job.fileOut, 3);
 }
 
-// A child's peak memory as the kernel counts it starts from the memory of the process it was
-// forked from. So this program runs itself afresh as a small go-between ("--peak-of"), which
-// forks and starts zuzavizar and prints the peak that wait4 reports for it.
-int peakOf(char** argv) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 void benchMemory(const QDir& work, const char* name, const Sheet& sheet) {
     const QString in = work.filePath(QStringLiteral("a0.tif"));
     writeTiff(in, sheet, 1);
     const QString out = work.filePath(QStringLiteral("a0.pdf"));
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QCoreApplication::applicationFilePath(),
-                  QStringList{QStringLiteral("--peak-of"), zuzavizar()} + jobArguments(in, out));
-    process.waitForFinished(-1);
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    const long peakKb = process.readAllStandardOutput().trimmed().toLong();
+    const vpub::bench::PeakRun run =
+        vpub::bench::runMeasuringPeak(zuzavizar(), jobArguments(in, out));
     std::printf("%-34s peak memory %6.1f MB (goal < 300 MB), %.2f s, exit %d, PDF %lld KB\n", name,
-                peakKb / 1024.0, seconds, process.exitCode(), QFile(out).size() / 1024);
+                run.peakKb / 1024.0, run.seconds, run.exitCode, QFile(out).size() / 1024);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return peakOf(argv + 2);
+    if (const int status = vpub::bench::runAsPeakGoBetween(argc, argv); status >= 0) return status;
     QCoreApplication app(argc, argv);
     if (!QFile::exists(zuzavizar())) {
         std::fprintf(stderr, "zuzavizar not found beside this program\n");

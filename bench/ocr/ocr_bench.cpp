@@ -20,6 +20,7 @@
 #include <cstring>
 #include <optional>
 
+#include "support/peak_memory.h"
 #include "support/sample_files.h"
 #include "support/scan_samples.h"
 
@@ -207,22 +208,6 @@ void printTotal(const char* name, const Totals& t, int pages) {
                 t.words.other, t.seconds / pages, t.cpu / pages);
 }
 
-// A child's peak memory as the kernel counts it starts from the memory of the process it was
-// forked from: this program runs itself afresh as a small go-between ("--peak-of"), which
-// forks and starts zuzavizar and prints the peak wait4 reports for it.
-int peakOf(char** argv) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 void benchMemory(const QDir& work, const char* name, int bits, bool textLayer) {
     const QString in = work.filePath(QStringLiteral("a0-%1.tif").arg(bits));
     if (!QFile::exists(in)) {
@@ -233,25 +218,18 @@ void benchMemory(const QDir& work, const char* name, int bits, bool textLayer) {
                                    bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW, 1, 400);
     }
     const QString out = work.filePath(QStringLiteral("a0.pdf"));
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--peak-of"), zuzavizar(),
-                   QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=bench]%3")
-                       .arg(in, out, textLayer ? QStringLiteral("[OCR=True]") : QString())});
-    process.waitForFinished(-1);
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    const long peakKb = process.readAllStandardOutput().trimmed().toLong();
+    const vpub::bench::PeakRun run = vpub::bench::runMeasuringPeak(
+        zuzavizar(), {QStringLiteral("[FILEIN=%1][FILEOUT=%2][PID=bench]%3")
+                          .arg(in, out, textLayer ? QStringLiteral("[OCR=True]") : QString())});
     const QStringList words = pdfWords(out);
     std::printf("%-40s peak memory %6.1f MB (goal < 600 MB), %6.2f s, exit %d, %lld words\n", name,
-                peakKb / 1024.0, seconds, process.exitCode(), qint64(words.size()));
+                run.peakKb / 1024.0, run.seconds, run.exitCode, qint64(words.size()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return peakOf(argv + 2);
+    if (const int status = vpub::bench::runAsPeakGoBetween(argc, argv); status >= 0) return status;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (!QFile::exists(zuzavizar())) {
